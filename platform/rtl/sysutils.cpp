@@ -1,0 +1,115 @@
+#include "rtl/sysutils.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
+
+std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+
+bool TryStrToInt(std::string_view text, int& value) noexcept {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i == text.size()) return false;
+  std::uint64_t magnitude = 0;
+  const auto* first = text.data() + i;
+  const auto* last = text.data() + text.size();
+  auto [end, ec] = std::from_chars(first, last, magnitude, base);
+  if (ec != std::errc() || end != last) return false;
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
+  // Hexadecimal text may spell the full 32-bit pattern, as the platform accepts it.
+  if (base == 16 && !negative && magnitude <= std::numeric_limits<std::uint32_t>::max()) {
+    value = static_cast<int>(static_cast<std::uint32_t>(magnitude));
+    return true;
+  }
+  if (magnitude > limit) return false;
+  value = negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude))
+                   : static_cast<int>(magnitude);
+  return true;
+}
+
+int StrToInt(std::string_view text) {
+  int value = 0;
+  if (!TryStrToInt(text, value))
+    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+  return value;
+}
+
+int StrToIntDef(std::string_view text, int fallback) noexcept {
+  int value = 0;
+  return TryStrToInt(text, value) ? value : fallback;
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string LowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool SameText(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string StringReplace(std::string_view text, std::string_view pattern,
+                          std::string_view replacement, TReplaceFlags flags) {
+  if (pattern.empty()) return std::string(text);
+  const bool ignoreCase = flags.Contains(rfIgnoreCase);
+  const bool all = flags.Contains(rfReplaceAll);
+  auto matchesAt = [&](std::size_t pos) {
+    return ignoreCase ? SameText(text.substr(pos, pattern.size()), pattern)
+                      : text.compare(pos, pattern.size(), pattern) == 0;
+  };
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos + pattern.size() <= text.size()) {
+    if (matchesAt(pos)) {
+      out.append(replacement);
+      pos += pattern.size();
+      if (!all) break;
+    } else {
+      out.push_back(text[pos++]);
+    }
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+
+std::string Format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  std::string out(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, fmt, args);
+  va_end(args);
+  return out;
+}
