@@ -78,7 +78,7 @@ function(add_ide_package name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL -Wl,-Bsymbolic-functions)
   set(flags "")
   if(ARG_DESIGNONLY)
     set(flags "designonly")
@@ -90,7 +90,7 @@ function(add_ide_package name)
   ide_embed_resources(${name} RESOURCES
     RCDATA DESCRIPTION ${info}/DESCRIPTION.txt
     RCDATA PACKAGEINFO ${info}/PACKAGEINFO.txt
-    VERSION 1 ${PROJECT_SOURCE_DIR}/packages/version.txt
+    VERSION 1 ${PROJECT_SOURCE_DIR}/cmake/version.txt
     ${ARG_RESOURCES})
 endfunction()
 

@@ -19,9 +19,13 @@ void TPersistent::Assign(TPersistent* source) {
                       " to a " + ClassName());
 }
 
-TPersistent* TPersistent::GetOwner() { return nullptr; }
+TPersistent* TPersistent::GetOwner() {
+  return nullptr;
+}
 
-std::string TPersistent::GetNamePath() { return ClassName(); }
+std::string TPersistent::GetNamePath() {
+  return ClassName();
+}
 
 // --- TComponent ------------------------------------------------------------------------
 
@@ -37,7 +41,9 @@ TComponent::TComponent(TComponent* owner) {
   if (owner) owner->InsertComponent(this);
 }
 
-void TComponent::BeforeDestruction() { SetComponentStateFlag(csDestroying, true); }
+void TComponent::BeforeDestruction() {
+  SetComponentStateFlag(csDestroying, true);
+}
 
 TComponent::~TComponent() {
   SetComponentStateFlag(csDestroying, true);
@@ -117,7 +123,9 @@ void TComponent::RemoveFreeNotification(TComponent* component) {
   theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
 }
 
-void TComponent::Loaded() { SetComponentStateFlag(csLoading, false); }
+void TComponent::Loaded() {
+  SetComponentStateFlag(csLoading, false);
+}
 
 void TComponent::SetDesigning(bool designing, bool children) {
   SetComponentStateFlag(csDesigning, designing);
@@ -125,7 +133,9 @@ void TComponent::SetDesigning(bool designing, bool children) {
     for (TComponent* c : FComponents) c->SetDesigning(designing, true);
 }
 
-void TComponent::SetLoading(bool loading) { SetComponentStateFlag(csLoading, loading); }
+void TComponent::SetLoading(bool loading) {
+  SetComponentStateFlag(csLoading, loading);
+}
 
 void TComponent::SetComponentStateFlag(TComponentStateFlag flag, bool on) noexcept {
   if (on)
@@ -134,9 +144,13 @@ void TComponent::SetComponentStateFlag(TComponentStateFlag flag, bool on) noexce
     FComponentState.Exclude(flag);
 }
 
-std::string TComponent::GetNamePath() { return FName; }
+std::string TComponent::GetNamePath() {
+  return FName;
+}
 
-TPersistent* TComponent::GetOwner() { return FOwner; }
+TPersistent* TComponent::GetOwner() {
+  return FOwner;
+}
 
 // --- string lists ----------------------------------------------------------------------
 

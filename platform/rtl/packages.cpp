@@ -6,7 +6,9 @@ namespace {
 TUnitTraceHook gTraceHook = nullptr;
 }
 
-void SetUnitTraceHook(TUnitTraceHook hook) noexcept { gTraceHook = hook; }
+void SetUnitTraceHook(TUnitTraceHook hook) noexcept {
+  gTraceHook = hook;
+}
 
 void TUnit::Initialize() {
   if (FCount == 0) {

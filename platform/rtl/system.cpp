@@ -6,15 +6,16 @@
 
 std::string GUIDToString(const TGUID& g) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.D1,
-                g.D2, g.D3, g.D4[0], g.D4[1], g.D4[2], g.D4[3], g.D4[4], g.D4[5], g.D4[6],
-                g.D4[7]);
+  std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.D1, g.D2,
+                g.D3, g.D4[0], g.D4[1], g.D4[2], g.D4[3], g.D4[4], g.D4[5], g.D4[6], g.D4[7]);
   return buf;
 }
 
 Exception::Exception(std::string message) : FMessage(std::move(message)) {}
 Exception::~Exception() = default;
-const char* Exception::what() const noexcept { return FMessage.c_str(); }
+const char* Exception::what() const noexcept {
+  return FMessage.c_str();
+}
 
 EAbort::~EAbort() = default;
 EConvertError::~EConvertError() = default;
@@ -53,7 +54,8 @@ bool TMetaClass::InheritsFrom(const TMetaClass* c) const noexcept {
 
 TObject* TMetaClass::Create() const {
   TObject* obj = Factory ? Factory() : nullptr;
-  if (!obj) throw EAbstractError(std::string("Cannot create an instance of abstract class ") + Name);
+  if (!obj)
+    throw EAbstractError(std::string("Cannot create an instance of abstract class ") + Name);
   try {
     obj->AfterConstruction();
   } catch (...) {
@@ -86,7 +88,9 @@ HRESULT TInterfacedObject::QueryInterface(const TGUID& iid, void** obj) {
   return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;
 }
 
-std::int32_t TInterfacedObject::_AddRef() { return ++FRefCount; }
+std::int32_t TInterfacedObject::_AddRef() {
+  return ++FRefCount;
+}
 
 std::int32_t TInterfacedObject::_Release() {
   const std::int32_t count = --FRefCount;
@@ -106,7 +110,9 @@ bool TInterfacedObject::GetInterface(const TGUID& iid, void** obj) {
   return TObject::GetInterface(iid, obj);
 }
 
-void TInterfacedObject::AfterConstruction() { --FRefCount; }
+void TInterfacedObject::AfterConstruction() {
+  --FRefCount;
+}
 
 // --- strings ---------------------------------------------------------------------------
 

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <limits>
 
-std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+std::string IntToStr(std::int64_t value) {
+  return std::to_string(value);
+}
 
 bool TryStrToInt(std::string_view text, int& value) noexcept {
   std::size_t i = 0;

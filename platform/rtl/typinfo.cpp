@@ -8,12 +8,13 @@ constinit const TTypeInfo CardinalTypeInfo{tkInteger, "Cardinal", TTypeData{0, 4
 namespace {
 constexpr const char* kBooleanNames[] = {"False", "True"};
 }
-constinit const TTypeInfo BooleanTypeInfo{tkEnumeration, "Boolean",
-                                          TTypeData{0, 1, kBooleanNames}};
+constinit const TTypeInfo BooleanTypeInfo{tkEnumeration, "Boolean", TTypeData{0, 1, kBooleanNames}};
 constinit const TTypeInfo AnsiStringTypeInfo{tkLString, "string", TTypeData{}};
 constinit const TTypeInfo WideStringTypeInfo{tkWString, "WideString", TTypeData{}};
 
-const TTypeData* GetTypeData(PTypeInfo info) noexcept { return info ? &info->Data : nullptr; }
+const TTypeData* GetTypeData(PTypeInfo info) noexcept {
+  return info ? &info->Data : nullptr;
+}
 
 std::string GetEnumName(PTypeInfo info, std::int64_t value) {
   if (!info || info->Kind != tkEnumeration || !info->Data.EnumNames) return {};

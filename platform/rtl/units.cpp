@@ -21,9 +21,12 @@ constinit TUnit DesignEditors{"DesignEditors", nullptr, nullptr};
 constinit TUnit DesignWindows{"DesignWindows", nullptr, nullptr};
 constinit TUnit VCLEditors{"VCLEditors", nullptr, nullptr};
 
-TUnit* const kUnits[] = {&System,   &SysUtils, &Classes,  &TypInfo,    &Windows,      &Graphics,
-                         &Controls, &Forms,    &ImgList,  &ComCtrls,   &ActnList,     &Menus,
-                         &ToolsAPI, &DesignIntf, &DesignEditors, &DesignWindows, &VCLEditors};
+TUnit* const kUnits[] = {&System,        &SysUtils,  &Classes,  &TypInfo,    &Windows,
+                         &Graphics,      &Controls,  &Forms,    &ImgList,    &ComCtrls,
+                         &ActnList,      &Menus,     &ToolsAPI, &DesignIntf, &DesignEditors,
+                         &DesignWindows, &VCLEditors};
 }  // namespace
 
-std::span<TUnit* const> PlatformUnits() { return kUnits; }
+std::span<TUnit* const> PlatformUnits() {
+  return kUnits;
+}

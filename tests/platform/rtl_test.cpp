@@ -144,7 +144,8 @@ TEST(TypeInfo, PropertyListPutsInheritedFirstAndReadsAndWrites) {
   auto props = GetPropList(ClassOf<TBigWidget>());
   std::vector<std::string> names;
   for (auto* p : props) names.push_back(p->Name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Size", "Shade", "Caption", "Buddy", "Double", "Tag"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Size", "Shade", "Caption", "Buddy", "Double", "Tag"}));
 
   TBigWidget w, other;
   SetOrdProp(&w, GetPropInfo(ClassOf<TBigWidget>(), "size"), 7);
@@ -199,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReplaceCase{"aXbXc", "X", "-", {}, "a-bXc"},
                     ReplaceCase{"aXbXc", "X", "-", {rfReplaceAll}, "a-b-c"},
                     ReplaceCase{"a%Form b%FORM", "%form", "F", {rfReplaceAll}, "a%Form b%FORM"},
-                    ReplaceCase{"a%Form b%FORM", "%form", "F", {rfReplaceAll, rfIgnoreCase}, "aF bF"},
+                    ReplaceCase{
+                        "a%Form b%FORM", "%form", "F", {rfReplaceAll, rfIgnoreCase}, "aF bF"},
                     // The replacement is not searched again.
                     ReplaceCase{"%X", "%X", "%X%X", {rfReplaceAll}, "%X%X"},
                     ReplaceCase{"abc", "", "z", {rfReplaceAll}, "abc"},
@@ -240,8 +242,12 @@ TEST(Strings, WideToAnsiKeepsLatin1AndMarksTheRest) {
 // --- unit counters --------------------------------------------------------------------
 
 std::vector<std::string> gTrail;
-void Trace(const char* unit, bool init) { gTrail.push_back(std::string(init ? "+" : "-") + unit); }
-void Throwing() { throw Exception("broken unit"); }
+void Trace(const char* unit, bool init) {
+  gTrail.push_back(std::string(init ? "+" : "-") + unit);
+}
+void Throwing() {
+  throw Exception("broken unit");
+}
 
 TEST(Units, SharedUnitRunsOnceAndAFailingInitializationUndoesTheRest) {
   TUnit a{"A", nullptr, nullptr}, b{"B", nullptr, nullptr}, bad{"Bad", &Throwing, nullptr};

@@ -48,8 +48,8 @@ PLATFORM_API std::span<TUnit* const> PlatformUnits();
 
 // Builds a package's unit table: System, the package's SysInit, the rest of the platform's
 // units, then each further group in order.
-PLATFORM_API std::vector<TUnit*> ComposeUnitTable(TUnit& sysInit,
-                                                  std::initializer_list<std::span<TUnit* const>> groups);
+PLATFORM_API std::vector<TUnit*> ComposeUnitTable(
+    TUnit& sysInit, std::initializer_list<std::span<TUnit* const>> groups);
 
 // The host may watch units run: called after a unit's body ran (the counter went 0 to 1
 // or 1 to 0), with true for an initialization.
@@ -58,3 +58,23 @@ PLATFORM_API void SetUnitTraceHook(TUnitTraceHook hook) noexcept;
 
 // The package-loader entry points, with C linkage, exported by every package.
 #define PACKAGE_ENTRY extern "C" __attribute__((visibility("default")))
+
+// Defines a package's unit table and its three entry points. The table is the platform's
+// units (with the package's own SysInit after System), then the groups given in order.
+#define DEFINE_PACKAGE_ENTRY_POINTS(sysInit, ...)                                      \
+  namespace {                                                                          \
+  const TPackageInfoTable& PackageUnitTable() {                                        \
+    static const std::vector<TUnit*> units = ComposeUnitTable(sysInit, {__VA_ARGS__}); \
+    static const TPackageInfoTable table{units.size(), units.data()};                  \
+    return table;                                                                      \
+  }                                                                                    \
+  }                                                                                    \
+  PACKAGE_ENTRY const TPackageInfoTable* GetPackageInfoTable() {                       \
+    return &PackageUnitTable();                                                        \
+  }                                                                                    \
+  PACKAGE_ENTRY void Initialize() {                                                    \
+    InitializePackageUnits(PackageUnitTable());                                        \
+  }                                                                                    \
+  PACKAGE_ENTRY void Finalize() {                                                      \
+    FinalizePackageUnits(PackageUnitTable());                                          \
+  }

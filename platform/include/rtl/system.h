@@ -75,11 +75,11 @@ class PLATFORM_API Exception : public std::exception {
   std::string FMessage;
 };
 
-#define PLATFORM_EXCEPTION(Name, Base)      \
-  class PLATFORM_API Name : public Base {   \
-   public:                                  \
-    using Base::Base;                       \
-    ~Name() override;                       \
+#define PLATFORM_EXCEPTION(Name, Base)    \
+  class PLATFORM_API Name : public Base { \
+   public:                                \
+    using Base::Base;                     \
+    ~Name() override;                     \
   }
 
 PLATFORM_EXCEPTION(EAbort, Exception);
@@ -134,8 +134,8 @@ class IntfPtr {
   IntfPtr(const IntfPtr& o) noexcept : IntfPtr(o.FPtr) {}
   IntfPtr(IntfPtr&& o) noexcept : FPtr(std::exchange(o.FPtr, nullptr)) {}
   template <class J>
-    requires std::is_convertible_v<J*, I*>
-  IntfPtr(const IntfPtr<J>& o) noexcept : IntfPtr(static_cast<I*>(o.get())) {}
+  requires std::is_convertible_v<J*, I*> IntfPtr(const IntfPtr<J>& o)
+  noexcept : IntfPtr(static_cast<I*>(o.get())) {}
   ~IntfPtr() { reset(); }
 
   IntfPtr& operator=(IntfPtr o) noexcept {
@@ -213,15 +213,31 @@ struct TResourceDirectory;
 
 // Run-time type information of a type (see rtl/typinfo.h for the kinds and lookups).
 enum TTypeKind : std::uint8_t {
-  tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkString, tkSet, tkClass, tkMethod,
-  tkWChar, tkLString, tkWString, tkVariant, tkArray, tkRecord, tkInterface, tkInt64,
-  tkDynArray, tkUString
+  tkUnknown,
+  tkInteger,
+  tkChar,
+  tkEnumeration,
+  tkFloat,
+  tkString,
+  tkSet,
+  tkClass,
+  tkMethod,
+  tkWChar,
+  tkLString,
+  tkWString,
+  tkVariant,
+  tkArray,
+  tkRecord,
+  tkInterface,
+  tkInt64,
+  tkDynArray,
+  tkUString
 };
 
 struct TTypeData {
-  std::int64_t MinValue = 0;   // ordinal kinds
+  std::int64_t MinValue = 0;  // ordinal kinds
   std::int64_t MaxValue = 0;
-  const char* const* EnumNames = nullptr;  // tkEnumeration: MaxValue - MinValue + 1 names
+  const char* const* EnumNames = nullptr;      // tkEnumeration: MaxValue - MinValue + 1 names
   const struct TTypeInfo* CompType = nullptr;  // tkSet: the element type
   const TMetaClass* ClassType = nullptr;       // tkClass
 };
@@ -286,12 +302,14 @@ class PLATFORM_API TObject {
 
 // Declares the metaclass of a class. `inherited` names the parent, as in
 //   class TFoo : public TBar { DECLARE_CLASS(TFoo, TBar) ... };
-#define DECLARE_CLASS(Self, Base)                                           \
- public:                                                                    \
-  using inherited = Base;                                                   \
-  static const TMetaClass Meta;                                             \
-  TClass ClassType() const noexcept override { return &Self::Meta; }        \
-                                                                            \
+#define DECLARE_CLASS(Self, Base)              \
+ public:                                       \
+  using inherited = Base;                      \
+  static const TMetaClass Meta;                \
+  TClass ClassType() const noexcept override { \
+    return &Self::Meta;                        \
+  }                                            \
+                                               \
  private:
 
 constexpr TTypeInfo ClassTypeInfo(const char* name, const TMetaClass* meta) noexcept {
@@ -309,22 +327,21 @@ TObject* ConstructInstance() {
 
 // Defines the metaclass; the optional arguments name published property and method
 // tables (arrays of TPropInfo and TMethodEntry).
-#define IMPLEMENT_CLASS(Self)                                                                  \
-  constinit const TMetaClass Self::Meta{ClassTypeInfo(#Self, &Self::Meta), #Self,                \
-                                        &Self::inherited::Meta, &ConstructInstance<Self>,        \
-                                        &ModuleResources}
-#define IMPLEMENT_CLASS_PROPS(Self, props)                                                     \
-  constinit const TMetaClass Self::Meta{ClassTypeInfo(#Self, &Self::Meta),                     \
-                                        #Self,                                                 \
-                                        &Self::inherited::Meta,                                \
-                                        &ConstructInstance<Self>,                              \
-                                        &ModuleResources,                                      \
-                                        props,                                                 \
-                                        std::size(props)}
-#define IMPLEMENT_CLASS_PROPS_METHODS(Self, props, methods)                                   \
-  constinit const TMetaClass Self::Meta{                                                       \
-      ClassTypeInfo(#Self, &Self::Meta), #Self, &Self::inherited::Meta, &ConstructInstance<Self>, &ModuleResources, props,        \
-      std::size(props), methods, std::size(methods)}
+#define IMPLEMENT_CLASS(Self)                                                                   \
+  constinit const TMetaClass Self::Meta {                                                       \
+    ClassTypeInfo(#Self, &Self::Meta), #Self, &Self::inherited::Meta, &ConstructInstance<Self>, \
+        &ModuleResources                                                                        \
+  }
+#define IMPLEMENT_CLASS_PROPS(Self, props)                                                      \
+  constinit const TMetaClass Self::Meta {                                                       \
+    ClassTypeInfo(#Self, &Self::Meta), #Self, &Self::inherited::Meta, &ConstructInstance<Self>, \
+        &ModuleResources, props, std::size(props)                                               \
+  }
+#define IMPLEMENT_CLASS_PROPS_METHODS(Self, props, methods)                                     \
+  constinit const TMetaClass Self::Meta {                                                       \
+    ClassTypeInfo(#Self, &Self::Meta), #Self, &Self::inherited::Meta, &ConstructInstance<Self>, \
+        &ModuleResources, props, std::size(props), methods, std::size(methods)                  \
+  }
 
 extern "C++" __attribute__((visibility("hidden"))) const TResourceDirectory ModuleResources;
 
@@ -352,7 +369,7 @@ class TClassRef {
   // Throws EInvalidCast when c is not T or a descendant of it.
   explicit TClassRef(TClass c);
   template <class U>
-    requires std::is_base_of_v<T, U>
+  requires std::is_base_of_v<T, U>
   static constexpr TClassRef Of() noexcept {
     TClassRef r;
     r.FClass = &U::Meta;
@@ -493,7 +510,9 @@ class TSet {
   friend constexpr bool operator==(TSet, TSet) = default;
 
  private:
-  static constexpr Bits Bit(E e) noexcept { return static_cast<Bits>(Bits{1} << static_cast<int>(e)); }
+  static constexpr Bits Bit(E e) noexcept {
+    return static_cast<Bits>(Bits{1} << static_cast<int>(e));
+  }
   Bits FBits = 0;
 };
 

@@ -20,4 +20,6 @@ struct TRect {
 constexpr TRect Rect(int left, int top, int right, int bottom) noexcept {
   return TRect{left, top, right, bottom};
 }
-constexpr TPoint Point(int x, int y) noexcept { return TPoint{x, y}; }
+constexpr TPoint Point(int x, int y) noexcept {
+  return TPoint{x, y};
+}

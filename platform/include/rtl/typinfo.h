@@ -59,13 +59,28 @@ extern PLATFORM_API const TTypeInfo BooleanTypeInfo;     // "Boolean"
 extern PLATFORM_API const TTypeInfo AnsiStringTypeInfo;  // "string"
 extern PLATFORM_API const TTypeInfo WideStringTypeInfo;  // "WideString"
 
-template <> struct TypeInfoTraits<int> { static constexpr PTypeInfo Get() { return &IntegerTypeInfo; } };
-template <> struct TypeInfoTraits<unsigned> { static constexpr PTypeInfo Get() { return &CardinalTypeInfo; } };
-template <> struct TypeInfoTraits<bool> { static constexpr PTypeInfo Get() { return &BooleanTypeInfo; } };
-template <> struct TypeInfoTraits<std::string> { static constexpr PTypeInfo Get() { return &AnsiStringTypeInfo; } };
-template <> struct TypeInfoTraits<std::u16string> { static constexpr PTypeInfo Get() { return &WideStringTypeInfo; } };
+template <>
+struct TypeInfoTraits<int> {
+  static constexpr PTypeInfo Get() { return &IntegerTypeInfo; }
+};
+template <>
+struct TypeInfoTraits<unsigned> {
+  static constexpr PTypeInfo Get() { return &CardinalTypeInfo; }
+};
+template <>
+struct TypeInfoTraits<bool> {
+  static constexpr PTypeInfo Get() { return &BooleanTypeInfo; }
+};
+template <>
+struct TypeInfoTraits<std::string> {
+  static constexpr PTypeInfo Get() { return &AnsiStringTypeInfo; }
+};
+template <>
+struct TypeInfoTraits<std::u16string> {
+  static constexpr PTypeInfo Get() { return &WideStringTypeInfo; }
+};
 template <class T>
-  requires std::is_base_of_v<TObject, T>
+requires std::is_base_of_v<TObject, T>
 struct TypeInfoTraits<T*> {
   static constexpr PTypeInfo Get() { return &T::Meta.Info; }
 };
@@ -75,39 +90,37 @@ constexpr PTypeInfo TypeInfo() {
   return TypeInfoTraits<std::remove_cvref_t<T>>::Get();
 }
 template <class T>
-  requires std::is_base_of_v<TObject, T>
+requires std::is_base_of_v<TObject, T>
 constexpr PTypeInfo ClassTypeInfoOf() {
   return &T::Meta.Info;
 }
 
 // Declares the type information of an enumeration whose members are 0, 1, ... in order:
 //   DECLARE_ENUM_TYPEINFO(TAlign, "alNone", "alTop", ...)   (at namespace scope, in a header)
-#define DECLARE_ENUM_TYPEINFO(Enum, ...)                                                  \
-  template <>                                                                             \
-  struct TypeInfoTraits<Enum> {                                                           \
-    static constexpr const char* kNames[] = {__VA_ARGS__};                                \
-    static constexpr TTypeInfo kInfo{tkEnumeration, #Enum,                                \
-                                     TTypeData{0, std::size(kNames) - 1, kNames, nullptr, \
-                                               nullptr}};                                 \
-    static constexpr PTypeInfo Get() { return &kInfo; }                                   \
+#define DECLARE_ENUM_TYPEINFO(Enum, ...)                                                      \
+  template <>                                                                                 \
+  struct TypeInfoTraits<Enum> {                                                               \
+    static constexpr const char* kNames[] = {__VA_ARGS__};                                    \
+    static constexpr TTypeInfo kInfo{                                                         \
+        tkEnumeration, #Enum, TTypeData{0, std::size(kNames) - 1, kNames, nullptr, nullptr}}; \
+    static constexpr PTypeInfo Get() { return &kInfo; }                                       \
   }
 
 // Declares the type information of a set over an enumeration that has its own.
-#define DECLARE_SET_TYPEINFO(Set, Enum)                                                   \
-  template <>                                                                             \
-  struct TypeInfoTraits<Set> {                                                            \
-    static constexpr TTypeInfo kInfo{tkSet, #Set,                                         \
-                                     TTypeData{0, 0, nullptr, TypeInfoTraits<Enum>::Get(), \
-                                               nullptr}};                                 \
-    static constexpr PTypeInfo Get() { return &kInfo; }                                   \
+#define DECLARE_SET_TYPEINFO(Set, Enum)                                               \
+  template <>                                                                         \
+  struct TypeInfoTraits<Set> {                                                        \
+    static constexpr TTypeInfo kInfo{                                                 \
+        tkSet, #Set, TTypeData{0, 0, nullptr, TypeInfoTraits<Enum>::Get(), nullptr}}; \
+    static constexpr PTypeInfo Get() { return &kInfo; }                               \
   }
 
 // Declares the type information of an event type (a TEvent<...>), by its name.
-#define DECLARE_EVENT_TYPEINFO(Event)                                              \
-  template <>                                                                      \
-  struct TypeInfoTraits<Event> {                                                   \
-    static constexpr TTypeInfo kInfo{tkMethod, #Event, TTypeData{}};               \
-    static constexpr PTypeInfo Get() { return &kInfo; }                            \
+#define DECLARE_EVENT_TYPEINFO(Event)                                \
+  template <>                                                        \
+  struct TypeInfoTraits<Event> {                                     \
+    static constexpr TTypeInfo kInfo{tkMethod, #Event, TTypeData{}}; \
+    static constexpr PTypeInfo Get() { return &kInfo; }              \
   }
 
 PLATFORM_API const TTypeData* GetTypeData(PTypeInfo info) noexcept;
@@ -206,7 +219,9 @@ constexpr TPropInfo Published(const char* name, PTypeInfo type = nullptr) {
   if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
     p.GetOrd = [](TObject* o) { return static_cast<std::int64_t>(rtti_detail::Read<Getter>(o)); };
     if constexpr (writable)
-      p.SetOrd = [](TObject* o, std::int64_t v) { rtti_detail::Write<Setter>(o, static_cast<V>(v)); };
+      p.SetOrd = [](TObject* o, std::int64_t v) {
+        rtti_detail::Write<Setter>(o, static_cast<V>(v));
+      };
   } else if constexpr (rtti_detail::IsSet<V>::value) {
     p.GetOrd = [](TObject* o) {
       return static_cast<std::int64_t>(rtti_detail::Read<Getter>(o).Value());
@@ -222,7 +237,9 @@ constexpr TPropInfo Published(const char* name, PTypeInfo type = nullptr) {
   } else if constexpr (std::is_same_v<V, std::u16string>) {
     p.GetStr = [](TObject* o) { return WideToAnsi(rtti_detail::Read<Getter>(o)); };
     if constexpr (writable)
-      p.SetStr = [](TObject* o, const std::string& v) { rtti_detail::Write<Setter>(o, AnsiToWide(v)); };
+      p.SetStr = [](TObject* o, const std::string& v) {
+        rtti_detail::Write<Setter>(o, AnsiToWide(v));
+      };
   } else if constexpr (std::is_pointer_v<V>) {
     using T = std::remove_pointer_t<V>;
     p.GetObj = [](TObject* o) -> TObject* { return rtti_detail::Read<Getter>(o); };
@@ -258,8 +275,9 @@ template <auto MemFn>
 constexpr TMethodEntry PublishedMethod(const char* name) {
   using Sig = rtti_detail::MethodSig<decltype(MemFn)>;
   using Event = typename Sig::Event;
-  return TMethodEntry{name, TypeInfo<Event>(),
-                      reinterpret_cast<TMethodCode>(&Event::template Call<MemFn, typename Sig::Class>)};
+  return TMethodEntry{
+      name, TypeInfo<Event>(),
+      reinterpret_cast<TMethodCode>(&Event::template Call<MemFn, typename Sig::Class>)};
 }
 
 // The published properties of a class, inherited ones first, each table in declaration

@@ -1,0 +1,117 @@
+// idehost: plays the IDE for people and tests. With no command it loads the packages of
+// this build (or those named), reports what loaded, and unloads them again.
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "ide.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::string Join(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& s : items) out += (out.empty() ? "" : ", ") + s;
+  return out;
+}
+
+json PackageJson(const host::LoadedPackage& p) {
+  json j{{"name", p.Name},
+         {"file", p.File.string()},
+         {"description", p.Info.Description},
+         {"flags", p.Info.Flags},
+         {"version", p.Info.Version},
+         {"requires", p.Info.Requires},
+         {"contains", p.Info.Contains},
+         {"units", p.Units},
+         {"registered", p.Registered}};
+  if (!p.RegisterError.empty()) j["registerError"] = p.RegisterError;
+  return j;
+}
+
+void PrintPackage(std::ostream& out, const host::LoadedPackage& p) {
+  out << p.Name << "  " << p.File.string() << "\n"
+      << "  description: " << p.Info.Description << "\n"
+      << "  version:     " << p.Info.Version << "\n"
+      << "  requires:    " << Join(p.Info.Requires) << "\n"
+      << "  units:       " << Join(p.Units) << "\n";
+  if (!p.RegisterError.empty()) out << "  register error: " << p.RegisterError << "\n";
+}
+
+struct Options {
+  bool Json = false;
+  bool Trace = false;
+  std::vector<std::string> Packages;
+};
+
+// Loads the packages, reports them and unloads; 0 when all loaded and registered.
+int RunLoad(const Options& opt) {
+  json trace = json::array();
+  auto onUnit = [&](std::string_view unit, bool init) {
+    if (opt.Json)
+      trace.push_back({{"unit", unit}, {"event", init ? "initialize" : "finalize"}});
+    else
+      std::cout << (init ? "initialize " : "finalize   ") << unit << "\n";
+  };
+
+  int status = 0;
+  json doc{{"packages", json::array()}};
+  {
+    host::Ide ide;
+    if (opt.Trace) ide.packages().SetUnitTrace(onUnit);
+    std::vector<std::filesystem::path> files;
+    if (opt.Packages.empty()) {
+      for (const char* name : host::Ide::kDefaultPackages)
+        files.push_back(host::Ide::PackageFile(host::ProgramFolder(), name));
+    } else {
+      files.assign(opt.Packages.begin(), opt.Packages.end());
+    }
+    try {
+      for (const auto& f : files) {
+        const host::LoadedPackage& p = ide.packages().Load(f);
+        if (!p.RegisterError.empty()) {
+          std::cerr << "idehost: " << p.File.string() << ": " << p.RegisterError << "\n";
+          status = 1;
+        }
+      }
+    } catch (const host::PackageLoadError& e) {
+      std::cerr << "idehost: " << e.what() << "\n";
+      status = 1;
+    }
+    for (const auto& p : ide.packages().Packages()) {
+      if (opt.Json)
+        doc["packages"].push_back(PackageJson(*p));
+      else
+        PrintPackage(std::cout, *p);
+    }
+  }  // unloads every package, the last loaded first
+  if (opt.Json) {
+    if (opt.Trace) doc["trace"] = trace;
+    std::cout << doc.dump(2) << "\n";
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"idehost: loads the design packages as the IDE does and drives them headlessly"};
+  app.set_version_flag("--version", "idehost 1.0.0");
+  Options opt;
+  app.add_flag("--json", opt.Json, "print one JSON document instead of text");
+  app.add_flag("--trace", opt.Trace, "print every unit initialization and finalization as it runs");
+  app.add_option("packages", opt.Packages,
+                 "package files to load in order (default: the two design packages of this build)");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  try {
+    return RunLoad(opt);
+  } catch (const std::exception& e) {
+    std::cerr << "idehost: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,8 @@
+#include "designer/designer_host.h"
+
+namespace host {
+
+DesignerHost::DesignerHost(Desktop&) {}
+DesignerHost::~DesignerHost() = default;
+
+}  // namespace host

@@ -1,0 +1,37 @@
+#include "ide.h"
+
+namespace host {
+
+Ide::Ide(IdeSettings settings)
+    : FSettings(std::move(settings)),
+      FServices(std::make_unique<IdeServices>(FSettings)),
+      FPackages(this),
+      FRegistries(std::make_unique<Registries>(FPackages)),
+      FDesigners(std::make_unique<DesignerHost>(FDesktop)),
+      FInspector(std::make_unique<Inspector>(*FRegistries)) {}
+
+Ide::~Ide() {
+  FPackages.UnloadAll();
+  FInspector.reset();
+  FDesigners.reset();
+  FRegistries.reset();
+  FServices.reset();
+}
+
+std::filesystem::path Ide::PackageFile(const std::filesystem::path& folder, std::string_view name) {
+  return folder / ("lib" + std::string(name) + ".so");
+}
+
+void Ide::LoadDefaultPackages(const std::filesystem::path& folder) {
+  for (const char* name : kDefaultPackages) FPackages.Load(PackageFile(folder, name));
+}
+
+void Ide::PackageUnloading(const LoadedPackage& package) {
+  FRegistries->DropPackage(package);
+}
+
+void Ide::PackageFinalized(const LoadedPackage&) {
+  FDesktop.ProcessMessages();
+}
+
+}  // namespace host

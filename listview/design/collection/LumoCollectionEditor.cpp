@@ -1,0 +1,5 @@
+#include "collection/LumoCollectionEditor.h"
+
+namespace LumoCollectionEditor {
+constinit TUnit Unit{"LumoCollectionEditor", nullptr, nullptr};
+}  // namespace LumoCollectionEditor

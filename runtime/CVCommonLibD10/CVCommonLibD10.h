@@ -1,0 +1,10 @@
+// The runtime package CVCommonLibD10: its units, for the tables of the packages that use it.
+#pragma once
+
+#include <span>
+
+#include "rtl/packages.h"
+
+namespace CVCommonLibD10 {
+PACKAGE_API std::span<TUnit* const> Units();
+}
