@@ -1,0 +1,446 @@
+#include "design/propedit.h"
+
+#include <charconv>
+#include <limits>
+
+#include "rtl/sysutils.h"
+
+IMPLEMENT_CLASS(TPropertyEditor);
+IMPLEMENT_CLASS(TOrdinalProperty);
+IMPLEMENT_CLASS(TIntegerProperty);
+IMPLEMENT_CLASS(TEnumProperty);
+IMPLEMENT_CLASS(TSetProperty);
+IMPLEMENT_CLASS(TStringProperty);
+IMPLEMENT_CLASS(TClassProperty);
+IMPLEMENT_CLASS(TComponentProperty);
+IMPLEMENT_CLASS(TMethodProperty);
+
+namespace {
+[[noreturn]] void InvalidPropertyValue() {
+  throw EPropertyError("Invalid property value");
+}
+
+// The integer grammar of StrToInt (blanks before it, a sign, "$" or "0x" for hexadecimal)
+// over the 64-bit range.
+bool TryParseInt64(std::string_view text, std::int64_t& value) noexcept {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i == text.size()) return false;
+  std::uint64_t magnitude = 0;
+  const char* first = text.data() + i;
+  const char* last = text.data() + text.size();
+  auto [end, ec] = std::from_chars(first, last, magnitude, base);
+  if (ec != std::errc() || end != last) return false;
+  constexpr std::uint64_t kMaxPositive = std::numeric_limits<std::int64_t>::max();
+  if (magnitude > kMaxPositive + (negative ? 1 : 0)) return false;
+  value =
+      negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  return true;
+}
+}  // namespace
+
+// --- TPropertyEditor ---------------------------------------------------------------------
+
+TPropertyEditor::TPropertyEditor(IntfPtr<IDesigner> designer, int propCount) {
+  TPropertyEditor::Create(std::move(designer), propCount);
+}
+
+TPropertyEditor::~TPropertyEditor() = default;
+
+void TPropertyEditor::Create(IntfPtr<IDesigner> designer, int propCount) {
+  if (propCount < 1)
+    throw EInvalidOperation("A property editor needs at least one object, " + IntToStr(propCount) +
+                            " given");
+  FDesigner = std::move(designer);
+  FPropList.assign(static_cast<std::size_t>(propCount), TInstProp{});
+}
+
+IntfPtr<TPropertyEditor> TPropertyEditor::CreateEditor(TClassRef<TPropertyEditor> editorClass,
+                                                       IntfPtr<IDesigner> designer, int propCount) {
+  if (!editorClass) throw EInvalidOperation("No property editor class given");
+  // The metaclass hands the object over with no reference counted yet.
+  IntfPtr<TPropertyEditor> editor(editorClass.Create());
+  editor->Create(std::move(designer), propCount);
+  return editor;
+}
+
+const TPropertyEditor::TInstProp& TPropertyEditor::Entry(int index) const {
+  if (index < 0 || index >= PropCount())
+    throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  return FPropList[static_cast<std::size_t>(index)];
+}
+
+void TPropertyEditor::Initialize() {}
+
+void TPropertyEditor::SetPropEntry(int index, TPersistent* instance, PPropInfo propInfo) {
+  Entry(index);
+  FPropList[static_cast<std::size_t>(index)] = TInstProp{instance, propInfo};
+}
+
+bool TPropertyEditor::GetIsDefault() {
+  return false;
+}
+void TPropertyEditor::Activate() {}
+bool TPropertyEditor::AllEqual() {
+  return PropCount() == 1;
+}
+bool TPropertyEditor::AutoFill() {
+  return true;
+}
+void TPropertyEditor::Edit() {}
+TPropertyAttributes TPropertyEditor::GetAttributes() {
+  return {paMultiSelect, paRevertable};
+}
+int TPropertyEditor::GetEditLimit() {
+  return 255;
+}
+
+std::string TPropertyEditor::GetName() {
+  PPropInfo info = GetPropInfo();
+  return info ? info->Name : std::string();
+}
+
+void TPropertyEditor::GetProperties(const TGetPropProc&) {}
+PPropInfo TPropertyEditor::GetPropInfo() {
+  return Entry(0).PropInfo;
+}
+std::string TPropertyEditor::GetValue() {
+  return {};
+}
+WideString TPropertyEditor::GetValueW() {
+  return AnsiToWide(GetValue());
+}
+void TPropertyEditor::GetValues(const TGetStrProc&) {}
+
+void TPropertyEditor::SetValue(const std::string&) {
+  throw EPropertyError("Property " + GetName() + " cannot be set as text");
+}
+
+void TPropertyEditor::SetValue(const WideString& value) {
+  SetValue(WideToAnsi(value));
+}
+
+TPersistent* TPropertyEditor::GetComponent(int index) const {
+  return Entry(index).Instance;
+}
+
+PTypeInfo TPropertyEditor::GetPropType() {
+  PPropInfo info = GetPropInfo();
+  return info ? info->PropType : nullptr;
+}
+
+std::string TPropertyEditor::GetVisualValue() {
+  return AllEqual() ? GetValue() : std::string();
+}
+
+std::int64_t TPropertyEditor::GetOrdValue() {
+  return GetOrdValueAt(0);
+}
+
+std::int64_t TPropertyEditor::GetOrdValueAt(int index) {
+  const TInstProp& e = Entry(index);
+  return GetOrdProp(e.Instance, e.PropInfo);
+}
+
+void TPropertyEditor::SetOrdValue(std::int64_t value) {
+  for (const TInstProp& e : FPropList) SetOrdProp(e.Instance, e.PropInfo, value);
+  Modified();
+}
+
+std::string TPropertyEditor::GetStrValue() {
+  return GetStrValueAt(0);
+}
+
+std::string TPropertyEditor::GetStrValueAt(int index) {
+  const TInstProp& e = Entry(index);
+  return GetStrProp(e.Instance, e.PropInfo);
+}
+
+void TPropertyEditor::SetStrValue(const std::string& value) {
+  for (const TInstProp& e : FPropList) SetStrProp(e.Instance, e.PropInfo, value);
+  Modified();
+}
+
+TObject* TPropertyEditor::GetObjValue() {
+  return GetObjValueAt(0);
+}
+
+TObject* TPropertyEditor::GetObjValueAt(int index) {
+  const TInstProp& e = Entry(index);
+  return GetObjectProp(e.Instance, e.PropInfo);
+}
+
+void TPropertyEditor::SetObjValue(TObject* value) {
+  for (const TInstProp& e : FPropList) SetObjectProp(e.Instance, e.PropInfo, value);
+  Modified();
+}
+
+TMethod TPropertyEditor::GetMethodValue() {
+  return GetMethodValueAt(0);
+}
+
+TMethod TPropertyEditor::GetMethodValueAt(int index) {
+  const TInstProp& e = Entry(index);
+  return GetMethodProp(e.Instance, e.PropInfo);
+}
+
+void TPropertyEditor::Modified() {
+  if (FDesigner) FDesigner->Modified();
+}
+
+// --- ordinal kinds -----------------------------------------------------------------------
+
+TOrdinalProperty::~TOrdinalProperty() = default;
+
+bool TOrdinalProperty::AllEqual() {
+  const std::int64_t first = GetOrdValue();
+  for (int i = 1; i < PropCount(); ++i)
+    if (GetOrdValueAt(i) != first) return false;
+  return true;
+}
+
+TPropertyAttributes TOrdinalProperty::GetAttributes() {
+  return {paMultiSelect, paRevertable};
+}
+int TOrdinalProperty::GetEditLimit() {
+  return 63;
+}
+
+TIntegerProperty::~TIntegerProperty() = default;
+
+std::string TIntegerProperty::GetValue() {
+  return IntToStr(GetOrdValue());
+}
+
+void TIntegerProperty::SetValue(const std::string& value) {
+  std::int64_t number = 0;
+  if (!TryParseInt64(value, number))
+    throw EConvertError("'" + value + "' is not a valid integer value");
+  const TTypeData* data = GetTypeData(GetPropType());
+  if (data && data->MinValue < data->MaxValue &&
+      (number < data->MinValue || number > data->MaxValue))
+    throw EPropertyError("Value must be between " + IntToStr(data->MinValue) + " and " +
+                         IntToStr(data->MaxValue));
+  SetOrdValue(number);
+}
+
+TEnumProperty::~TEnumProperty() = default;
+
+TPropertyAttributes TEnumProperty::GetAttributes() {
+  return {paMultiSelect, paValueList, paSortList, paRevertable};
+}
+
+std::string TEnumProperty::GetValue() {
+  const std::int64_t v = GetOrdValue();
+  std::string name = GetEnumName(GetPropType(), v);
+  return name.empty() ? IntToStr(v) : name;
+}
+
+void TEnumProperty::GetValues(const TGetStrProc& proc) {
+  const TTypeData* data = GetTypeData(GetPropType());
+  if (!data || !data->EnumNames) return;
+  for (std::int64_t v = data->MinValue; v <= data->MaxValue; ++v)
+    proc(data->EnumNames[v - data->MinValue]);
+}
+
+void TEnumProperty::SetValue(const std::string& value) {
+  PTypeInfo type = GetPropType();
+  std::int64_t v = GetEnumValue(type, value);
+  if (v < 0) {
+    const TTypeData* data = GetTypeData(type);
+    if (!TryParseInt64(value, v) || !data || v < data->MinValue || v > data->MaxValue)
+      InvalidPropertyValue();
+  }
+  SetOrdValue(v);
+}
+
+TSetProperty::~TSetProperty() = default;
+
+TPropertyAttributes TSetProperty::GetAttributes() {
+  return {paMultiSelect, paReadOnly, paRevertable};
+}
+
+std::string TSetProperty::GetValue() {
+  const TTypeData* data = GetTypeData(GetPropType());
+  PTypeInfo element = data ? data->CompType : nullptr;
+  const std::uint64_t bits = static_cast<std::uint64_t>(GetOrdValue());
+  std::string out = "[";
+  for (int i = 0; i < 64; ++i) {
+    if (!(bits & (std::uint64_t{1} << i))) continue;
+    if (out.size() > 1) out += ',';
+    std::string name = GetEnumName(element, i);
+    out += name.empty() ? IntToStr(i) : name;
+  }
+  return out + "]";
+}
+
+// --- strings, objects, events ------------------------------------------------------------
+
+TStringProperty::~TStringProperty() = default;
+
+bool TStringProperty::AllEqual() {
+  const std::string first = GetStrValue();
+  for (int i = 1; i < PropCount(); ++i)
+    if (GetStrValueAt(i) != first) return false;
+  return true;
+}
+
+TPropertyAttributes TStringProperty::GetAttributes() {
+  return {paMultiSelect, paRevertable};
+}
+int TStringProperty::GetEditLimit() {
+  return 255;
+}
+std::string TStringProperty::GetValue() {
+  return GetStrValue();
+}
+void TStringProperty::SetValue(const std::string& value) {
+  SetStrValue(value);
+}
+
+TClassProperty::~TClassProperty() = default;
+
+bool TClassProperty::AllEqual() {
+  TObject* first = GetObjValue();
+  for (int i = 1; i < PropCount(); ++i)
+    if (GetObjValueAt(i) != first) return false;
+  return true;
+}
+
+TPropertyAttributes TClassProperty::GetAttributes() {
+  return {paMultiSelect, paReadOnly};
+}
+
+std::string TClassProperty::GetValue() {
+  TObject* obj = GetObjValue();
+  return obj ? "(" + obj->ClassName() + ")" : std::string();
+}
+
+TComponentProperty::~TComponentProperty() = default;
+
+bool TComponentProperty::AllEqual() {
+  TObject* first = GetObjValue();
+  for (int i = 1; i < PropCount(); ++i)
+    if (GetObjValueAt(i) != first) return false;
+  return true;
+}
+
+TPropertyAttributes TComponentProperty::GetAttributes() {
+  return {paMultiSelect, paValueList, paSortList, paRevertable};
+}
+
+std::string TComponentProperty::GetValue() {
+  auto* c = ObjectAs<TComponent>(GetObjValue());
+  return c ? c->Name() : std::string();
+}
+
+namespace {
+TClass PropertyClass(PTypeInfo type) {
+  const TTypeData* data = GetTypeData(type);
+  return data && data->ClassType ? data->ClassType : ClassOf<TComponent>();
+}
+}  // namespace
+
+void TComponentProperty::GetValues(const TGetStrProc& proc) {
+  IntfPtr<IDesigner> designer = Designer();
+  TComponent* root = designer ? designer->GetRoot() : nullptr;
+  if (!root) return;
+  const TClass cls = PropertyClass(GetPropType());
+  if (root->InheritsFrom(cls) && !root->Name().empty()) proc(root->Name());
+  for (int i = 0; i < root->ComponentCount(); ++i) {
+    TComponent* c = root->Components(i);
+    if (c->InheritsFrom(cls) && !c->Name().empty()) proc(c->Name());
+  }
+}
+
+void TComponentProperty::SetValue(const std::string& value) {
+  if (value.empty()) {
+    SetObjValue(nullptr);
+    return;
+  }
+  IntfPtr<IDesigner> designer = Designer();
+  TComponent* root = designer ? designer->GetRoot() : nullptr;
+  TComponent* found = nullptr;
+  if (root) found = SameText(root->Name(), value) ? root : root->FindComponent(value);
+  if (!found || !found->InheritsFrom(PropertyClass(GetPropType()))) InvalidPropertyValue();
+  SetObjValue(found);
+}
+
+TMethodProperty::~TMethodProperty() = default;
+
+bool TMethodProperty::AllEqual() {
+  const TMethod first = GetMethodValue();
+  for (int i = 1; i < PropCount(); ++i)
+    if (!(GetMethodValueAt(i) == first)) return false;
+  return true;
+}
+
+TPropertyAttributes TMethodProperty::GetAttributes() {
+  return {paMultiSelect, paReadOnly, paRevertable};
+}
+
+std::string TMethodProperty::GetValue() {
+  const TMethod m = GetMethodValue();
+  if (!m.Code || !m.Data) return {};
+  for (TClass c = m.Data->ClassType(); c; c = c->Parent)
+    for (std::size_t i = 0; i < c->MethodCount; ++i)
+      if (c->Methods[i].Code == m.Code) return c->Methods[i].Name;
+  return {};
+}
+
+// --- defaults and registration -----------------------------------------------------------
+
+TPropertyEditorClass DefaultPropertyEditorClass(PTypeInfo propType) {
+  if (!propType) return TPropertyEditorClass::Of<TPropertyEditor>();
+  switch (propType->Kind) {
+    case tkInteger:
+    case tkInt64:
+      return TPropertyEditorClass::Of<TIntegerProperty>();
+    case tkEnumeration:
+      return TPropertyEditorClass::Of<TEnumProperty>();
+    case tkSet:
+      return TPropertyEditorClass::Of<TSetProperty>();
+    case tkString:
+    case tkLString:
+    case tkWString:
+    case tkUString:
+      return TPropertyEditorClass::Of<TStringProperty>();
+    case tkClass: {
+      const TTypeData* data = GetTypeData(propType);
+      if (data && data->ClassType && data->ClassType->InheritsFrom(ClassOf<TComponent>()))
+        return TPropertyEditorClass::Of<TComponentProperty>();
+      return TPropertyEditorClass::Of<TClassProperty>();
+    }
+    case tkMethod:
+      return TPropertyEditorClass::Of<TMethodProperty>();
+    default:
+      return TPropertyEditorClass::Of<TPropertyEditor>();
+  }
+}
+
+namespace {
+TRegisterPropertyEditorHook& RegisterHook() {
+  static TRegisterPropertyEditorHook hook;
+  return hook;
+}
+}  // namespace
+
+TRegisterPropertyEditorHook SetRegisterPropertyEditorHook(TRegisterPropertyEditorHook hook) {
+  return std::exchange(RegisterHook(), std::move(hook));
+}
+
+void RegisterPropertyEditor(PTypeInfo propertyType, TClass componentClass,
+                            const std::string& propertyName, TPropertyEditorClass editorClass) {
+  if (const auto& hook = RegisterHook())
+    hook(propertyType, componentClass, propertyName, editorClass);
+}

@@ -1,0 +1,272 @@
+// Property editors: how the Object Inspector shows and edits one published property of
+// the objects selected in a designer, and the registration that picks an editor class for
+// a property.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "design/designintf.h"
+#include "rtl/classes.h"
+#include "rtl/system.h"
+#include "rtl/typinfo.h"
+
+// What the inspector may do with a property; the members keep the platform's order, so a
+// set's numeric value is the platform's (paValueList + paMultiSelect + paRevertable = 137).
+enum TPropertyAttribute {
+  paValueList,
+  paSubProperties,
+  paDialog,
+  paMultiSelect,
+  paAutoUpdate,
+  paSortList,
+  paReadOnly,
+  paRevertable,
+  paFullWidthName,
+  paVolatileSubProperties,
+  paVCL,
+  paNotNestable,
+  paDisplayReadOnly,
+  paCustomDropDown,
+  paValueEditable
+};
+using TPropertyAttributes = TSet<TPropertyAttribute, std::uint16_t>;
+
+using TGetStrProc = std::function<void(const std::string&)>;
+
+class TPropertyEditor;
+using TGetPropProc = std::function<void(const IntfPtr<TPropertyEditor>&)>;
+
+// The base of every property editor: one property over a selection of one or more objects
+// (the instances and their property information, entry 0 first). It is reference counted:
+// the inspector makes one per query and releases it, so an editor keeps nothing between
+// queries.
+//
+// The virtual operations keep the platform's slot order: Initialize, SetPropEntry, Create,
+// GetIsDefault, Activate, AllEqual, AutoFill, Edit, GetAttributes, GetEditLimit, GetName,
+// GetProperties, GetPropInfo, GetValue, GetValueW, GetValues, SetValue (8-bit),
+// SetValue (wide). A descendant that replaces one SetValue form adds
+// `using inherited::SetValue;` so the other stays visible.
+class PLATFORM_API TPropertyEditor : public TInterfacedObject {
+  DECLARE_CLASS(TPropertyEditor, TInterfacedObject)
+
+ public:
+  // For virtual construction through a TPropertyEditorClass: Create then sets it up.
+  TPropertyEditor() = default;
+  TPropertyEditor(IntfPtr<IDesigner> designer, int propCount);
+  ~TPropertyEditor() override;
+
+  // Called once all entries are set, before the editor is first asked anything.
+  virtual void Initialize();
+  // Sets entry `index` of the selection; EListError for an index outside [0, PropCount).
+  virtual void SetPropEntry(int index, TPersistent* instance, PPropInfo propInfo);
+  // The virtual constructor's body: the designer and the number of selected objects
+  // (at least 1, else EInvalidOperation). A descendant calls the inherited Create first.
+  virtual void Create(IntfPtr<IDesigner> designer, int propCount);
+  // Whether the value is the property's default; the run-time type information carries
+  // no defaults, so the base answers false.
+  virtual bool GetIsDefault();
+  virtual void Activate();
+  // Whether every selected object holds the same value; the base answers so for one.
+  virtual bool AllEqual();
+  virtual bool AutoFill();
+  // The ellipsis: opens the editor's dialog. The base does nothing.
+  virtual void Edit();
+  virtual TPropertyAttributes GetAttributes();
+  virtual int GetEditLimit();
+  virtual std::string GetName();
+  // Calls proc once per sub-property editor; the base has none.
+  virtual void GetProperties(const TGetPropProc& proc);
+  // The property information of entry 0.
+  virtual PPropInfo GetPropInfo();
+  // The value as the inspector shows it; the base shows nothing.
+  virtual std::string GetValue();
+  virtual WideString GetValueW();
+  // Calls proc once per value of the drop-down list; the base lists none.
+  virtual void GetValues(const TGetStrProc& proc);
+  // Stores the text typed or picked; the base property cannot be edited as text and
+  // raises EPropertyError.
+  virtual void SetValue(const std::string& value);
+  virtual void SetValue(const WideString& value);
+
+  // Makes an editor of that class for `propCount` objects.
+  static IntfPtr<TPropertyEditor> CreateEditor(TClassRef<TPropertyEditor> editorClass,
+                                               IntfPtr<IDesigner> designer, int propCount);
+
+  IntfPtr<IDesigner> Designer() const { return FDesigner; }
+  int PropCount() const noexcept { return static_cast<int>(FPropList.size()); }
+  // The selected object at `index` (0-based); EListError outside [0, PropCount).
+  TPersistent* GetComponent(int index) const;
+  PTypeInfo GetPropType();
+  // GetValue when every selected object holds the same value (AllEqual), else empty.
+  std::string GetVisualValue();
+
+  // Reading from entry 0 (or the entry given) and writing into every entry; each write
+  // ends with Modified.
+  std::int64_t GetOrdValue();
+  std::int64_t GetOrdValueAt(int index);
+  void SetOrdValue(std::int64_t value);
+  std::string GetStrValue();
+  std::string GetStrValueAt(int index);
+  void SetStrValue(const std::string& value);
+  TObject* GetObjValue();
+  TObject* GetObjValueAt(int index);
+  void SetObjValue(TObject* value);
+  TMethod GetMethodValue();
+  TMethod GetMethodValueAt(int index);
+  // Tells the designer the form changed (nothing without a designer).
+  void Modified();
+
+ private:
+  struct TInstProp {
+    TPersistent* Instance = nullptr;
+    PPropInfo PropInfo = nullptr;
+  };
+  const TInstProp& Entry(int index) const;
+
+  IntfPtr<IDesigner> FDesigner;
+  std::vector<TInstProp> FPropList;
+};
+
+using TPropertyEditorClass = TClassRef<TPropertyEditor>;
+
+// Ordinal properties: values compare as numbers.
+class PLATFORM_API TOrdinalProperty : public TPropertyEditor {
+  DECLARE_CLASS(TOrdinalProperty, TPropertyEditor)
+
+ public:
+  using TPropertyEditor::TPropertyEditor;
+  TOrdinalProperty() = default;
+  ~TOrdinalProperty() override;
+  bool AllEqual() override;
+  TPropertyAttributes GetAttributes() override;
+  int GetEditLimit() override;
+};
+
+// Integer properties: decimal text. SetValue accepts what StrToInt accepts, over the 64-bit
+// range, and checks it against the property type's range: text that is not an integer
+// raises EConvertError "'<text>' is not a valid integer value"; a number outside the range
+// raises EPropertyError "Value must be between <min> and <max>". Nothing is written then.
+class PLATFORM_API TIntegerProperty : public TOrdinalProperty {
+  DECLARE_CLASS(TIntegerProperty, TOrdinalProperty)
+
+ public:
+  using inherited::SetValue;
+  using TOrdinalProperty::TOrdinalProperty;
+  TIntegerProperty() = default;
+  ~TIntegerProperty() override;
+  std::string GetValue() override;
+  void SetValue(const std::string& value) override;
+};
+
+// Enumerations (Boolean included): the value's name; the drop-down lists every name.
+class PLATFORM_API TEnumProperty : public TOrdinalProperty {
+  DECLARE_CLASS(TEnumProperty, TOrdinalProperty)
+
+ public:
+  using inherited::SetValue;
+  using TOrdinalProperty::TOrdinalProperty;
+  TEnumProperty() = default;
+  ~TEnumProperty() override;
+  TPropertyAttributes GetAttributes() override;
+  std::string GetValue() override;
+  void GetValues(const TGetStrProc& proc) override;
+  // A name of the enumeration (any letter case) or its ordinal number; EPropertyError
+  // "Invalid property value" otherwise.
+  void SetValue(const std::string& value) override;
+};
+
+// Sets: "[member,member]"; read-only as text.
+class PLATFORM_API TSetProperty : public TOrdinalProperty {
+  DECLARE_CLASS(TSetProperty, TOrdinalProperty)
+
+ public:
+  using TOrdinalProperty::TOrdinalProperty;
+  TSetProperty() = default;
+  ~TSetProperty() override;
+  TPropertyAttributes GetAttributes() override;
+  std::string GetValue() override;
+};
+
+// 8-bit and wide string properties.
+class PLATFORM_API TStringProperty : public TPropertyEditor {
+  DECLARE_CLASS(TStringProperty, TPropertyEditor)
+
+ public:
+  using inherited::SetValue;
+  using TPropertyEditor::TPropertyEditor;
+  TStringProperty() = default;
+  ~TStringProperty() override;
+  bool AllEqual() override;
+  TPropertyAttributes GetAttributes() override;
+  int GetEditLimit() override;
+  std::string GetValue() override;
+  void SetValue(const std::string& value) override;
+};
+
+// Object properties: "(ClassName)" of the value, empty for none; read-only as text.
+class PLATFORM_API TClassProperty : public TPropertyEditor {
+  DECLARE_CLASS(TClassProperty, TPropertyEditor)
+
+ public:
+  using TPropertyEditor::TPropertyEditor;
+  TClassProperty() = default;
+  ~TClassProperty() override;
+  bool AllEqual() override;
+  TPropertyAttributes GetAttributes() override;
+  std::string GetValue() override;
+};
+
+// References to components of the designer's form: the component's name; the drop-down
+// lists the root's components of the property's class (and the root itself when it fits).
+// An empty text clears the reference; a name not found raises EPropertyError
+// "Invalid property value".
+class PLATFORM_API TComponentProperty : public TPropertyEditor {
+  DECLARE_CLASS(TComponentProperty, TPropertyEditor)
+
+ public:
+  using inherited::SetValue;
+  using TPropertyEditor::TPropertyEditor;
+  TComponentProperty() = default;
+  ~TComponentProperty() override;
+  bool AllEqual() override;
+  TPropertyAttributes GetAttributes() override;
+  std::string GetValue() override;
+  void GetValues(const TGetStrProc& proc) override;
+  void SetValue(const std::string& value) override;
+};
+
+// Events: the name of the root's published method the event is bound to, or empty;
+// read-only as text here.
+class PLATFORM_API TMethodProperty : public TPropertyEditor {
+  DECLARE_CLASS(TMethodProperty, TPropertyEditor)
+
+ public:
+  using TPropertyEditor::TPropertyEditor;
+  TMethodProperty() = default;
+  ~TMethodProperty() override;
+  bool AllEqual() override;
+  TPropertyAttributes GetAttributes() override;
+  std::string GetValue() override;
+};
+
+// The editor the platform uses for a property kind when none is registered: integer,
+// enumeration, set, string, class (component reference for TComponent descendants),
+// method; the base editor for the rest.
+PLATFORM_API TPropertyEditorClass DefaultPropertyEditorClass(PTypeInfo propType);
+
+// Registers an editor class for properties of type `propertyType`, on `componentClass` and
+// its descendants (null: any class), named `propertyName` (empty: any name). The host
+// installs the hook that keeps the registrations; without one the call does nothing.
+PLATFORM_API void RegisterPropertyEditor(PTypeInfo propertyType, TClass componentClass,
+                                         const std::string& propertyName,
+                                         TPropertyEditorClass editorClass);
+
+using TRegisterPropertyEditorHook =
+    std::function<void(PTypeInfo propertyType, TClass componentClass,
+                       const std::string& propertyName, TPropertyEditorClass editorClass)>;
+// Installs the hook (an empty one removes it); returns the previous one.
+PLATFORM_API TRegisterPropertyEditorHook
+SetRegisterPropertyEditorHook(TRegisterPropertyEditorHook hook);

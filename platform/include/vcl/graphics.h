@@ -1,0 +1,210 @@
+// Colours, fonts, pens, brushes and the canvas. The canvas is headless: it paints no
+// pixels but records every drawing call, in order, with the pen, brush and font colours in
+// force at that moment, so the host and tests can read what was drawn.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rtl/classes.h"
+#include "rtl/system.h"
+#include "rtl/types.h"
+#include "rtl/typinfo.h"
+
+// A colour: 0x00BBGGRR for an explicit colour; system colours are clSystemColor plus the
+// index of the system colour, resolved by whoever really paints.
+using TColor = std::int32_t;
+
+// The type information of TColor, distinct from a plain integer so an editor can key on
+// it; publish colour properties with Published<...>("Color", &ColorTypeInfo).
+extern PLATFORM_API const TTypeInfo ColorTypeInfo;  // "TColor"
+
+inline constexpr TColor clSystemColor = static_cast<TColor>(0xFF000000u);
+inline constexpr TColor SystemColor(int index) noexcept {
+  return static_cast<TColor>(0xFF000000u | static_cast<std::uint32_t>(index));
+}
+
+inline constexpr TColor clScrollBar = SystemColor(0);
+inline constexpr TColor clBackground = SystemColor(1);
+inline constexpr TColor clActiveCaption = SystemColor(2);
+inline constexpr TColor clInactiveCaption = SystemColor(3);
+inline constexpr TColor clMenu = SystemColor(4);
+inline constexpr TColor clWindow = SystemColor(5);
+inline constexpr TColor clWindowFrame = SystemColor(6);
+inline constexpr TColor clMenuText = SystemColor(7);
+inline constexpr TColor clWindowText = SystemColor(8);
+inline constexpr TColor clCaptionText = SystemColor(9);
+inline constexpr TColor clActiveBorder = SystemColor(10);
+inline constexpr TColor clInactiveBorder = SystemColor(11);
+inline constexpr TColor clAppWorkSpace = SystemColor(12);
+inline constexpr TColor clHighlight = SystemColor(13);
+inline constexpr TColor clHighlightText = SystemColor(14);
+inline constexpr TColor clBtnFace = SystemColor(15);
+inline constexpr TColor clBtnShadow = SystemColor(16);
+inline constexpr TColor clGrayText = SystemColor(17);
+inline constexpr TColor clBtnText = SystemColor(18);
+inline constexpr TColor clInactiveCaptionText = SystemColor(19);
+inline constexpr TColor clBtnHighlight = SystemColor(20);
+inline constexpr TColor cl3DDkShadow = SystemColor(21);
+inline constexpr TColor cl3DLight = SystemColor(22);
+inline constexpr TColor clInfoText = SystemColor(23);
+inline constexpr TColor clInfoBk = SystemColor(24);
+
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clMaroon = 0x000080;
+inline constexpr TColor clGreen = 0x008000;
+inline constexpr TColor clOlive = 0x008080;
+inline constexpr TColor clNavy = 0x800000;
+inline constexpr TColor clPurple = 0x800080;
+inline constexpr TColor clTeal = 0x808000;
+inline constexpr TColor clGray = 0x808080;
+inline constexpr TColor clSilver = 0xC0C0C0;
+inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clLime = 0x00FF00;
+inline constexpr TColor clYellow = 0x00FFFF;
+inline constexpr TColor clBlue = 0xFF0000;
+inline constexpr TColor clFuchsia = 0xFF00FF;
+inline constexpr TColor clAqua = 0xFFFF00;
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clNone = 0x1FFFFFFF;
+inline constexpr TColor clDefault = 0x20000000;
+
+// The screen resolution fonts are measured against.
+inline constexpr int ScreenPixelsPerInch = 96;
+
+// A font: face name, colour and size. Height < 0 is the character height in pixels (the
+// usual form, set from Size); Height > 0 is the cell height.
+class PLATFORM_API TFont : public TPersistent {
+  DECLARE_CLASS(TFont, TPersistent)
+
+ public:
+  TFont() = default;
+  ~TFont() override;
+  void Assign(TPersistent* source) override;
+
+  const std::string& Name() const noexcept { return FName; }
+  void SetName(const std::string& name) { FName = name; }
+  int Height() const noexcept { return FHeight; }
+  void SetHeight(int height) { FHeight = height; }
+  TColor Color() const noexcept { return FColor; }
+  void SetColor(TColor color) { FColor = color; }
+  // Points at ScreenPixelsPerInch; setting it sets Height.
+  int Size() const noexcept;
+  void SetSize(int size);
+
+  // The height of a line of text in this font, in pixels (13 for the default font).
+  int CellHeight() const noexcept;
+  // The average advance of one character, in pixels.
+  int AverageCharWidth() const noexcept;
+
+ private:
+  std::string FName = "Tahoma";
+  int FHeight = -11;
+  TColor FColor = clWindowText;
+};
+
+class PLATFORM_API TPen : public TPersistent {
+  DECLARE_CLASS(TPen, TPersistent)
+
+ public:
+  TPen() = default;
+  ~TPen() override;
+  void Assign(TPersistent* source) override;
+  TColor Color() const noexcept { return FColor; }
+  void SetColor(TColor color) { FColor = color; }
+  int Width() const noexcept { return FWidth; }
+  void SetWidth(int width) { FWidth = width; }
+
+ private:
+  TColor FColor = clBlack;
+  int FWidth = 1;
+};
+
+class PLATFORM_API TBrush : public TPersistent {
+  DECLARE_CLASS(TBrush, TPersistent)
+
+ public:
+  TBrush() = default;
+  ~TBrush() override;
+  void Assign(TPersistent* source) override;
+  TColor Color() const noexcept { return FColor; }
+  void SetColor(TColor color) { FColor = color; }
+
+ private:
+  TColor FColor = clWhite;
+};
+
+// One recorded drawing call.
+enum class TCanvasOp : std::uint8_t {
+  Rectangle,  // Rect: the rectangle; outlined with the pen, filled with the brush
+  FillRect,   // Rect: filled with the brush
+  TextOut,    // Pos, Text
+  TextRect,   // Rect: the clip rectangle; Pos: where the text starts; Text
+  MoveTo,     // Pos
+  LineTo,     // Pos: the line's end
+  Image,      // Rect: where the picture lands; Source, Index, Overlay, Enabled
+};
+
+struct TCanvasCall {
+  TCanvasOp Op{};
+  TRect Rect;
+  TPoint Pos;
+  std::string Text;
+  // The picture's source (an image list) and its image and overlay indexes.
+  const TObject* Source = nullptr;
+  int Index = -1;
+  int Overlay = 0;
+  bool Enabled = true;
+  // The colours in force when the call was made.
+  TColor PenColor = clBlack;
+  TColor BrushColor = clWhite;
+  TColor FontColor = clWindowText;
+};
+
+PLATFORM_API std::string_view CanvasOpName(TCanvasOp op) noexcept;
+
+// A canvas: drawing tools and drawing calls. Every call is appended to Calls().
+class PLATFORM_API TCanvas : public TPersistent {
+  DECLARE_CLASS(TCanvas, TPersistent)
+
+ public:
+  TCanvas();
+  ~TCanvas() override;
+
+  TPen* Pen() const noexcept { return FPen.get(); }
+  TBrush* Brush() const noexcept { return FBrush.get(); }
+  TFont* Font() const noexcept { return FFont.get(); }
+  TPoint PenPos() const noexcept { return FPenPos; }
+
+  void Rectangle(int x1, int y1, int x2, int y2);
+  void Rectangle(const TRect& rect);
+  void FillRect(const TRect& rect);
+  void TextOut(int x, int y, const std::string& text);
+  // Draws text starting at (x, y), clipped to rect.
+  void TextRect(const TRect& rect, int x, int y, const std::string& text);
+  void MoveTo(int x, int y);
+  void LineTo(int x, int y);
+  // Records a picture of size width x height drawn at (x, y); image lists draw through it.
+  void DrawImage(const TObject* source, int x, int y, int width, int height, int index, int overlay,
+                 bool enabled);
+
+  // Measured with the current font; a text's height is the font's line height, also for
+  // an empty text.
+  int TextHeight(std::string_view text) const;
+  int TextWidth(std::string_view text) const;
+
+  const std::vector<TCanvasCall>& Calls() const noexcept { return FCalls; }
+  void ClearCalls() noexcept { FCalls.clear(); }
+
+ private:
+  TCanvasCall& Record(TCanvasOp op);
+
+  std::unique_ptr<TPen> FPen;
+  std::unique_ptr<TBrush> FBrush;
+  std::unique_ptr<TFont> FFont;
+  TPoint FPenPos;
+  std::vector<TCanvasCall> FCalls;
+};

@@ -1,0 +1,177 @@
+#include "vcl/graphics.h"
+
+#include <cstdlib>
+
+constinit const TTypeInfo ColorTypeInfo{tkInteger, "TColor",
+                                        TTypeData{-2147483648LL, 2147483647LL}};
+
+namespace {
+constinit const TPropInfo kFontProps[] = {
+    Published<&TFont::Color, &TFont::SetColor>("Color", &ColorTypeInfo),
+    Published<&TFont::Height, &TFont::SetHeight>("Height"),
+    Published<&TFont::Name, &TFont::SetName>("Name"),
+    Published<&TFont::Size, &TFont::SetSize>("Size"),
+};
+constinit const TPropInfo kPenProps[] = {
+    Published<&TPen::Color, &TPen::SetColor>("Color", &ColorTypeInfo),
+    Published<&TPen::Width, &TPen::SetWidth>("Width"),
+};
+constinit const TPropInfo kBrushProps[] = {
+    Published<&TBrush::Color, &TBrush::SetColor>("Color", &ColorTypeInfo),
+};
+}  // namespace
+
+IMPLEMENT_CLASS_PROPS(TFont, kFontProps);
+IMPLEMENT_CLASS_PROPS(TPen, kPenProps);
+IMPLEMENT_CLASS_PROPS(TBrush, kBrushProps);
+IMPLEMENT_CLASS(TCanvas);
+
+// --- tools -------------------------------------------------------------------------------
+
+TFont::~TFont() = default;
+
+void TFont::Assign(TPersistent* source) {
+  if (auto* font = ObjectAs<TFont>(source)) {
+    FName = font->FName;
+    FHeight = font->FHeight;
+    FColor = font->FColor;
+    return;
+  }
+  inherited::Assign(source);
+}
+
+int TFont::Size() const noexcept {
+  const int pixels = std::abs(FHeight);
+  return (pixels * 72 + ScreenPixelsPerInch / 2) / ScreenPixelsPerInch;
+}
+
+void TFont::SetSize(int size) {
+  FHeight = -((size * ScreenPixelsPerInch + 36) / 72);
+}
+
+int TFont::CellHeight() const noexcept {
+  // A negative height excludes the internal leading, which is about a fifth of it.
+  if (FHeight < 0) return (-FHeight * 12 + 5) / 10;
+  return FHeight;
+}
+
+int TFont::AverageCharWidth() const noexcept {
+  const int w = (CellHeight() * 5 + 6) / 13;
+  return w < 1 ? 1 : w;
+}
+
+TPen::~TPen() = default;
+
+void TPen::Assign(TPersistent* source) {
+  if (auto* pen = ObjectAs<TPen>(source)) {
+    FColor = pen->FColor;
+    FWidth = pen->FWidth;
+    return;
+  }
+  inherited::Assign(source);
+}
+
+TBrush::~TBrush() = default;
+
+void TBrush::Assign(TPersistent* source) {
+  if (auto* brush = ObjectAs<TBrush>(source)) {
+    FColor = brush->FColor;
+    return;
+  }
+  inherited::Assign(source);
+}
+
+// --- canvas ------------------------------------------------------------------------------
+
+std::string_view CanvasOpName(TCanvasOp op) noexcept {
+  switch (op) {
+    case TCanvasOp::Rectangle:
+      return "Rectangle";
+    case TCanvasOp::FillRect:
+      return "FillRect";
+    case TCanvasOp::TextOut:
+      return "TextOut";
+    case TCanvasOp::TextRect:
+      return "TextRect";
+    case TCanvasOp::MoveTo:
+      return "MoveTo";
+    case TCanvasOp::LineTo:
+      return "LineTo";
+    case TCanvasOp::Image:
+      return "Image";
+  }
+  return "?";
+}
+
+TCanvas::TCanvas()
+    : FPen(std::make_unique<TPen>()),
+      FBrush(std::make_unique<TBrush>()),
+      FFont(std::make_unique<TFont>()) {}
+
+TCanvas::~TCanvas() = default;
+
+TCanvasCall& TCanvas::Record(TCanvasOp op) {
+  TCanvasCall& call = FCalls.emplace_back();
+  call.Op = op;
+  call.PenColor = FPen->Color();
+  call.BrushColor = FBrush->Color();
+  call.FontColor = FFont->Color();
+  return call;
+}
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+  Rectangle(Rect(x1, y1, x2, y2));
+}
+
+void TCanvas::Rectangle(const TRect& rect) {
+  Record(TCanvasOp::Rectangle).Rect = rect;
+}
+
+void TCanvas::FillRect(const TRect& rect) {
+  Record(TCanvasOp::FillRect).Rect = rect;
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+  TCanvasCall& call = Record(TCanvasOp::TextOut);
+  call.Pos = Point(x, y);
+  call.Text = text;
+  FPenPos = Point(x + TextWidth(text), y);
+}
+
+void TCanvas::TextRect(const TRect& rect, int x, int y, const std::string& text) {
+  TCanvasCall& call = Record(TCanvasOp::TextRect);
+  call.Rect = rect;
+  call.Pos = Point(x, y);
+  call.Text = text;
+}
+
+void TCanvas::MoveTo(int x, int y) {
+  Record(TCanvasOp::MoveTo).Pos = Point(x, y);
+  FPenPos = Point(x, y);
+}
+
+void TCanvas::LineTo(int x, int y) {
+  TCanvasCall& call = Record(TCanvasOp::LineTo);
+  call.Rect = Rect(FPenPos.X, FPenPos.Y, x, y);
+  call.Pos = Point(x, y);
+  FPenPos = Point(x, y);
+}
+
+void TCanvas::DrawImage(const TObject* source, int x, int y, int width, int height, int index,
+                        int overlay, bool enabled) {
+  TCanvasCall& call = Record(TCanvasOp::Image);
+  call.Rect = Rect(x, y, x + width, y + height);
+  call.Pos = Point(x, y);
+  call.Source = source;
+  call.Index = index;
+  call.Overlay = overlay;
+  call.Enabled = enabled;
+}
+
+int TCanvas::TextHeight(std::string_view) const {
+  return FFont->CellHeight();
+}
+
+int TCanvas::TextWidth(std::string_view text) const {
+  return static_cast<int>(text.size()) * FFont->AverageCharWidth();
+}
