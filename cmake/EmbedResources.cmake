@@ -28,7 +28,11 @@ else()
 endif()
 string(APPEND body "}  // namespace\n\n")
 string(APPEND body "constinit const TResourceDirectory ModuleResources{kEntries, ${index}};\n")
-string(APPEND body "extern \"C\" __attribute__((visibility(\"default\"))) constinit const TResourceDirectory* const\n    ResourceDirectory = &ModuleResources;\n")
+if(EXPORT)
+  # Packages answer the loader's question for their resources through a function, so no
+  # data symbol of one module is ever bound to another's.
+  string(APPEND body "extern \"C\" __attribute__((visibility(\"default\"))) const TResourceDirectory*\nResourceDirectory() {\n  return &ModuleResources;\n}\n")
+endif()
 file(WRITE ${OUT}.tmp "${body}")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUT}.tmp)

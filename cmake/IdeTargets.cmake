@@ -2,11 +2,16 @@
 
 set(IDE_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedResources.cmake)
 
-# ide_embed_resources(<target> [RESOURCES <TYPE> <NAME> <file> ...])
+# ide_embed_resources(<target> [EXPORT] [RESOURCES <TYPE> <NAME> <file> ...])
 #   Embeds files as the target's resource directory: the table the platform's resource
-#   calls (FindResource, LoadIconA, the form reader) search by type and name.
+#   calls (FindResource, LoadIconA, the form reader) search by type and name. EXPORT also
+#   exports ResourceDirectory(), through which the package loader finds it.
 function(ide_embed_resources target)
-  cmake_parse_arguments(ARG "" "" "RESOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "EXPORT" "" "RESOURCES" ${ARGN})
+  set(export OFF)
+  if(ARG_EXPORT)
+    set(export ON)
+  endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
   set(spec "")
   set(deps "")
@@ -35,7 +40,8 @@ function(ide_embed_resources target)
   endwhile()
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} "-DOUT=${out}" "-DSPEC=${spec}" -P ${IDE_EMBED_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} "-DOUT=${out}" "-DSPEC=${spec}" "-DEXPORT=${export}"
+            -P ${IDE_EMBED_SCRIPT}
     DEPENDS ${deps} ${IDE_EMBED_SCRIPT}
     COMMENT "Embedding resources of ${target}"
     VERBATIM)
@@ -78,7 +84,7 @@ function(add_ide_package name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL -Wl,-Bsymbolic-functions)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL -Wl,-Bsymbolic)
   set(flags "")
   if(ARG_DESIGNONLY)
     set(flags "designonly")
@@ -87,7 +93,7 @@ function(add_ide_package name)
   endif()
   _ide_package_info(${name} "${ARG_DESCRIPTION}" "${flags}" "${ARG_REQUIRES}" "${ARG_CONTAINS}")
   set(info ${${name}_INFO_DIR})
-  ide_embed_resources(${name} RESOURCES
+  ide_embed_resources(${name} EXPORT RESOURCES
     RCDATA DESCRIPTION ${info}/DESCRIPTION.txt
     RCDATA PACKAGEINFO ${info}/PACKAGEINFO.txt
     VERSION 1 ${PROJECT_SOURCE_DIR}/cmake/version.txt

@@ -52,8 +52,8 @@ void* OwnSymbol(void* handle, const char* name) {
 }
 
 HINSTANCE ModuleOf(void* handle) {
-  auto* dir = static_cast<const TResourceDirectory* const*>(OwnSymbol(handle, "ResourceDirectory"));
-  return dir ? *dir : nullptr;
+  auto query = reinterpret_cast<HINSTANCE (*)()>(OwnSymbol(handle, "ResourceDirectory"));
+  return query ? query() : nullptr;
 }
 
 std::string PackageNameOf(const std::filesystem::path& file) {
@@ -63,8 +63,11 @@ std::string PackageNameOf(const std::filesystem::path& file) {
   return name;
 }
 
-std::string LastLine(const char* text) {
+// dlerror's text on one line, without the file name it starts with.
+std::string LoaderMessage(const char* text, const std::filesystem::path& file) {
   std::string s = text ? text : "unknown error";
+  if (const std::string prefix = file.string() + ": "; s.starts_with(prefix))
+    s.erase(0, prefix.size());
   std::replace(s.begin(), s.end(), '\n', ' ');
   return s;
 }
@@ -144,8 +147,8 @@ const LoadedPackage& PackageLoader::Load(const std::filesystem::path& file) {
 
   LibraryHandle library{dlopen(package->File.c_str(), RTLD_NOW | RTLD_LOCAL)};
   if (!library.Handle)
-    throw PackageLoadError(file,
-                           "not a package: cannot load the library (" + LastLine(dlerror()) + ")");
+    throw PackageLoadError(file, "not a package: cannot load the library (" +
+                                     LoaderMessage(dlerror(), package->File) + ")");
   package->Handle = library.Handle;
 
   package->Module = ModuleOf(library.Handle);
