@@ -13,6 +13,11 @@ foreach(item IN LISTS SPEC)
   list(GET parts 1 name)
   list(GET parts 2 file)
   file(READ ${file} hex HEX)
+  # A bitmap resource is the device-independent bitmap without the file's own header,
+  # as resource compilers store it.
+  if(type STREQUAL "BITMAP" AND hex MATCHES "^424d")
+    file(READ ${file} hex OFFSET 14 HEX)
+  endif()
   string(LENGTH "${hex}" hexlen)
   math(EXPR size "${hexlen} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
