@@ -1,8 +1,236 @@
 #include "inspector/inspector.h"
 
+#include <algorithm>
+
+#include "design/vcleditors.h"
+#include "registry/property_editors.h"
+#include "registry/registries.h"
+#include "rtl/sysutils.h"
+
 namespace host {
 
-Inspector::Inspector(Registries&) {}
+namespace {
+
+// The list the designer fills with its selection; it holds plain references for the
+// length of one query.
+class TSelectionList : public TImplements<TInterfacedObject, IDesignerSelections> {
+  DECLARE_CLASS(TSelectionList, TInterfacedObject)
+
+ public:
+  int Add(TPersistent* item) override {
+    FItems.push_back(item);
+    return static_cast<int>(FItems.size()) - 1;
+  }
+  bool Equals(IDesignerSelections* list) override {
+    if (!list || list->GetCount() != GetCount()) return false;
+    for (int i = 0; i < GetCount(); ++i)
+      if (list->Get(i) != FItems[static_cast<std::size_t>(i)]) return false;
+    return true;
+  }
+  TPersistent* Get(int index) override {
+    if (index < 0 || index >= GetCount())
+      throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+    return FItems[static_cast<std::size_t>(index)];
+  }
+  int GetCount() override { return static_cast<int>(FItems.size()); }
+  const std::vector<TPersistent*>& Items() const noexcept { return FItems; }
+
+ private:
+  std::vector<TPersistent*> FItems;
+};
+IMPLEMENT_CLASS(TSelectionList);
+
+[[noreturn]] void NotFound(std::string_view name) {
+  throw EPropertyError("Property " + std::string(name) + " not found");
+}
+
+// Colours of the inspector's cells.
+constexpr TColor kNameBack = clBtnFace;
+constexpr TColor kValueBack = clWindow;
+constexpr TColor kText = clWindowText;
+
+void SetCellColors(TCanvas* canvas, bool selected, TColor back) {
+  canvas->Brush()->SetColor(selected ? clHighlight : back);
+  canvas->Font()->SetColor(selected ? clHighlightText : kText);
+  canvas->Pen()->SetColor(kText);
+}
+
+}  // namespace
+
+struct Inspector::Candidate {
+  PPropInfo Prop = nullptr;  // of the first selected object
+  TPropertyEditorClass EditorClass;
+  IntfPtr<TPropertyEditor> Editor;
+};
+
+Inspector::Inspector(Registries& registries) : FEditors(registries.PropertyEditors) {}
 Inspector::~Inspector() = default;
+
+void Inspector::SetDesigner(IntfPtr<IDesigner> designer) {
+  FDesigner = std::move(designer);
+}
+
+std::vector<TPersistent*> Inspector::Selection() const {
+  if (!FDesigner) return {};
+  auto* list = New<TSelectionList>();
+  IntfPtr<IDesignerSelections> ref(list);
+  FDesigner->GetSelections(list);
+  std::vector<TPersistent*> items = list->Items();
+  std::erase(items, nullptr);
+  return items;
+}
+
+std::vector<Inspector::Candidate> Inspector::Candidates(const std::vector<TPersistent*>& selection,
+                                                        bool makeEditors, std::string_view only) {
+  std::vector<Candidate> out;
+  if (selection.empty()) return out;
+  const int count = static_cast<int>(selection.size());
+  TClass first = selection.front()->ClassType();
+  for (PPropInfo prop : GetPropList(first)) {
+    if (!only.empty() && !SameText(prop->Name, only)) continue;
+    // A redeclared property shows once, as its nearest declaration.
+    if (GetPropInfo(first, prop->Name) != prop) continue;
+    std::vector<PPropInfo> props{prop};
+    TPropertyEditorClass editorClass = FEditors.EditorClassFor(prop->PropType, first, prop->Name);
+    bool common = static_cast<bool>(editorClass);
+    for (int i = 1; common && i < count; ++i) {
+      TClass cls = selection[static_cast<std::size_t>(i)]->ClassType();
+      PPropInfo other = GetPropInfo(cls, prop->Name);
+      common = other && other->PropType == prop->PropType &&
+               FEditors.EditorClassFor(other->PropType, cls, other->Name) == editorClass;
+      if (common) props.push_back(other);
+    }
+    if (!common) continue;
+    Candidate c{prop, editorClass, nullptr};
+    if (makeEditors || count > 1) {
+      c.Editor = TPropertyEditor::CreateEditor(editorClass, FDesigner, count);
+      for (int i = 0; i < count; ++i)
+        c.Editor->SetPropEntry(i, selection[static_cast<std::size_t>(i)],
+                               props[static_cast<std::size_t>(i)]);
+      c.Editor->Initialize();
+      if (count > 1 && !c.Editor->GetAttributes().Contains(paMultiSelect)) continue;
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+std::vector<InspectorRow> Inspector::Rows() {
+  std::vector<InspectorRow> rows;
+  for (Candidate& c : Candidates(Selection(), true, {})) {
+    rows.push_back(InspectorRow{c.Editor->GetName(), c.Prop->PropType ? c.Prop->PropType->Name : "",
+                                std::string(c.EditorClass.get()->Name), c.Editor->GetVisualValue(),
+                                c.Editor->GetAttributes()});
+  }
+  return rows;
+}
+
+std::vector<std::string> Inspector::PropertyNames() {
+  std::vector<std::string> names;
+  for (const Candidate& c : Candidates(Selection(), false, {})) names.emplace_back(c.Prop->Name);
+  return names;
+}
+
+IntfPtr<TPropertyEditor> Inspector::MakeEditor(std::string_view name) {
+  if (name.empty()) NotFound(name);
+  std::vector<Candidate> found = Candidates(Selection(), true, name);
+  if (found.empty()) NotFound(name);
+  return std::move(found.front().Editor);
+}
+
+std::string Inspector::Value(std::string_view name) {
+  return MakeEditor(name)->GetVisualValue();
+}
+
+TPropertyAttributes Inspector::Attributes(std::string_view name) {
+  return MakeEditor(name)->GetAttributes();
+}
+
+std::vector<std::string> Inspector::Values(std::string_view name) {
+  IntfPtr<TPropertyEditor> editor = MakeEditor(name);
+  const TPropertyAttributes attrs = editor->GetAttributes();
+  std::vector<std::string> values;
+  if (!attrs.Contains(paValueList)) return values;
+  editor->GetValues([&](const std::string& v) { values.push_back(v); });
+  if (attrs.Contains(paSortList)) std::stable_sort(values.begin(), values.end());
+  return values;
+}
+
+void Inspector::SetValue(std::string_view name, const std::string& text) {
+  IntfPtr<TPropertyEditor> editor = MakeEditor(name);
+  if (editor->GetAttributes().Contains(paReadOnly))
+    throw EPropertyError("Property " + editor->GetName() + " is read-only");
+  editor->SetValue(text);
+}
+
+void Inspector::Edit(std::string_view name) {
+  MakeEditor(name)->Edit();
+}
+
+void Inspector::DrawRow(std::string_view name, TCanvas* canvas, const TRect& nameRect,
+                        const TRect& valueRect, bool selected) {
+  if (!canvas) throw EInvalidOperation("Inspector: no canvas to draw on");
+  IntfPtr<TPropertyEditor> editor = MakeEditor(name);
+  IntfPtr<ICustomPropertyDrawing> drawing;
+  Supports<ICustomPropertyDrawing>(editor.get(), drawing);
+
+  SetCellColors(canvas, selected, kNameBack);
+  canvas->FillRect(nameRect);
+  if (drawing)
+    drawing->PropDrawName(canvas, nameRect, selected);
+  else
+    DefaultPropertyDrawName(editor.get(), canvas, nameRect);
+
+  SetCellColors(canvas, false, kValueBack);
+  canvas->FillRect(valueRect);
+  if (drawing)
+    drawing->PropDrawValue(canvas, valueRect, selected);
+  else
+    DefaultPropertyDrawValue(editor.get(), canvas, valueRect);
+}
+
+std::vector<DropDownEntry> Inspector::DrawDropDown(std::string_view name, TCanvas* canvas, int left,
+                                                   int top, int minWidth, int selectedIndex) {
+  if (!canvas) throw EInvalidOperation("Inspector: no canvas to draw on");
+  IntfPtr<TPropertyEditor> editor = MakeEditor(name);
+  const TPropertyAttributes attrs = editor->GetAttributes();
+  std::vector<DropDownEntry> entries;
+  if (!attrs.Contains(paValueList)) return entries;
+  editor->GetValues([&](const std::string& v) { entries.push_back(DropDownEntry{v, {}}); });
+  if (attrs.Contains(paSortList))
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const DropDownEntry& a, const DropDownEntry& b) { return a.Value < b.Value; });
+
+  IntfPtr<ICustomPropertyListDrawing> drawing;
+  Supports<ICustomPropertyListDrawing>(editor.get(), drawing);
+  SetCellColors(canvas, false, kValueBack);
+  int width = minWidth;
+  std::vector<int> heights;
+  for (const DropDownEntry& e : entries) {
+    int w = canvas->TextWidth(e.Value) + 4;
+    int h = canvas->TextHeight(e.Value) + 2;
+    if (drawing) {
+      drawing->ListMeasureWidth(e.Value, canvas, w);
+      drawing->ListMeasureHeight(e.Value, canvas, h);
+    }
+    width = std::max(width, w);
+    heights.push_back(h);
+  }
+  int y = top;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    DropDownEntry& e = entries[i];
+    e.Rect = Rect(left, y, left + width, y + heights[i]);
+    y = e.Rect.Bottom;
+    const bool selected = static_cast<int>(i) == selectedIndex;
+    SetCellColors(canvas, selected, kValueBack);
+    canvas->FillRect(e.Rect);
+    if (drawing)
+      drawing->ListDrawValue(e.Value, canvas, e.Rect, selected);
+    else
+      DefaultPropertyListDrawValue(e.Value, canvas, e.Rect, selected);
+  }
+  return entries;
+}
 
 }  // namespace host

@@ -1,15 +1,97 @@
-// The Object Inspector: the published properties of the designer's selection with their
-// editors. Owner: the image-index editor's helper fills this in.
+// The Object Inspector: the published properties common to the objects selected in a
+// designer, each shown and edited through the property editor registered for it (or the
+// platform's default for its kind), and painted through the editor's custom drawing when
+// it offers one.
+//
+// Nothing is cached: every call reads the designer's selection afresh, makes the editor,
+// uses it and releases it, so a selection or value changed in between shows at once and no
+// editor outlives the package that provided it.
 #pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "design/designintf.h"
+#include "design/propedit.h"
+#include "rtl/types.h"
+#include "vcl/graphics.h"
 
 namespace host {
 
 struct Registries;
+class PropertyEditorRegistry;
+
+struct InspectorRow {
+  std::string Name;
+  std::string TypeName;
+  std::string EditorClass;
+  // The visual value: empty when the selected objects hold different values.
+  std::string Value;
+  TPropertyAttributes Attributes;
+};
+
+struct DropDownEntry {
+  std::string Value;
+  TRect Rect;
+};
 
 class Inspector {
  public:
   explicit Inspector(Registries& registries);
   ~Inspector();
+  Inspector(const Inspector&) = delete;
+  Inspector& operator=(const Inspector&) = delete;
+
+  // The designer whose selection is shown; an empty reference shows nothing.
+  void SetDesigner(IntfPtr<IDesigner> designer);
+  const IntfPtr<IDesigner>& Designer() const noexcept { return FDesigner; }
+  // The designer's selection as it is now, in selection order.
+  std::vector<TPersistent*> Selection() const;
+
+  // One row per property that every selected object publishes with the same name and
+  // type, in the first object's property order. A property is left out when the objects
+  // would get different editor classes, when a registration hides it, or when several
+  // objects are selected and its editor lacks paMultiSelect.
+  std::vector<InspectorRow> Rows();
+  std::vector<std::string> PropertyNames();
+
+  // The calls below take the property's name (any letter case) and raise EPropertyError
+  // "Property <name> not found" when no row has it. Errors of the editor pass on as they
+  // come.
+
+  // The property's editor for the current selection, set up and initialized; the caller's
+  // reference is the only one.
+  IntfPtr<TPropertyEditor> MakeEditor(std::string_view name);
+  std::string Value(std::string_view name);
+  TPropertyAttributes Attributes(std::string_view name);
+  // The drop-down values (sorted when the editor asks for paSortList); none unless the
+  // editor has paValueList.
+  std::vector<std::string> Values(std::string_view name);
+  // Typing a value and pressing Enter. A property whose editor has paReadOnly raises
+  // EPropertyError "Property <name> is read-only".
+  void SetValue(std::string_view name, const std::string& text);
+  // The ellipsis button of the row.
+  void Edit(std::string_view name);
+
+  // Paints the row: the name cell and the value cell, each filled with its background
+  // first, then drawn by the editor's ICustomPropertyDrawing or the default routines.
+  void DrawRow(std::string_view name, TCanvas* canvas, const TRect& nameRect,
+               const TRect& valueRect, bool selected);
+  // Paints the drop-down list below (left, top): each entry measured (ICustomPropertyList-
+  // Drawing or the text's size), the list as wide as its widest entry and at least
+  // minWidth, entries stacked; entry `selectedIndex` (or none, -1) highlighted. Gives the
+  // entries with their rectangles.
+  std::vector<DropDownEntry> DrawDropDown(std::string_view name, TCanvas* canvas, int left, int top,
+                                          int minWidth, int selectedIndex);
+
+ private:
+  struct Candidate;
+  std::vector<Candidate> Candidates(const std::vector<TPersistent*>& selection, bool makeEditors,
+                                    std::string_view only);
+
+  PropertyEditorRegistry& FEditors;
+  IntfPtr<IDesigner> FDesigner;
 };
 
 }  // namespace host

@@ -1,16 +1,72 @@
-// Property editors registered by packages. Owner: the image-index editor's helper.
+// Property editors registered by packages (RegisterPropertyEditor), and the lookup that
+// picks the editor class for one property of one component.
 #pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "design/propedit.h"
 
 namespace host {
 
 struct LoadedPackage;
 class PackageLoader;
 
+struct PropertyEditorRegistration {
+  PTypeInfo PropertyType = nullptr;
+  TClass ComponentClass = nullptr;         // null: any class
+  std::string PropertyName;                // empty: every property of the type
+  TPropertyEditorClass EditorClass;        // empty: the property is hidden from the inspector
+  const LoadedPackage* Package = nullptr;  // the package whose Register made it; null: the IDE
+};
+
+// Installs the platform's RegisterPropertyEditor hook for its lifetime. Registrations are
+// kept in the order they were made.
 class PropertyEditorRegistry {
  public:
   explicit PropertyEditorRegistry(const PackageLoader& loader);
   ~PropertyEditorRegistry();
+  PropertyEditorRegistry(const PropertyEditorRegistry&) = delete;
+  PropertyEditorRegistry& operator=(const PropertyEditorRegistry&) = delete;
+
+  // What the hook calls; records the package being registered. A null property type
+  // raises EInvalidOperation.
+  void Register(PTypeInfo propertyType, TClass componentClass, const std::string& propertyName,
+                TPropertyEditorClass editorClass);
+
+  // The registration that applies to property `propertyName` of type `propertyType` on an
+  // object of class `componentClass`, or null when none does.
+  //
+  // A registration applies when
+  //   - its type is the property's type, or both are class types and the property's class
+  //     inherits from the registered one;
+  //   - its component class is null, or the object's class is it or inherits from it;
+  //   - its name is empty, or equals the property's name ignoring letter case.
+  // Of those that apply, the later registration wins unless an earlier one is more
+  // specific: one that names a component class beats one that does not, one that names
+  // the property beats one that does not, an exact type beats an ancestor class type, a
+  // nearer class type beats a farther one, and a descendant component class beats its
+  // ancestor. So a later registration of equal or more specific scope wins.
+  const PropertyEditorRegistration* Find(PTypeInfo propertyType, TClass componentClass,
+                                         std::string_view propertyName) const;
+
+  // The editor class for the property: the registered one, or the platform's default for
+  // the property's kind. Empty when a registration hides the property.
+  TPropertyEditorClass EditorClassFor(PTypeInfo propertyType, TClass componentClass,
+                                      std::string_view propertyName) const;
+
+  const std::vector<PropertyEditorRegistration>& Registrations() const noexcept {
+    return FRegistrations;
+  }
+
+  // Drops every registration the package made: their editor classes live in its code.
   void DropPackage(const LoadedPackage& package);
+
+ private:
+  const PackageLoader& FLoader;
+  std::vector<PropertyEditorRegistration> FRegistrations;
+  TRegisterPropertyEditorHook FPreviousHook;
 };
 
 }  // namespace host
