@@ -4,6 +4,7 @@ namespace host {
 
 Ide::Ide(IdeSettings settings)
     : FSettings(std::move(settings)),
+      FStrings(FSettings.ResourceLanguage),
       FServices(std::make_unique<IdeServices>(FSettings)),
       FPackages(this),
       FRegistries(std::make_unique<Registries>(FPackages)),

@@ -12,6 +12,7 @@
 #include "inspector/inspector.h"
 #include "loader/package_loader.h"
 #include "registry/registries.h"
+#include "resources/ide_strings.h"
 #include "services/ide_services.h"
 
 namespace host {
@@ -34,6 +35,7 @@ class Ide : private PackageEvents {
   Ide& operator=(const Ide&) = delete;
 
   const IdeSettings& settings() const noexcept { return FSettings; }
+  const IdeStrings& strings() const noexcept { return FStrings; }
   PackageLoader& packages() noexcept { return FPackages; }
   Desktop& desktop() noexcept { return FDesktop; }
   IdeServices& services() noexcept { return *FServices; }
@@ -54,6 +56,7 @@ class Ide : private PackageEvents {
   void PackageFinalized(const LoadedPackage& package) override;
 
   IdeSettings FSettings;
+  IdeStrings FStrings;
   Desktop FDesktop;
   std::unique_ptr<IdeServices> FServices;
   PackageLoader FPackages;

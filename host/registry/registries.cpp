@@ -1,11 +1,39 @@
 #include "registry/registries.h"
 
+#include "loader/package_loader.h"
+
 namespace host {
 
 Registries::Registries(const PackageLoader& loader)
-    : PropertyEditors(loader), ComponentEditors(loader) {}
+    : PropertyEditors(loader), ComponentEditors(loader) {
+  const PackageLoader* l = &loader;
+  TDesignRegistrationHooks hooks;
+  hooks.Components = [this, l](const std::string& page, const std::vector<TClass>& classes) {
+    Palette.Register(page, classes, l->Registering());
+  };
+  hooks.CustomModule = [this, l](TClass cls, TCustomModuleClass module) {
+    CustomModules.Register(cls, module, l->Registering());
+  };
+  hooks.PropertiesInCategory = [this, l](const std::string& category, TClass cls,
+                                         const std::vector<std::string>& filters) {
+    PropertyCategories.Register(category, cls, filters, l->Registering());
+  };
+  FPreviousDesignHooks = SetDesignRegistrationHooks(std::move(hooks));
+  FPreviousWizardHook = SetRegisterPackageWizardHook([this, l](IntfPtr<IOTAWizard> wizard) {
+    Wizards.Register(std::move(wizard), l->Registering());
+  });
+}
+
+Registries::~Registries() {
+  SetRegisterPackageWizardHook(std::move(FPreviousWizardHook));
+  SetDesignRegistrationHooks(std::move(FPreviousDesignHooks));
+}
 
 void Registries::DropPackage(const LoadedPackage& package) {
+  Wizards.DropPackage(package);
+  PropertyCategories.DropPackage(package);
+  CustomModules.DropPackage(package);
+  Palette.DropPackage(package);
   ComponentEditors.DropPackage(package);
   PropertyEditors.DropPackage(package);
 }

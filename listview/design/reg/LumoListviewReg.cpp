@@ -1,7 +1,81 @@
+// The unit's gallery categories and the package's Register procedure.
 #include "reg/LumoListviewReg.h"
 
-namespace LumoListviewReg {
-constinit TUnit Unit{"LumoListviewReg", nullptr, nullptr};
+#include <array>
 
-void Register() {}
+#include "CVCommonLibD10/CVCommonTypes.h"
+#include "design/propedit.h"
+#include "design/registration.h"
+#include "editors/CVCommonImageIndexProperty.h"
+
+constinit IntfPtr<IOTAGalleryCategory> DelphiGalleryCategory;
+constinit IntfPtr<IOTAGalleryCategory> BuilderGalleryCategory;
+
+namespace {
+
+void InitializeUnit() {
+  DelphiGalleryCategory =
+      AddDelphiCategory("corvantis.delphi.lumolistview", "LumoListview for Delphi");
+  BuilderGalleryCategory =
+      AddBuilderCategory("corvantis.builder.lumolistview", "LumoListview for C++ Builder");
+}
+
+// The reverse of the initialization: the C++Builder category goes first.
+void FinalizeUnit() {
+  RemoveCategory(BuilderGalleryCategory);
+  RemoveCategory(DelphiGalleryCategory);
+  DelphiGalleryCategory.reset();
+  BuilderGalleryCategory.reset();
+}
+
+// The property categories of the list views. A null category is the IDE's own input
+// category, whose name comes from the IDE's resources when Register runs.
+struct CategoryRow {
+  const char* Category;
+  std::array<const char*, 3> Filters;
+};
+
+constexpr CategoryRow kCategoryRows[] = {
+    {"Column Objects", {"OnColumn*"}},
+    {"Item Objects", {"OnItem*"}},
+    {"Group Objects", {"OnGroup*"}},
+    {"Hint", {"*Hint*"}},
+    {"OLE Drag Drop", {"*OLE*", "OnGetDragImage"}},
+    {"OLE Drag Drop", {"*PaintInfo*"}},
+    {"Clipboard", {"*Clipboard*"}},
+    {"Header", {"*Header*"}},
+    {"Paint and Drawing", {"OnAfterPaint", "OnPaintHeaderBkGnd", "OnPaintBkGnd"}},
+    {"Header", {"Header*"}},
+    {"View", {"OnViewChange"}},
+    {nullptr, {"OnDblClick"}},
+    {"Auto", {"OnAuto*"}},
+    {"Incremental Search", {"*Incremental*"}},
+    {"ContextMenu", {"OnContextMenu*"}},
+};
+
+template <class Wizard>
+void RegisterWizard() {
+  RegisterPackageWizard(AsIntf<IOTAWizard>(New<Wizard>()).get());
+}
+
+}  // namespace
+
+namespace LumoListviewReg {
+
+constinit TUnit Unit{"LumoListviewReg", &InitializeUnit, &FinalizeUnit};
+
+void Register() {
+  RegisterWizard<TLumoDelphiTaskFormWizard>();
+  RegisterWizard<TLumoBuilderTaskFormWizard>();
+  RegisterPropertyEditor(&TCommonImageIndexIntegerTypeInfo, nullptr, "",
+                         TPropertyEditorClass::Of<TCommonImageIndexProperty>());
+  for (const CategoryRow& row : kCategoryRows) {
+    std::vector<std::string> filters;
+    for (const char* f : row.Filters)
+      if (f) filters.emplace_back(f);
+    RegisterPropertiesInCategory(row.Category ? row.Category : LoadResString(&sInputCategoryName),
+                                 nullptr, filters);
+  }
+}
+
 }  // namespace LumoListviewReg
