@@ -1,0 +1,307 @@
+#include "vcl/comctrls.h"
+
+#include <algorithm>
+
+#include "rtl/resources.h"
+#include "rtl/sysutils.h"
+
+namespace {
+const TPropInfo kListColumnProps[] = {
+    Published<&TListColumn::Caption, &TListColumn::SetCaption>("Caption"),
+    Published<&TListColumn::Width, &TListColumn::SetWidth>("Width"),
+};
+const TPropInfo kListViewProps[] = {
+    Published<&TListView::Columns>("Columns"),
+    Published<&TListView::HideSelection, &TListView::SetHideSelection>("HideSelection"),
+    Published<&TListView::MultiSelect, &TListView::SetMultiSelect>("MultiSelect"),
+    Published<&TListView::ReadOnly, &TListView::SetReadOnly>("ReadOnly"),
+    Published<&TListView::RowSelect, &TListView::SetRowSelect>("RowSelect"),
+    Published<&TListView::ShowColumnHeaders, &TListView::SetShowColumnHeaders>("ShowColumnHeaders"),
+    Published<&TListView::ViewStyle, &TListView::SetViewStyle>("ViewStyle"),
+    Published<&TListView::OnChange, &TListView::OnChange>("OnChange"),
+};
+const TPropInfo kToolButtonProps[] = {
+    Published<&TToolButton::Action, &TToolButton::SetAction>("Action"),
+    Published<&TToolButton::Caption, &TToolButton::SetCaption>("Caption"),
+    Published<&TToolButton::ImageIndex, &TToolButton::SetImageIndex>("ImageIndex"),
+    Published<&TToolButton::Style, &TToolButton::SetStyle>("Style"),
+    Published<&TToolButton::OnClick, &TToolButton::OnClick>("OnClick"),
+};
+const TPropInfo kToolBarProps[] = {
+    Published<&TToolBar::AutoSize, &TToolBar::SetAutoSize>("AutoSize"),
+    Published<&TToolBar::Flat, &TToolBar::SetFlat>("Flat"),
+    Published<&TToolBar::Images, &TToolBar::SetImages>("Images"),
+    Published<&TToolBar::ShowCaptions, &TToolBar::SetShowCaptions>("ShowCaptions"),
+};
+const TPropInfo kStatusPanelProps[] = {
+    Published<&TStatusPanel::Text, &TStatusPanel::SetText>("Text"),
+    Published<&TStatusPanel::Width, &TStatusPanel::SetWidth>("Width"),
+};
+const TPropInfo kStatusBarProps[] = {
+    Published<&TStatusBar::Panels>("Panels"),
+    Published<&TStatusBar::SimplePanel, &TStatusBar::SetSimplePanel>("SimplePanel"),
+    Published<&TStatusBar::SimpleText, &TStatusBar::SetSimpleText>("SimpleText"),
+};
+}  // namespace
+
+IMPLEMENT_CLASS_PROPS(TListColumn, kListColumnProps);
+IMPLEMENT_CLASS(TListColumns);
+IMPLEMENT_CLASS(TListItem);
+IMPLEMENT_CLASS(TListItems);
+IMPLEMENT_CLASS_PROPS(TListView, kListViewProps);
+IMPLEMENT_CLASS_PROPS(TToolButton, kToolButtonProps);
+IMPLEMENT_CLASS_PROPS(TToolBar, kToolBarProps);
+IMPLEMENT_CLASS_PROPS(TStatusPanel, kStatusPanelProps);
+IMPLEMENT_CLASS(TStatusPanels);
+IMPLEMENT_CLASS_PROPS(TStatusBar, kStatusBarProps);
+
+// --- columns ---------------------------------------------------------------------------
+
+TListColumn::~TListColumn() = default;
+
+std::string TListColumn::GetDisplayName() {
+  return FCaption.empty() ? ClassName() : FCaption;
+}
+
+TListColumns::TListColumns(TListView* owner)
+    : TCollection(owner, TCollectionItemClass::Of<TListColumn>()) {}
+
+TListColumns::~TListColumns() = default;
+
+// --- rows ------------------------------------------------------------------------------
+
+TListItem::~TListItem() = default;
+
+void TListItem::SetCaption(const std::string& caption) {
+  if (caption == FCaption) return;
+  FCaption = caption;
+  if (FOwner) FOwner->Changed(this, ctText);
+}
+
+void TListItem::SetImageIndex(int index) {
+  if (index == FImageIndex) return;
+  FImageIndex = index;
+  if (FOwner) FOwner->Changed(this, ctImage);
+}
+
+void TListItem::SetSelected(bool selected) {
+  if (selected == FSelected) return;
+  TListView* view = FOwner ? FOwner->FOwner : nullptr;
+  if (selected && view && !view->MultiSelect())
+    if (TListItem* other = view->Selected()) other->SetSelected(false);
+  FSelected = selected;
+  if (view) view->FSelCount += selected ? 1 : -1;
+  if (FOwner) FOwner->Changed(this, ctState);
+}
+
+TPersistent* TListItem::GetOwner() {
+  return FOwner;
+}
+
+TListItems::~TListItems() {
+  Drop();
+}
+
+void TListItems::Drop() noexcept {
+  for (TListItem* item : FItems) delete item;
+  FItems.clear();
+  if (FOwner) FOwner->FSelCount = 0;
+}
+
+TListItem* TListItems::Item(int index) const {
+  if (index < 0 || index >= Count())
+    throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  return FItems[static_cast<std::size_t>(index)];
+}
+
+TListItem* TListItems::Add() {
+  auto* item = new TListItem();
+  item->FOwner = this;
+  item->FIndex = Count();
+  FItems.push_back(item);
+  if (FOwner && FUpdateCount == 0) FOwner->Invalidate();
+  return item;
+}
+
+void TListItems::Delete(int index) {
+  TListItem* item = Item(index);
+  item->SetSelected(false);
+  FItems.erase(FItems.begin() + index);
+  for (std::size_t i = static_cast<std::size_t>(index); i < FItems.size(); ++i)
+    FItems[i]->FIndex = static_cast<int>(i);
+  delete item;
+  if (FOwner && FUpdateCount == 0) FOwner->Invalidate();
+}
+
+void TListItems::Clear() {
+  if (FOwner && FOwner->FSelCount > 0) FOwner->SetAllSelected(false);
+  Drop();
+  if (FOwner && FUpdateCount == 0) FOwner->Invalidate();
+}
+
+void TListItems::EndUpdate() {
+  if (FUpdateCount == 0) return;
+  if (--FUpdateCount == 0 && FOwner) FOwner->Invalidate();
+}
+
+void TListItems::Changed(TListItem* item, TItemChange change) {
+  if (!FOwner) return;
+  if (FUpdateCount == 0) FOwner->Invalidate();
+  FOwner->Change(item, change);
+}
+
+TPersistent* TListItems::GetOwner() {
+  return FOwner;
+}
+
+// --- the list view ---------------------------------------------------------------------
+
+TListView::TListView(TComponent* owner)
+    : TWinControl(owner),
+      FItems(std::make_unique<TListItems>(this)),
+      FColumns(std::make_unique<TListColumns>(this)) {
+  SetBounds(0, 0, 250, 150);
+}
+
+TListView::~TListView() {
+  // No notification while the list itself goes.
+  FItems->Drop();
+}
+
+TListItem* TListView::Selected() const {
+  if (FSelCount == 0) return nullptr;
+  for (TListItem* item : FItems->FItems)
+    if (item->Selected()) return item;
+  return nullptr;
+}
+
+void TListView::SetSelected(TListItem* item) {
+  if (!item) {
+    ClearSelection();
+    return;
+  }
+  if (FSelCount > 0 && !(FSelCount == 1 && item->Selected())) ClearSelection();
+  item->SetSelected(true);
+}
+
+void TListView::SetAllSelected(bool selected) {
+  for (TListItem* item : FItems->FItems) item->FSelected = selected;
+  FSelCount = selected ? FItems->Count() : 0;
+  if (FItems->FUpdateCount == 0) Invalidate();
+  Change(nullptr, ctState);
+}
+
+void TListView::SelectAll() {
+  if (!FMultiSelect) throw EInvalidOperation("Cannot select every row of a single-selection list");
+  if (FSelCount == FItems->Count()) return;
+  SetAllSelected(true);
+}
+
+void TListView::ClearSelection() {
+  if (FSelCount == 0) return;
+  SetAllSelected(false);
+}
+
+int TListView::ClientWidth() const {
+  return std::max(Width() - 4, 0);
+}
+
+int TListView::ClientHeight() const {
+  return std::max(Height() - 4, 0);
+}
+
+void TListView::DestroyHandle() {
+  if (HandleAllocated()) FItems->Clear();
+  TWinControl::DestroyHandle();
+}
+
+void TListView::Change(TListItem* item, TItemChange change) {
+  OnChange(this, item, change);
+}
+
+// --- tool bar --------------------------------------------------------------------------
+
+TToolButton::TToolButton(TComponent* owner) : TControl(owner) {
+  SetBounds(0, 0, 23, 22);
+}
+
+TToolButton::~TToolButton() = default;
+
+std::string TToolButton::Caption() const {
+  return Action() ? Action()->Caption() : FCaption;
+}
+
+int TToolButton::ImageIndex() const {
+  return Action() ? Action()->ImageIndex() : FImageIndex;
+}
+
+bool TToolButton::Enabled() const {
+  return Action() ? Action()->Enabled() : TControl::Enabled();
+}
+
+void TToolButton::Click() {
+  if (!Enabled() || IsSeparator()) return;
+  if (Action())
+    Action()->Execute();
+  else
+    OnClick(this);
+}
+
+void TToolButton::Notification(TComponent* component, TOperation operation) {
+  TControl::Notification(component, operation);
+  if (operation == opRemove) FLink.Drop(this, component);
+}
+
+TToolBar::TToolBar(TComponent* owner) : TWinControl(owner) {
+  SetAlign(alTop);
+  SetBounds(0, 0, 150, 29);
+}
+
+TToolBar::~TToolBar() = default;
+
+void TToolBar::SetImages(TCustomImageList* images) {
+  FImages = images;
+  if (images) images->FreeNotification(this);
+}
+
+std::vector<TToolButton*> TToolBar::OrderedButtons() const {
+  std::vector<TToolButton*> out;
+  for (int i = 0; i < ControlCount(); ++i)
+    if (auto* b = ObjectAs<TToolButton>(Controls(i))) out.push_back(b);
+  std::stable_sort(out.begin(), out.end(),
+                   [](TToolButton* a, TToolButton* b) { return a->Left() < b->Left(); });
+  return out;
+}
+
+int TToolBar::ButtonCount() const {
+  return static_cast<int>(OrderedButtons().size());
+}
+
+TToolButton* TToolBar::Buttons(int index) const {
+  auto buttons = OrderedButtons();
+  if (index < 0 || index >= static_cast<int>(buttons.size()))
+    throw EListError("Button index out of bounds (" + IntToStr(index) + ")");
+  return buttons[static_cast<std::size_t>(index)];
+}
+
+void TToolBar::Notification(TComponent* component, TOperation operation) {
+  TWinControl::Notification(component, operation);
+  if (operation == opRemove && component == FImages) FImages = nullptr;
+}
+
+// --- status bar ------------------------------------------------------------------------
+
+TStatusPanel::~TStatusPanel() = default;
+
+TStatusPanels::TStatusPanels(TStatusBar* owner)
+    : TCollection(owner, TCollectionItemClass::Of<TStatusPanel>()) {}
+
+TStatusPanels::~TStatusPanels() = default;
+
+TStatusBar::TStatusBar(TComponent* owner)
+    : TWinControl(owner), FPanels(std::make_unique<TStatusPanels>(this)) {
+  SetAlign(alBottom);
+  SetBounds(0, 0, 150, 19);
+}
+
+TStatusBar::~TStatusBar() = default;

@@ -1,0 +1,201 @@
+#include "vcl/controls.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+
+#include "rtl/resources.h"
+#include "rtl/sysutils.h"
+#include "vcl/forms.h"
+#include "vcl/menus.h"
+
+namespace {
+const TPropInfo kControlProps[] = {
+    Published<&TControl::Left, &TControl::SetLeft>("Left"),
+    Published<&TControl::Top, &TControl::SetTop>("Top"),
+    Published<&TControl::Width, &TControl::SetWidth>("Width"),
+    Published<&TControl::Height, &TControl::SetHeight>("Height"),
+    Published<&TControl::Align, &TControl::SetAlign>("Align"),
+    Published<&TControl::Enabled, &TControl::SetEnabled>("Enabled"),
+    Published<&TControl::Hint, &TControl::SetHint>("Hint"),
+    Published<&TControl::PopupMenu, &TControl::SetPopupMenu>("PopupMenu"),
+    Published<&TControl::OnResize, &TControl::OnResize>("OnResize"),
+};
+const TPropInfo kWinControlProps[] = {
+    Published<&TWinControl::TabOrder, &TWinControl::SetTabOrder>("TabOrder"),
+    Published<&TWinControl::TabStop, &TWinControl::SetTabStop>("TabStop"),
+    Published<&TWinControl::OnKeyDown, &TWinControl::OnKeyDown>("OnKeyDown"),
+    Published<&TWinControl::OnKeyPress, &TWinControl::OnKeyPress>("OnKeyPress"),
+};
+
+// Window handles: a number per windowed control, from its creation to its destruction.
+std::uintptr_t gNextHandle = 0x10000;
+std::unordered_map<HWND, TWinControl*>& Handles() {
+  static std::unordered_map<HWND, TWinControl*> handles;
+  return handles;
+}
+}  // namespace
+
+IMPLEMENT_CLASS_PROPS(TControl, kControlProps);
+IMPLEMENT_CLASS_PROPS(TWinControl, kWinControlProps);
+
+// --- TControl --------------------------------------------------------------------------
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {}
+
+TControl::~TControl() {
+  if (FParent) FParent->RemoveControl(this);
+}
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent == FParent) return;
+  if (parent == this) throw EInvalidOperation("A control cannot be its own parent");
+  if (FParent) FParent->RemoveControl(this);
+  if (parent) parent->InsertControl(this);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  const bool resized = width != FWidth || height != FHeight;
+  FLeft = left;
+  FTop = top;
+  FWidth = width;
+  FHeight = height;
+  if (resized && !ComponentState().Contains(csLoading)) Resize();
+}
+
+void TControl::SetAlign(TAlign align) {
+  FAlign = align;
+  if (FParent && !ComponentState().Contains(csLoading)) FParent->Realign();
+}
+
+void TControl::SetVisible(bool visible) {
+  FVisible = visible;
+}
+
+void TControl::SetPopupMenu(TPopupMenu* menu) {
+  FPopupMenu = menu;
+  if (menu) menu->FreeNotification(this);
+}
+
+void TControl::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component == FPopupMenu) FPopupMenu = nullptr;
+}
+
+void TControl::Loaded() {
+  TComponent::Loaded();
+}
+
+void TControl::Resize() {
+  OnResize(this);
+}
+
+// --- TWinControl -----------------------------------------------------------------------
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
+  FHandle = reinterpret_cast<HWND>(gNextHandle++);
+  Handles()[FHandle] = this;
+}
+
+TWinControl::~TWinControl() {
+  if (FHandle) TWinControl::DestroyHandle();
+  for (TControl* c : FControls) c->FParent = nullptr;
+}
+
+void TWinControl::DestroyHandle() {
+  if (!FHandle) return;
+  Handles().erase(FHandle);
+  FHandle = nullptr;
+}
+
+TWinControl* TWinControl::FindControl(HWND handle) noexcept {
+  auto it = Handles().find(handle);
+  return it == Handles().end() ? nullptr : it->second;
+}
+
+TControl* TWinControl::Controls(int index) const {
+  if (index < 0 || index >= ControlCount())
+    throw EListError("Control index out of bounds (" + IntToStr(index) + ")");
+  return FControls[static_cast<std::size_t>(index)];
+}
+
+void TWinControl::InsertControl(TControl* control) {
+  if (!control || control->FParent == this) return;
+  control->FParent = this;
+  FControls.push_back(control);
+  if (!ComponentState().Contains(csLoading) && control->Align() != alNone) Realign();
+}
+
+void TWinControl::RemoveControl(TControl* control) {
+  auto it = std::find(FControls.begin(), FControls.end(), control);
+  if (it == FControls.end()) return;
+  FControls.erase(it);
+  control->FParent = nullptr;
+}
+
+void TWinControl::Realign() {
+  TRect r = Rect(0, 0, ClientWidth(), ClientHeight());
+  auto place = [](TControl* c, int l, int t, int w, int h) {
+    if (c->Left() != l || c->Top() != t || c->Width() != w || c->Height() != h)
+      c->SetBounds(l, t, std::max(w, 0), std::max(h, 0));
+  };
+  for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient}) {
+    for (TControl* c : FControls) {
+      if (c->Align() != pass || !c->Visible()) continue;
+      switch (pass) {
+        case alTop:
+          place(c, r.Left, r.Top, r.Width(), c->Height());
+          r.Top += c->Height();
+          break;
+        case alBottom:
+          place(c, r.Left, r.Bottom - c->Height(), r.Width(), c->Height());
+          r.Bottom -= c->Height();
+          break;
+        case alLeft:
+          place(c, r.Left, r.Top, c->Width(), r.Height());
+          r.Left += c->Width();
+          break;
+        case alRight:
+          place(c, r.Right - c->Width(), r.Top, c->Width(), r.Height());
+          r.Right -= c->Width();
+          break;
+        default:
+          place(c, r.Left, r.Top, r.Width(), r.Height());
+          break;
+      }
+    }
+  }
+}
+
+void TWinControl::SetBounds(int left, int top, int width, int height) {
+  const bool resized = width != Width() || height != Height();
+  TControl::SetBounds(left, top, width, height);
+  if (resized && !ComponentState().Contains(csLoading)) Realign();
+}
+
+void TWinControl::Loaded() {
+  TControl::Loaded();
+  Realign();
+}
+
+void TWinControl::SendKeyDown(std::uint16_t key, TShiftState shift) {
+  KeyDown(key, shift);
+}
+
+void TWinControl::SendChar(char ch) {
+  KeyPress(ch);
+}
+
+void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) {
+  OnKeyDown(this, key, shift);
+}
+
+void TWinControl::KeyPress(char& key) {
+  OnKeyPress(this, key);
+}
+
+TCustomForm* GetParentForm(TControl* control) noexcept {
+  TControl* top = control;
+  while (top && top->Parent()) top = top->Parent();
+  return ObjectAs<TCustomForm>(top);
+}

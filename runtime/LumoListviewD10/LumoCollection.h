@@ -1,0 +1,107 @@
+// Unit LumoCollection: the collections of the list-view components and their items.
+// A collection owns its items. Every add and delete runs inside a change bracket
+// (BeginChanges/EndChanges, nested brackets count); when the outermost bracket closes, and
+// when two items are exchanged, the designer of the form that holds the collection (if the
+// form is under design) is told the form was modified. Deleting many items in one bracket
+// costs one pass over the collection, not one per item.
+#pragma once
+
+#include <vector>
+
+#include "rtl/classes.h"
+#include "rtl/system.h"
+
+class TCustomLumoListview;
+class TLumoCollection;
+
+class PACKAGE_API TLumoCollectionItem : public TPersistent {
+  DECLARE_CLASS(TLumoCollectionItem, TPersistent)
+
+ public:
+  TLumoCollectionItem() = default;
+  ~TLumoCollectionItem() override;
+
+  TLumoCollection* Collection() const noexcept { return FCollection; }
+  // The item's position in its collection, or -1 outside one.
+  int Index() const;
+  const WideString& Caption() const noexcept { return FCaption; }
+  void SetCaption(const WideString& caption) { FCaption = caption; }
+  // The text the item is listed by: its caption, or its class name when it has none.
+  virtual WideString GetDisplayText();
+  void Assign(TPersistent* source) override;
+  std::string GetNamePath() override;
+
+ protected:
+  TPersistent* GetOwner() override;
+
+ private:
+  friend class TLumoCollection;
+  TLumoCollection* FCollection = nullptr;
+  int FIndex = -1;
+  WideString FCaption;
+};
+
+using TLumoCollectionItemClass = TClassRef<TLumoCollectionItem>;
+
+class PACKAGE_API TLumoCollection : public TPersistent {
+  DECLARE_CLASS(TLumoCollection, TPersistent)
+
+ public:
+  TLumoCollection();
+  explicit TLumoCollection(
+      TPersistent* owner,
+      TLumoCollectionItemClass itemClass = TLumoCollectionItemClass::Of<TLumoCollectionItem>());
+  // Frees the items, each announced to the designer first.
+  ~TLumoCollection() override;
+
+  TPersistent* Owner() const noexcept { return FOwner; }
+  TLumoCollectionItemClass ItemClass() const noexcept { return FItemClass; }
+
+  int GetCount() const noexcept { return static_cast<int>(FItems.size()) - FHoles; }
+  // The item at a 0-based index; EListError outside [0, GetCount).
+  TLumoCollectionItem* GetItem(int index);
+  // Adds one item of the item class at the end; data, when it is an item, is copied into
+  // the new one. Inside its own change bracket when none is open.
+  virtual TLumoCollectionItem* Add(TObject* data);
+  // Frees the item at index; the items before it keep their indexes. The designer hears of
+  // the item before it goes. EListError outside [0, GetCount).
+  virtual void Delete(int index);
+  // Swaps two items; EListError for an index out of range.
+  virtual void Exchange(int index1, int index2);
+  int IndexOf(const TLumoCollectionItem* item);
+
+  // The list view that (through the owners) holds this collection, or null.
+  TCustomLumoListview* GetOwnerListview() const;
+
+  // The change bracket. deleting: deletions are gathered and the collection is compacted
+  // once when the bracket closes. added: items were added, so the list view lays out its
+  // items again. Only the outermost EndChanges tells the designer.
+  virtual void BeginChanges(bool deleting);
+  virtual void EndChanges(bool added);
+  int ChangeLevel() const noexcept { return FChangeLevel; }
+  // How often a closed bracket or an exchange reported a modification.
+  int ModifiedCount() const noexcept { return FModifiedCount; }
+
+  std::string GetNamePath() override;
+
+ protected:
+  TPersistent* GetOwner() override;
+  // Tells the form's designer that the collection changed.
+  void Modified();
+
+ private:
+  void Compact();
+  void CheckIndex(int index) const;
+  void FreeItem(TLumoCollectionItem* item);
+
+  TPersistent* FOwner = nullptr;
+  TLumoCollectionItemClass FItemClass;
+  // Deleted items leave a hole (null) while a bracket is open; holes only ever lie at or
+  // after FMinHole, so every index below it is still the item's own.
+  std::vector<TLumoCollectionItem*> FItems;
+  int FHoles = 0;
+  std::size_t FMinHole = 0;
+  int FChangeLevel = 0;
+  bool FAdded = false;
+  int FModifiedCount = 0;
+};

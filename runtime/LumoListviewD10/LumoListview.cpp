@@ -1,0 +1,70 @@
+#include "LumoListviewD10/LumoListview.h"
+
+#include "rtl/resources.h"
+
+namespace {
+const TPropInfo kGroupProps[] = {
+    Published<&TLumoGroup::Items>("Items"),
+};
+const TPropInfo kListviewProps[] = {
+    Published<&TLumoListview::Groups>("Groups"),
+};
+const TPropInfo kTaskBandProps[] = {
+    Published<&TLumoTaskBand::Items>("Items"),
+};
+const TPropInfo kTaskPanelBandProps[] = {
+    Published<&TLumoTaskPanelBand::Items>("Items"),
+};
+}  // namespace
+
+IMPLEMENT_CLASS(TCustomLumoListview);
+IMPLEMENT_CLASS_PROPS(TLumoGroup, kGroupProps);
+IMPLEMENT_CLASS(TLumoGroupSettings);
+IMPLEMENT_CLASS_PROPS(TLumoListview, kListviewProps);
+IMPLEMENT_CLASS_PROPS(TLumoTaskBand, kTaskBandProps);
+IMPLEMENT_CLASS_PROPS(TLumoTaskPanelBand, kTaskPanelBandProps);
+IMPLEMENT_CLASS(TLumoScrollButton);
+
+TCustomLumoListview::TCustomLumoListview(TComponent* owner) : TWinControl(owner) {
+  SetBounds(0, 0, 200, 150);
+}
+TCustomLumoListview::~TCustomLumoListview() = default;
+
+TLumoGroup::TLumoGroup() : FItems(new TLumoCollection(this)) {}
+TLumoGroup::~TLumoGroup() {
+  delete FItems;
+}
+
+TCustomLumoListview* TLumoGroup::GetOwnerListview() const {
+  return Collection() ? Collection()->GetOwnerListview() : nullptr;
+}
+
+TLumoGroupSettings::TLumoGroupSettings(TPersistent* owner)
+    : FGroups(new TLumoCollection(this, TLumoCollectionItemClass::Of<TLumoGroup>())),
+      FOwner(owner) {}
+TLumoGroupSettings::~TLumoGroupSettings() {
+  delete FGroups;
+}
+
+TLumoListview::TLumoListview(TComponent* owner)
+    : TCustomLumoListview(owner), FGroupSettings(new TLumoGroupSettings(this)) {}
+TLumoListview::~TLumoListview() {
+  delete FGroupSettings;
+}
+
+TLumoTaskBand::TLumoTaskBand(TComponent* owner)
+    : TCustomLumoListview(owner), FItems(new TLumoCollection(this)) {}
+TLumoTaskBand::~TLumoTaskBand() {
+  delete FItems;
+}
+
+TLumoTaskPanelBand::TLumoTaskPanelBand(TComponent* owner)
+    : TCustomLumoListview(owner), FItems(new TLumoCollection(this)) {}
+TLumoTaskPanelBand::~TLumoTaskPanelBand() {
+  delete FItems;
+}
+
+TLumoScrollButton::TLumoScrollButton(TComponent* owner) : TWinControl(owner) {
+  SetBounds(0, 0, 16, 16);
+}
+TLumoScrollButton::~TLumoScrollButton() = default;

@@ -1,0 +1,7 @@
+#include "LumoListviewD10/LumoTaskPanelForm.h"
+
+#include "rtl/resources.h"
+
+IMPLEMENT_CLASS(TLumoTaskPanelForm);
+
+TLumoTaskPanelForm::~TLumoTaskPanelForm() = default;
