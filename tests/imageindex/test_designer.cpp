@@ -1,0 +1,5 @@
+#include "test_designer.h"
+
+namespace testsupport {
+IMPLEMENT_CLASS(TTestDesigner);
+}
