@@ -42,7 +42,10 @@ void CollectProps(TClass cls, std::vector<PPropInfo>& out) {
 }  // namespace
 
 std::vector<PPropInfo> GetPropList(TClass cls) {
+  std::size_t count = 0;
+  for (TClass c = cls; c; c = c->Parent) count += c->PropCount;
   std::vector<PPropInfo> out;
+  out.reserve(count);  // one allocation: the inspector asks for this on every paint
   CollectProps(cls, out);
   return out;
 }
