@@ -3,6 +3,8 @@
 // packages call it.
 #pragma once
 
+#include <vector>
+
 #include "rtl/classes.h"
 #include "rtl/system.h"
 
@@ -45,3 +47,51 @@ struct IDesigner : IInterface {
   // Whether the persistent belongs to the form this designer edits.
   virtual bool IsComponentOfRoot(TPersistent* instance) = 0;
 };
+
+// ---------------------------------------------------------------------------------------
+// Selection lists
+
+// A selection list of the platform: the objects in the order they were added.
+class PLATFORM_API TDesignerSelections
+    : public TImplements<TInterfacedObject, IDesignerSelections> {
+  DECLARE_CLASS(TDesignerSelections, TInterfacedObject)
+
+ public:
+  TDesignerSelections() = default;
+  ~TDesignerSelections() override;
+  int Add(TPersistent* item) override;
+  bool Equals(IDesignerSelections* list) override;
+  // EListError for an index out of range.
+  TPersistent* Get(int index) override;
+  int GetCount() override { return static_cast<int>(FItems.size()); }
+
+ private:
+  std::vector<TPersistent*> FItems;
+};
+
+// A new, empty selection list.
+PLATFORM_API IntfPtr<IDesignerSelections> CreateSelectionList();
+
+// ---------------------------------------------------------------------------------------
+// Design notifications: what the IDE tells every interested party about every designer.
+
+struct IDesignNotification : IInterface {
+  DECLARE_INTERFACE_ID(IInterface, "{E8C9F739-5601-4ADB-9D95-B11A27E47F83}")
+  // item is about to be freed; it is still whole during the call.
+  virtual void ItemDeleted(IDesigner* designer, TPersistent* item) = 0;
+  virtual void ItemInserted(IDesigner* designer, TPersistent* item) = 0;
+  // The designer's form changed (after any modification).
+  virtual void ItemsModified(IDesigner* designer) = 0;
+  virtual void SelectionChanged(IDesigner* designer, IDesignerSelections* selection) = 0;
+  virtual void DesignerOpened(IDesigner* designer, bool resurrecting) = 0;
+  virtual void DesignerClosed(IDesigner* designer, bool goingDormant) = 0;
+};
+
+// The parties that receive design notifications. The list holds plain references: a
+// party unregisters itself before it goes.
+PLATFORM_API void RegisterDesignNotification(IDesignNotification* notification);
+PLATFORM_API void UnregisterDesignNotification(IDesignNotification* notification) noexcept;
+PLATFORM_API bool IsDesignNotificationRegistered(IDesignNotification* notification) noexcept;
+// The registered parties, in registration order, as a copy: a party may unregister while
+// the IDE walks it; check IsDesignNotificationRegistered before each call.
+PLATFORM_API std::vector<IDesignNotification*> DesignNotifications();

@@ -1,0 +1,58 @@
+#include "design/designintf.h"
+
+#include <algorithm>
+
+#include "rtl/resources.h"
+#include "rtl/sysutils.h"
+
+IMPLEMENT_CLASS(TDesignerSelections);
+
+TDesignerSelections::~TDesignerSelections() = default;
+
+int TDesignerSelections::Add(TPersistent* item) {
+  FItems.push_back(item);
+  return GetCount() - 1;
+}
+
+bool TDesignerSelections::Equals(IDesignerSelections* list) {
+  if (!list || list->GetCount() != GetCount()) return false;
+  for (int i = 0; i < GetCount(); ++i)
+    if (list->Get(i) != FItems[static_cast<std::size_t>(i)]) return false;
+  return true;
+}
+
+TPersistent* TDesignerSelections::Get(int index) {
+  if (index < 0 || index >= GetCount())
+    throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  return FItems[static_cast<std::size_t>(index)];
+}
+
+IntfPtr<IDesignerSelections> CreateSelectionList() {
+  return AsIntf<IDesignerSelections>(New<TDesignerSelections>());
+}
+
+namespace {
+std::vector<IDesignNotification*>& Notifications() {
+  static std::vector<IDesignNotification*> list;
+  return list;
+}
+}  // namespace
+
+void RegisterDesignNotification(IDesignNotification* notification) {
+  if (!notification || IsDesignNotificationRegistered(notification)) return;
+  Notifications().push_back(notification);
+}
+
+void UnregisterDesignNotification(IDesignNotification* notification) noexcept {
+  auto& list = Notifications();
+  list.erase(std::remove(list.begin(), list.end(), notification), list.end());
+}
+
+bool IsDesignNotificationRegistered(IDesignNotification* notification) noexcept {
+  const auto& list = Notifications();
+  return std::find(list.begin(), list.end(), notification) != list.end();
+}
+
+std::vector<IDesignNotification*> DesignNotifications() {
+  return Notifications();
+}
