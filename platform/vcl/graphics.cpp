@@ -7,17 +7,17 @@ constinit const TTypeInfo ColorTypeInfo{tkInteger, "TColor",
 
 namespace {
 constinit const TPropInfo kFontProps[] = {
-    Published<&TFont::Color, &TFont::SetColor>("Color", &ColorTypeInfo),
+    PublishedColor<&TFont::Color, &TFont::SetColor>("Color"),
     Published<&TFont::Height, &TFont::SetHeight>("Height"),
     Published<&TFont::Name, &TFont::SetName>("Name"),
     Published<&TFont::Size, &TFont::SetSize>("Size"),
 };
 constinit const TPropInfo kPenProps[] = {
-    Published<&TPen::Color, &TPen::SetColor>("Color", &ColorTypeInfo),
+    PublishedColor<&TPen::Color, &TPen::SetColor>("Color"),
     Published<&TPen::Width, &TPen::SetWidth>("Width"),
 };
 constinit const TPropInfo kBrushProps[] = {
-    Published<&TBrush::Color, &TBrush::SetColor>("Color", &ColorTypeInfo),
+    PublishedColor<&TBrush::Color, &TBrush::SetColor>("Color"),
 };
 }  // namespace
 

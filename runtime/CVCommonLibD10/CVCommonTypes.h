@@ -16,7 +16,11 @@ extern PACKAGE_API const TTypeInfo TCommonImageIndexIntegerTypeInfo;
 
 // Publishes an image-index property with the type information above:
 //   PublishedImageIndex<&TItem::ImageIndex, &TItem::SetImageIndex>("ImageIndex")
+// (The type is set after the fact: a constant initializer may not test the address of
+// another library's object for null, as Published does with its type argument.)
 template <auto Getter, auto Setter = nullptr>
 constexpr TPropInfo PublishedImageIndex(const char* name) {
-  return Published<Getter, Setter>(name, &TCommonImageIndexIntegerTypeInfo);
+  TPropInfo p = Published<Getter, Setter>(name);
+  p.PropType = &TCommonImageIndexIntegerTypeInfo;
+  return p;
 }

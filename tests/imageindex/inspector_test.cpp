@@ -385,6 +385,10 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase{"Size", "99999999999999999999", 0,
                                 "'99999999999999999999' is not a valid integer value"},
                     IntegerCase{"Count", "4294967295", 4294967295LL, nullptr},
-                    IntegerCase{"Count", "-1", 0, "Value must be between 0 and 4294967295"}));
+                    IntegerCase{"Count", "-1", 0, "Value must be between 0 and 4294967295"}),
+    [](const auto& info) {
+      return std::string(info.param.property) + "_" + std::to_string(info.index) +
+             (info.param.error ? "_Refused" : "_Stored");
+    });
 
 }  // namespace

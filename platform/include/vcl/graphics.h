@@ -19,8 +19,19 @@
 using TColor = std::int32_t;
 
 // The type information of TColor, distinct from a plain integer so an editor can key on
-// it; publish colour properties with Published<...>("Color", &ColorTypeInfo).
+// it; publish colour properties with PublishedColor.
 extern PLATFORM_API const TTypeInfo ColorTypeInfo;  // "TColor"
+
+// A published TColor property:
+//   PublishedColor<&TFoo::Color, &TFoo::SetColor>("Color")
+// (The type is set after the fact: a constant initializer in another library may not test
+// the address of ColorTypeInfo for null, as Published does with its type argument.)
+template <auto Getter, auto Setter = nullptr>
+constexpr TPropInfo PublishedColor(const char* name) {
+  TPropInfo p = Published<Getter, Setter>(name);
+  p.PropType = &ColorTypeInfo;
+  return p;
+}
 
 inline constexpr TColor clSystemColor = static_cast<TColor>(0xFF000000u);
 inline constexpr TColor SystemColor(int index) noexcept {
