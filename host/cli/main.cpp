@@ -4,6 +4,8 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "cli/new_module.h"
+#include "cli/report.h"
 #include "ide.h"
 
 namespace {
@@ -93,22 +95,80 @@ int RunLoad(const Options& opt) {
   return status;
 }
 
+// Loads the default packages, prints what the IDE holds from them, unloads them.
+int RunReport(bool asJson, const std::string& language) {
+  nlohmann::json report;
+  {
+    host::IdeSettings settings;
+    settings.ResourceLanguage = language;
+    host::Ide ide(settings);
+    ide.LoadDefaultPackages();
+    for (const auto& p : ide.packages().Packages())
+      if (!p->RegisterError.empty())
+        throw std::runtime_error(p->File.string() + ": " + p->RegisterError);
+    report = host::cli::Report(ide);
+  }
+  if (asJson)
+    std::cout << report.dump(2) << "\n";
+  else
+    host::cli::PrintReport(std::cout, report);
+  return 0;
+}
+
+int RunNew(const host::cli::NewOptions& options, bool asJson) {
+  const nlohmann::json made = host::cli::NewModule(options);
+  if (asJson) {
+    std::cout << made.dump(2) << "\n";
+  } else {
+    std::cout << "new " << made["unit"].get<std::string>() << " (form "
+              << made["form"].get<std::string>() << ", ancestor T"
+              << made["ancestor"].get<std::string>() << ") by " << made["wizard"].get<std::string>()
+              << "\n";
+    for (const auto& f : made["files"])
+      std::cout << "  wrote " << f["path"].get<std::string>() << "\n";
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"idehost: loads the design packages as the IDE does and drives them headlessly"};
+  CLI::App app{"idehost: plays the IDE for the design packages of this build, headlessly"};
   app.set_version_flag("--version", "idehost 1.0.0");
+  app.require_subcommand(0, 1);
   Options opt;
+  std::string language = "en";
   app.add_flag("--json", opt.Json, "print one JSON document instead of text");
   app.add_flag("--trace", opt.Trace, "print every unit initialization and finalization as it runs");
+  app.add_option("--language", language, "the language of the IDE's resources")
+      ->check(CLI::IsMember(host::IdeStrings::Languages()));
   app.add_option("packages", opt.Packages,
                  "package files to load in order (default: the two design packages of this build)");
+
+  auto* report = app.add_subcommand("report",
+                                    "load the packages and print everything the IDE "
+                                    "holds from them, then unload");
+  host::cli::NewOptions newOpt;
+  newOpt.Personality = "delphi";
+  newOpt.Project = std::filesystem::current_path();
+  auto* create = app.add_subcommand(
+      "new", "run a New Items wizard and write the new module's files into the project folder");
+  create->add_option("wizard", newOpt.Wizard, "the wizard's identifier or name")->required();
+  create->add_option("--personality", newOpt.Personality, "delphi or cbuilder");
+  create->add_option("--project", newOpt.Project, "the project folder (default: the current one)");
+  create->add_option("--unit", newOpt.Unit, "the new unit's name (default: the next free UnitN)");
+  create->add_option("--form", newOpt.Form, "the new form's name (default: the next free FormN)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
   }
   try {
+    if (*report) return RunReport(opt.Json, language);
+    if (*create) {
+      newOpt.Language = language;
+      return RunNew(newOpt, opt.Json);
+    }
     return RunLoad(opt);
   } catch (const std::exception& e) {
     std::cerr << "idehost: " << e.what() << "\n";

@@ -197,10 +197,15 @@ IntfPtr<IOTAModule> ModuleServices::CreateModule(const IntfPtr<IOTACreator>& cre
   // next free "Unit<n>" ("File<n>" for text). A form takes the creator's form name or the
   // next free "Form<n>", and the creator's ancestor or else "Form". Units and text files
   // pass empty form and ancestor identifiers.
+  const std::string nextUnit = std::exchange(FNextUnit, {});
+  const std::string nextForm = std::exchange(FNextForm, {});
   made.ModuleIdent = !made.ImplFileName.empty() ? FileIdent(made.ImplFileName)
+                     : !nextUnit.empty()        ? nextUnit
                                                 : NextFreeName(isText ? "File" : "Unit");
   if (isForm) {
-    made.FormIdent = !made.FormName.empty() ? made.FormName : NextFreeName("Form");
+    made.FormIdent = !made.FormName.empty() ? made.FormName
+                     : !nextForm.empty()    ? nextForm
+                                            : NextFreeName("Form");
     made.AncestorIdent = !made.AncestorName.empty() ? made.AncestorName : "Form";
   }
   made.FileName = !made.ImplFileName.empty() ? made.ImplFileName

@@ -135,6 +135,12 @@ class ModuleServices : public TImplements<TInterfacedObject, IOTAModuleServices>
   // An extra test of names in use (for example files of a project folder); empty: none.
   using NameTakenCheck = std::function<bool(std::string_view name)>;
   void SetNameTakenCheck(NameTakenCheck check) { FNameTaken = std::move(check); }
+  // Names the next CreateModule gives its new unit and form instead of the next free
+  // ones (an empty name: the next free one); they apply once.
+  void SetNextNames(std::string unit, std::string form) {
+    FNextUnit = std::move(unit);
+    FNextForm = std::move(form);
+  }
 
  private:
   bool NameInUse(std::string_view name) const;
@@ -145,6 +151,8 @@ class ModuleServices : public TImplements<TInterfacedObject, IOTAModuleServices>
   std::vector<IntfPtr<Project>> FProjects;
   std::vector<ModuleCreation> FCreations;
   NameTakenCheck FNameTaken;
+  std::string FNextUnit;
+  std::string FNextForm;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -81,23 +81,20 @@ bool SameText(std::string_view a, std::string_view b) noexcept {
 std::string StringReplace(std::string_view text, std::string_view pattern,
                           std::string_view replacement, TReplaceFlags flags) {
   if (pattern.empty()) return std::string(text);
+  // Searching a folded copy keeps positions: folding maps each byte to one byte.
   const bool ignoreCase = flags.Contains(rfIgnoreCase);
-  const bool all = flags.Contains(rfReplaceAll);
-  auto matchesAt = [&](std::size_t pos) {
-    return ignoreCase ? SameText(text.substr(pos, pattern.size()), pattern)
-                      : text.compare(pos, pattern.size(), pattern) == 0;
-  };
+  const std::string foldedText = ignoreCase ? UpperCase(text) : std::string();
+  const std::string foldedPattern = ignoreCase ? UpperCase(pattern) : std::string();
+  const std::string_view haystack = ignoreCase ? std::string_view(foldedText) : text;
+  const std::string_view needle = ignoreCase ? std::string_view(foldedPattern) : pattern;
   std::string out;
   out.reserve(text.size());
   std::size_t pos = 0;
-  while (pos + pattern.size() <= text.size()) {
-    if (matchesAt(pos)) {
-      out.append(replacement);
-      pos += pattern.size();
-      if (!all) break;
-    } else {
-      out.push_back(text[pos++]);
-    }
+  for (std::size_t hit; (hit = haystack.find(needle, pos)) != std::string_view::npos;) {
+    out.append(text.substr(pos, hit - pos));
+    out.append(replacement);
+    pos = hit + pattern.size();
+    if (!flags.Contains(rfReplaceAll)) break;
   }
   out.append(text.substr(pos));
   return out;
