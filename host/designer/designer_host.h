@@ -1,15 +1,136 @@
 // The form designers of the IDE: forms under design, their selections and the design
-// windows they notify. Owner: the collection editor's helper fills this in.
+// notifications they send to every registered party (the design windows). Each designer
+// is the form's IDesigner and the IDesignerHook its components report to.
 #pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "design/designeditors.h"
+#include "design/designintf.h"
+#include "vcl/forms.h"
 
 namespace host {
 
 class Desktop;
+class DesignerHost;
+struct LoadedPackage;
+
+class FormDesigner : public TImplements<TInterfacedObject, IDesigner, IDesignerHook> {
+ public:
+  FormDesigner(DesignerHost& host, TCustomForm* root);
+  ~FormDesigner() override;
+
+  // IDesigner and IDesignerHook. Modified marks the form modified and asks for one
+  // ItemsModified notification from the message loop, however many modifications come
+  // before it runs.
+  void Modified() override;
+  TComponent* GetRoot() override { return FRoot; }
+  void GetSelections(IDesignerSelections* list) override;
+  void SetSelections(IDesignerSelections* list) override;
+  void SelectComponent(TPersistent* instance) override;
+  void ClearSelection() override;
+  void ModalEdit(char editKey, IActivatable* returnWindow) override;
+  bool IsComponentOfRoot(TPersistent* instance) override;
+  // An object of the form goes: it leaves the selection and every party hears ItemDeleted.
+  void Notification(TPersistent* instance, TOperation operation) override;
+
+  TCustomForm* Root() const noexcept { return FRoot; }
+  bool IsOpen() const noexcept { return FRoot != nullptr; }
+  bool IsModified() const noexcept { return FModified; }
+  void SetModified(bool modified) noexcept { FModified = modified; }
+  // How often Modified was called.
+  int ModifiedCalls() const noexcept { return FModifiedCalls; }
+  // How often this designer's ItemsModified was sent.
+  int ItemsModifiedSent() const noexcept { return FItemsModifiedSent; }
+  const std::vector<TPersistent*>& Selection() const noexcept { return FSelection; }
+  // How often the selection was set (SetSelections, SelectComponent, ClearSelection).
+  int SelectionChanges() const noexcept { return FSelectionChanges; }
+
+  struct ModalEditCall {
+    char Key;
+    IActivatable* ReturnWindow;
+  };
+  const std::vector<ModalEditCall>& ModalEdits() const noexcept { return FModalEdits; }
+
+  // Puts a new component of class T on the form, named name; controls go onto the form.
+  template <class T>
+  T* Add(const std::string& name) {
+    return static_cast<T*>(AddComponent(ClassOf<T>(), name));
+  }
+  TComponent* AddComponent(TClass cls, const std::string& name);
+
+ private:
+  friend class DesignerHost;
+  void SelectionChanged();
+  void Detach();
+
+  DesignerHost& FHost;
+  TCustomForm* FRoot;
+  std::vector<TPersistent*> FSelection;
+  bool FModified = false;
+  bool FItemsModifiedPending = false;
+  int FModifiedCalls = 0;
+  int FItemsModifiedSent = 0;
+  int FSelectionChanges = 0;
+  std::vector<ModalEditCall> FModalEdits;
+  // Objects whose deletion the host announced itself; their own notice is not repeated.
+  std::unordered_set<TPersistent*> FAnnounced;
+};
 
 class DesignerHost {
  public:
   explicit DesignerHost(Desktop& desktop);
+  // Closes every designer still open.
   ~DesignerHost();
+  DesignerHost(const DesignerHost&) = delete;
+  DesignerHost& operator=(const DesignerHost&) = delete;
+
+  // Opens a new, empty form under design (a TForm made without a form file).
+  FormDesigner& Open(const std::string& formName = "Form1");
+  // Opens root under design; the designer owns it from now on.
+  FormDesigner& Open(TCustomForm* root);
+  // Every party hears DesignerClosed, then the form and its components are freed (they
+  // report nothing more to the designer on the way).
+  void Close(FormDesigner& designer);
+  const std::vector<FormDesigner*>& Designers() const noexcept { return FDesigners; }
+
+  // The user deletes a component of the form: it leaves the selection, every party hears
+  // ItemDeleted while it is still whole, then it is freed and the form is modified.
+  void DeleteComponent(FormDesigner& designer, TComponent* component);
+  // The user double-clicks a component: it becomes the selection and its component
+  // editor's Edit runs.
+  void DoubleClick(FormDesigner& designer, TComponent* component);
+
+  // Keyboard input to a window's control: each character as its key going down (the
+  // letter's upper-case code) and then as the character.
+  void TypeInto(TWinControl* control, std::string_view text);
+  void PressKey(TWinControl* control, std::uint16_t key, TShiftState shift = {});
+
+  // After a package finalized, before its code goes: released windows are freed, then
+  // every designer whose form holds a component whose class comes from a package (not
+  // from the platform or the IDE itself) is closed.
+  void PackageFinalized(const LoadedPackage& package);
+
+  // Sends a notification to every registered party, in registration order; a party that
+  // unregisters during the walk is skipped.
+  template <class F>
+  void Broadcast(F&& f) {
+    for (IDesignNotification* n : DesignNotifications())
+      if (IsDesignNotificationRegistered(n)) f(n);
+  }
+
+ private:
+  friend class FormDesigner;
+  void ScheduleItemsModified(FormDesigner& designer);
+  bool HoldsPackageClasses(const FormDesigner& designer) const;
+
+  Desktop& FDesktop;
+  std::vector<FormDesigner*> FDesigners;  // each holds one reference
 };
 
 }  // namespace host

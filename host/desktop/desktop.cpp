@@ -2,9 +2,17 @@
 
 namespace host {
 
-Desktop::Desktop() : FPrevious(SetWindowsSystem(this)) {}
+Desktop::Desktop() : FPrevious(SetWindowsSystem(this)) {
+  if (!Application) Application = FApplication = new TApplication();
+}
 
 Desktop::~Desktop() {
+  FPosted.clear();
+  if (FApplication) {
+    // The windows go with their owner; Application stays set while they do.
+    TObject::Free(FApplication);
+    Application = nullptr;
+  }
   SetWindowsSystem(FPrevious);
 }
 
@@ -27,6 +35,31 @@ std::vector<DesktopEvent> Desktop::EventsOf(DesktopEvent::Kind kind) const {
   return out;
 }
 
-void Desktop::ProcessMessages() {}
+int Desktop::ProcessMessages() {
+  int freed = 0;
+  for (;;) {
+    if (Application && Application->HasReleased()) {
+      freed += Application->FreeReleased();
+      continue;
+    }
+    if (FPosted.empty()) break;
+    std::function<void()> message = std::move(FPosted.front());
+    FPosted.pop_front();
+    message();
+  }
+  return freed;
+}
+
+void Desktop::Post(std::function<void()> message) {
+  FPosted.push_back(std::move(message));
+}
+
+bool Desktop::HasPendingMessages() const noexcept {
+  return !FPosted.empty() || (Application && Application->HasReleased());
+}
+
+TWinControl* Desktop::WindowOf(HWND window) noexcept {
+  return TWinControl::FindControl(window);
+}
 
 }  // namespace host

@@ -1,10 +1,14 @@
 // The desktop the packages' Windows calls act on: it records beeps, foreground-window
-// requests and invalidated windows in order, so people and tests can see them.
+// requests and invalidated windows in order, so people and tests can see them. It owns the
+// application object (the owner of the IDE's windows) and runs the message loop.
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "vcl/forms.h"
 #include "winapi/windows.h"
 
 namespace host {
@@ -33,12 +37,22 @@ class Desktop : public TWindowsSystem {
   std::vector<DesktopEvent> EventsOf(DesktopEvent::Kind kind) const;
   void ClearEvents() { FEvents.clear(); }
 
-  // Handles pending messages: frees released windows and delivers what waits.
-  void ProcessMessages();
+  // Handles pending messages until none is left: frees released windows, then delivers
+  // the posted messages in the order they were posted (a message may post or release
+  // more). Returns the number of windows freed.
+  int ProcessMessages();
+  // Queues a message for the next ProcessMessages.
+  void Post(std::function<void()> message);
+  bool HasPendingMessages() const noexcept;
+
+  // The windowed control behind a handle, or null.
+  static TWinControl* WindowOf(HWND window) noexcept;
 
  private:
   std::vector<DesktopEvent> FEvents;
+  std::deque<std::function<void()>> FPosted;
   TWindowsSystem* FPrevious;
+  TApplication* FApplication = nullptr;
 };
 
 }  // namespace host

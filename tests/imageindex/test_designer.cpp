@@ -1,5 +1,0 @@
-#include "test_designer.h"
-
-namespace testsupport {
-IMPLEMENT_CLASS(TTestDesigner);
-}
