@@ -31,8 +31,9 @@ void Ide::PackageUnloading(const LoadedPackage& package) {
   FRegistries->DropPackage(package);
 }
 
-void Ide::PackageFinalized(const LoadedPackage&) {
+void Ide::PackageFinalized(const LoadedPackage& package) {
   FDesktop.ProcessMessages();
+  FDesigners->PackageFinalized(package);
 }
 
 }  // namespace host
