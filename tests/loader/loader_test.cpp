@@ -132,6 +132,40 @@ TEST(UnitCounters, SharedUnitInitializesWithTheFirstPackageAndFinalizesWithTheLa
   EXPECT_EQ(trace.back().Unit, "System");
 }
 
+// The dynamic symbol table is the honest list of what a library exports.
+std::string DefinedSymbols(const std::filesystem::path& lib) {
+  const std::string cmd = "nm -D --defined-only -C '" + lib.string() + "'";
+  std::string out;
+  FILE* pipe = popen(cmd.c_str(), "r");
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  EXPECT_EQ(pclose(pipe), 0) << cmd;
+  return out;
+}
+
+TEST(RealPackages, ExportTheLoaderEntryPointsAndTheirUnitsNames) {
+  struct Expected {
+    const char* Package;
+    std::vector<std::string> Symbols;
+  };
+  const std::vector<Expected> table = {
+      {"CVCommonLibD10D",
+       {" T Initialize\n", " T Finalize\n", " T GetPackageInfoTable\n",
+        " T GetCurrentProjectGroup()\n", " T GetCurrentProject()\n", " T AddDelphiCategory(",
+        " T AddBuilderCategory(", " T RemoveCategory(", " T IsDelphiPersonality()\n",
+        " D DELPHI_USES_UNITS\n", " D BUIDLER_INCLUDE\n"}},
+      {"LumoListviewD10D",
+       {" T Initialize\n", " T Finalize\n", " T GetPackageInfoTable\n",
+        " T LumoListviewReg::Register()\n"}},
+  };
+  for (const auto& e : table) {
+    const std::string symbols = DefinedSymbols(Lib(e.Package));
+    for (const auto& s : e.Symbols) EXPECT_THAT(symbols, HasSubstr(s)) << e.Package;
+  }
+  // Nothing of the packages' internals leaks out: the unit tables stay hidden.
+  EXPECT_THAT(DefinedSymbols(Lib("CVCommonLibD10D")), testing::Not(HasSubstr("PackageUnitTable")));
+}
+
 // --- broken packages --------------------------------------------------------------------
 
 struct BrokenCase {
