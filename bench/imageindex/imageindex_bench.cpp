@@ -61,9 +61,6 @@ IMPLEMENT_CLASS(TBenchDesigner);
 struct Scene {
   explicit Scene(int count) {
     ide.LoadDefaultPackages(IDE_BIN_DIR);
-    if (!ide.registries().PropertyEditors.Find(&TCommonImageIndexIntegerTypeInfo, nullptr, ""))
-      RegisterPropertyEditor(&TCommonImageIndexIntegerTypeInfo, nullptr, "",
-                             TPropertyEditorClass::Of<TCommonImageIndexProperty>());
     root = new TComponent();
     auto* holder = new TBenchHolder(root);
     holder->Images = new TImageList(root);

@@ -11,35 +11,6 @@ namespace host {
 
 namespace {
 
-// The list the designer fills with its selection; it holds plain references for the
-// length of one query.
-class TSelectionList : public TImplements<TInterfacedObject, IDesignerSelections> {
-  DECLARE_CLASS(TSelectionList, TInterfacedObject)
-
- public:
-  int Add(TPersistent* item) override {
-    FItems.push_back(item);
-    return static_cast<int>(FItems.size()) - 1;
-  }
-  bool Equals(IDesignerSelections* list) override {
-    if (!list || list->GetCount() != GetCount()) return false;
-    for (int i = 0; i < GetCount(); ++i)
-      if (list->Get(i) != FItems[static_cast<std::size_t>(i)]) return false;
-    return true;
-  }
-  TPersistent* Get(int index) override {
-    if (index < 0 || index >= GetCount())
-      throw EListError("List index out of bounds (" + IntToStr(index) + ")");
-    return FItems[static_cast<std::size_t>(index)];
-  }
-  int GetCount() override { return static_cast<int>(FItems.size()); }
-  const std::vector<TPersistent*>& Items() const noexcept { return FItems; }
-
- private:
-  std::vector<TPersistent*> FItems;
-};
-IMPLEMENT_CLASS(TSelectionList);
-
 [[noreturn]] void NotFound(std::string_view name) {
   throw EPropertyError("Property " + std::string(name) + " not found");
 }
@@ -72,11 +43,13 @@ void Inspector::SetDesigner(IntfPtr<IDesigner> designer) {
 
 std::vector<TPersistent*> Inspector::Selection() const {
   if (!FDesigner) return {};
-  auto* list = New<TSelectionList>();
-  IntfPtr<IDesignerSelections> ref(list);
-  FDesigner->GetSelections(list);
-  std::vector<TPersistent*> items = list->Items();
-  std::erase(items, nullptr);
+  IntfPtr<IDesignerSelections> list = CreateSelectionList();
+  FDesigner->GetSelections(list.get());
+  std::vector<TPersistent*> items;
+  const int count = list->GetCount();
+  items.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    if (TPersistent* p = list->Get(i)) items.push_back(p);
   return items;
 }
 

@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "CVCommonLibD10/CVCommonTypes.h"
+#include "designed_form.h"
 #include "editors/CVCommonImageIndexProperty.h"
 #include "ide.h"
 #include "rtl/sysutils.h"
-#include "test_designer.h"
 #include "vcl/imglist.h"
 
 namespace {
@@ -103,21 +103,8 @@ IMPLEMENT_CLASS(TBrokenImageList);
 
 class ImageIndexEditor : public testing::Test {
  protected:
-  void SetUp() override {
-    ide.LoadDefaultPackages(kBin);
-    // The list-view package's Register makes this registration; without it the IDE's own
-    // registration stands in, so the editor under test is the package's class either way.
-    if (!ide.registries().PropertyEditors.Find(&TCommonImageIndexIntegerTypeInfo, nullptr, ""))
-      RegisterPropertyEditor(&TCommonImageIndexIntegerTypeInfo, nullptr, "",
-                             TPropertyEditorClass::Of<TCommonImageIndexProperty>());
-    root = new TComponent();
-    designer = testsupport::TestDesignerRef::Make(root);
-    ide.inspector().SetDesigner(designer.Intf);
-  }
-  void TearDown() override {
-    ide.inspector().SetDesigner(nullptr);
-    TObject::Free(root);
-  }
+  void SetUp() override { ide.LoadDefaultPackages(kBin); }
+  void TearDown() override { ide.inspector().SetDesigner(nullptr); }
 
   TImageList* List(int count, int size = 16, TComponent* owner = nullptr) {
     auto* list = new TImageList(owner ? owner : root);
@@ -133,7 +120,7 @@ class ImageIndexEditor : public testing::Test {
   }
   TPlainItem* Plain(TComponent* owner = nullptr) { return new TPlainItem(owner ? owner : root); }
 
-  void Select(std::vector<TPersistent*> objects) { designer->Selection = std::move(objects); }
+  void Select(const std::vector<TPersistent*>& objects) { form.Select(objects); }
 
   IntfPtr<TPropertyEditor> Editor() { return ide.inspector().MakeEditor("ImageIndex"); }
   TCommonImageIndexProperty* Cast(const IntfPtr<TPropertyEditor>& e) {
@@ -147,11 +134,18 @@ class ImageIndexEditor : public testing::Test {
   }
 
   host::Ide ide;
-  TComponent* root = nullptr;
-  testsupport::TestDesignerRef designer;
+  testsupport::DesignedForm form{ide};
+  TComponent* root = form.Root;
 };
 
 TEST_F(ImageIndexEditor, InspectorUsesThePackagesEditorWithItsAttributes) {
+  // The list-view package registers the common package's class for every image index.
+  const auto* reg = ide.registries().PropertyEditors.Find(&TCommonImageIndexIntegerTypeInfo,
+                                                          ClassOf<THolder>(), "ImageIndex");
+  ASSERT_NE(reg, nullptr);
+  EXPECT_EQ(reg->EditorClass, TPropertyEditorClass::Of<TCommonImageIndexProperty>());
+  ASSERT_NE(reg->Package, nullptr);
+  EXPECT_EQ(reg->Package->Name, "LumoListviewD10D");
   Select({Holder(List(3))});
   IntfPtr<TPropertyEditor> e = Editor();
   EXPECT_EQ(e->ClassName(), "TCommonImageIndexProperty");
@@ -336,13 +330,13 @@ TEST_F(ImageIndexEditor, SetValueStoresAnyIntegerIntoEverySelectedObject) {
   THolder* y = Holder(list);
   Select({x, y});
   const SetCase cases[] = {{"5", 5}, {"-1", -1}, {"0", 0}, {" 2", 2}, {"$10", 16}};
-  int modified = designer->ModifiedCount;
+  int modified = form.ModifiedCount();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     ide.inspector().SetValue("ImageIndex", c.text);
     EXPECT_EQ(x->ImageIndex, c.stored);
     EXPECT_EQ(y->ImageIndex, c.stored);
-    EXPECT_EQ(designer->ModifiedCount, ++modified);
+    EXPECT_EQ(form.ModifiedCount(), ++modified);
   }
 }
 
@@ -355,7 +349,7 @@ TEST_F(ImageIndexEditor, TextThatIsNotANumberReachesTheInspectorAsTheIntegerEdit
   THolder* x = Holder(List(3));
   x->ImageIndex = 1;
   Select({x});
-  const int modified = designer->ModifiedCount;
+  const int modified = form.ModifiedCount();
   const BadTextCase cases[] = {
       {"abc", "'abc' is not a valid integer value"},
       {"", "'' is not a valid integer value"},
@@ -374,7 +368,7 @@ TEST_F(ImageIndexEditor, TextThatIsNotANumberReachesTheInspectorAsTheIntegerEdit
   }
   EXPECT_THROW(ide.inspector().SetValue("ImageIndex", "abc"), EConvertError);
   EXPECT_THROW(ide.inspector().SetValue("ImageIndex", "99999999999"), EPropertyError);
-  EXPECT_EQ(designer->ModifiedCount, modified);
+  EXPECT_EQ(form.ModifiedCount(), modified);
 }
 
 // --- measuring --------------------------------------------------------------------------

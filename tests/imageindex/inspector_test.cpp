@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "CVCommonLibD10/CVCommonTypes.h"
+#include "designed_form.h"
 #include "ide.h"
 #include "rtl/sysutils.h"
-#include "test_designer.h"
 
 namespace {
 
@@ -240,6 +240,7 @@ TEST(Registry, UnloadingAPackageDropsWhatItRegistered) {
   ide.LoadDefaultPackages(IDE_BIN_DIR);
   RegisterPropertyEditor(kInt, ClassOf<TBase>(), "Size", kE1);
   const auto& regs = ide.registries().PropertyEditors.Registrations();
+  ASSERT_TRUE(std::any_of(regs.begin(), regs.end(), [](const auto& r) { return r.Package; }));
   for (const auto& r : regs)
     if (r.Package) {
       EXPECT_EQ(r.Package, ide.packages().Find(r.Package->Name));
@@ -254,36 +255,28 @@ TEST(Registry, UnloadingAPackageDropsWhatItRegistered) {
 
 class InspectorTest : public testing::Test {
  protected:
-  void SetUp() override {
-    root = new TComponent();
-    designer = testsupport::TestDesignerRef::Make(root);
-    ide.inspector().SetDesigner(designer.Intf);
-  }
-  void TearDown() override {
-    ide.inspector().SetDesigner(nullptr);
-    TObject::Free(root);
-  }
+  void TearDown() override { ide.inspector().SetDesigner(nullptr); }
   std::vector<std::string> Names() { return ide.inspector().PropertyNames(); }
 
   host::Ide ide;
-  TComponent* root = nullptr;
-  testsupport::TestDesignerRef designer;
+  testsupport::DesignedForm form{ide};
+  TComponent* root = form.Root;
 };
 
 TEST_F(InspectorTest, ShowsThePropertiesCommonToTheSelection) {
   auto* a = new TBase(root);
   auto* leaf = new TLeaf(root);
   auto* other = new TOther(root);
-  designer->Selection = {};
+  form.Select({});
   EXPECT_THAT(Names(), IsEmpty());
-  designer->Selection = {a};
+  form.Select({a});
   EXPECT_THAT(Names(), ElementsAre("Size", "Count", "Visible", "Caption", "ImageIndex"));
-  designer->Selection = {a, leaf};
+  form.Select({a, leaf});
   EXPECT_THAT(Names(), ElementsAre("Size", "Count", "Visible", "Caption", "ImageIndex"));
   // Count differs in type; the first object's order stands.
-  designer->Selection = {a, other};
+  form.Select({a, other});
   EXPECT_THAT(Names(), ElementsAre("Size", "Caption"));
-  designer->Selection = {other, a};
+  form.Select({other, a});
   EXPECT_THAT(Names(), ElementsAre("Caption", "Size"));
   EXPECT_THROW(ide.inspector().Value("Count"), EPropertyError);
 }
@@ -293,12 +286,12 @@ TEST_F(InspectorTest, LeavesOutHiddenPropertiesAndSingleObjectEditorsOnSeveralOb
   auto* b = new TBase(root);
   RegisterPropertyEditor(kInt, ClassOf<TBase>(), "Size", TPropertyEditorClass::Of<TSingleEditor>());
   RegisterPropertyEditor(&CardinalTypeInfo, nullptr, "", nullptr);
-  designer->Selection = {a};
+  form.Select({a});
   EXPECT_THAT(Names(), ElementsAre("Size", "Visible", "Caption", "ImageIndex"));
-  designer->Selection = {a, b};
+  form.Select({a, b});
   EXPECT_THAT(Names(), ElementsAre("Visible", "Caption", "ImageIndex"));
 
-  designer->Selection = {a};
+  form.Select({a});
   TSingleEditor::Edits = 0;
   ide.inspector().Edit("size");
   EXPECT_EQ(TSingleEditor::Edits, 1);
@@ -322,7 +315,7 @@ TEST_F(InspectorTest, DefaultEditorsShowAndTakeValues) {
   a->Size = -4;
   a->Count = 4000000000u;
   a->Caption = "hello";
-  designer->Selection = {a};
+  form.Select({a});
   using Shown = std::pair<std::string, std::string>;  // editor class, value
   std::map<std::string, Shown> rows;
   for (const auto& r : ide.inspector().Rows()) rows[r.Name] = {r.EditorClass, r.Value};
@@ -351,7 +344,7 @@ TEST_P(IntegerRules, SetValueChecksTextAndRange) {
   auto* a = new TBase(root);
   a->Size = 7;
   a->Count = 7;
-  designer->Selection = {a};
+  form.Select({a});
   const IntegerCase& c = GetParam();
   auto read = [&] {
     return std::string(c.property) == "Size" ? std::int64_t{a->Size} : std::int64_t{a->Count};
@@ -359,7 +352,7 @@ TEST_P(IntegerRules, SetValueChecksTextAndRange) {
   if (!c.error) {
     ide.inspector().SetValue(c.property, c.text);
     EXPECT_EQ(read(), c.stored);
-    EXPECT_EQ(designer->ModifiedCount, 1);
+    EXPECT_EQ(form.ModifiedCount(), 1);
     return;
   }
   try {
@@ -369,7 +362,7 @@ TEST_P(IntegerRules, SetValueChecksTextAndRange) {
     EXPECT_EQ(e.Message(), c.error);
   }
   EXPECT_EQ(read(), 7);
-  EXPECT_EQ(designer->ModifiedCount, 0);
+  EXPECT_EQ(form.ModifiedCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
