@@ -130,6 +130,9 @@ TEST(UnitCounters, SharedUnitInitializesWithTheFirstPackageAndFinalizesWithTheLa
   // The platform's units run once for the whole session, too.
   EXPECT_EQ(count("System", true), 1);
   EXPECT_EQ(trace.back().Unit, "System");
+  // Unloading really unmaps the libraries: nothing pins them in the process.
+  for (const char* name : host::Ide::kDefaultPackages)
+    EXPECT_EQ(dlopen(Lib(name).c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << name;
 }
 
 // The dynamic symbol table is the honest list of what a library exports.
