@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
   app.add_option("packages", opt.Packages,
                  "package files to load in order (default: the two design packages of this build)");
 
+  // Options of the whole program may also follow a command: `idehost report --json`.
   auto* report = app.add_subcommand("report",
                                     "load the packages and print everything the IDE "
                                     "holds from them, then unload");
@@ -153,6 +154,8 @@ int main(int argc, char** argv) {
   newOpt.Project = std::filesystem::current_path();
   auto* create = app.add_subcommand(
       "new", "run a New Items wizard and write the new module's files into the project folder");
+  report->fallthrough();
+  create->fallthrough();
   create->add_option("wizard", newOpt.Wizard, "the wizard's identifier or name")->required();
   create->add_option("--personality", newOpt.Personality, "delphi or cbuilder");
   create->add_option("--project", newOpt.Project, "the project folder (default: the current one)");

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "ide.h"
@@ -43,11 +44,30 @@ void CheckIdentifier(const char* what, const std::string& name) {
                        "': it must be an identifier (a letter or _, then letters, digits or _)");
 }
 
-// Whether a file of the folder already has this name as its stem (ignoring case).
+// The form a form file declares: the identifier after "object", "inherited" or "inline"
+// on its first line, up to the colon; empty when the file says none.
+std::string DeclaredForm(const fs::path& dfm) {
+  std::ifstream in(dfm);
+  std::string first;
+  std::getline(in, first);
+  for (const std::string_view keyword : {"object ", "inherited ", "inline "})
+    if (first.starts_with(keyword)) {
+      const auto rest = first.substr(keyword.size());
+      return rest.substr(0, rest.find(':'));
+    }
+  return {};
+}
+
+// Whether the name is in use in the folder, ignoring letter case: as the stem of a file
+// (a unit and its companions) or as the form a form file declares.
 bool NameTakenIn(const fs::path& folder, std::string_view name) {
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec))
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
     if (SameText(entry.path().stem().string(), name)) return true;
+    if (SameText(entry.path().extension().string(), ".dfm") &&
+        SameText(DeclaredForm(entry.path()), name))
+      return true;
+  }
   return false;
 }
 

@@ -4,9 +4,14 @@
 #include <array>
 
 #include "CVCommonLibD10/CVCommonTypes.h"
+#include "LumoListviewD10/LumoListview.h"
+#include "LumoListviewD10/LumoTaskPanelForm.h"
+#include "collection/LumoCollectionEditor.h"
+#include "design/designeditors.h"
 #include "design/propedit.h"
 #include "design/registration.h"
 #include "editors/CVCommonImageIndexProperty.h"
+#include "reg/LumoListviewEditor.h"
 
 constinit IntfPtr<IOTAGalleryCategory> DelphiGalleryCategory;
 constinit IntfPtr<IOTAGalleryCategory> BuilderGalleryCategory;
@@ -65,6 +70,14 @@ namespace LumoListviewReg {
 constinit TUnit Unit{"LumoListviewReg", &InitializeUnit, &FinalizeUnit};
 
 void Register() {
+  RegisterComponents("CorVantis", {ClassOf<TLumoListview>(), ClassOf<TLumoTaskBand>(),
+                                   ClassOf<TLumoScrollButton>(), ClassOf<TLumoTaskPanelBand>()});
+  RegisterPropertyEditor(TypeInfo<TLumoCollection*>(), nullptr, "",
+                         TPropertyEditorClass::Of<TLumoCollectionEditor>());
+  for (TClass cls :
+       {ClassOf<TLumoListview>(), ClassOf<TLumoTaskPanelBand>(), ClassOf<TLumoTaskBand>()})
+    RegisterComponentEditor(cls, TComponentEditorClass::Of<TLumoListviewEditor>());
+  RegisterCustomModule(ClassOf<TLumoTaskPanelForm>(), TCustomModuleClass::Of<TCustomModule>());
   RegisterWizard<TLumoDelphiTaskFormWizard>();
   RegisterWizard<TLumoBuilderTaskFormWizard>();
   RegisterPropertyEditor(&TCommonImageIndexIntegerTypeInfo, nullptr, "",
@@ -74,7 +87,7 @@ void Register() {
     for (const char* f : row.Filters)
       if (f) filters.emplace_back(f);
     RegisterPropertiesInCategory(row.Category ? row.Category : LoadResString(&sInputCategoryName),
-                                 nullptr, filters);
+                                 ClassOf<TCustomLumoListview>(), filters);
   }
 }
 
