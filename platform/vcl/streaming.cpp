@@ -459,8 +459,10 @@ class Reader {
     PPropInfo prop = Resolve(target, qualified, where, nameTok.Line);
     try {
       ReadValue(target, prop, where, nameTok.Line);
-    } catch (const EReadError&) {
-      throw;
+    } catch (const EReadError& e) {
+      // The reader's own errors say where already; a setter's do not.
+      if (e.Message().starts_with("Error ")) throw;
+      Fail(where, nameTok.Line, e.Message());
     } catch (const EFilerError&) {
       throw;
     } catch (const Exception& e) {

@@ -1,5 +1,395 @@
 #include "collection/LumoCollectionEditor.h"
 
+#include <algorithm>
+
+#include "rtl/resources.h"
+#include "rtl/sysutils.h"
+#include "winapi/windows.h"
+
+TEditorList* EditorList = nullptr;
+
+// --- the registry ----------------------------------------------------------------------
+
+IMPLEMENT_CLASS(TEditorList);
+
+TEditorList::TEditorList() : FEntries(new TThreadList<TEditorListEntry>()) {}
+
+TEditorList::~TEditorList() {
+  {
+    TThreadList<TEditorListEntry>::Locked list(*FEntries);
+    for (TEditorListEntry* e : *list) delete e;
+    list->clear();
+  }
+  delete FEntries;
+}
+
+void TEditorList::RegisterEditor(TForm* form, TLumoCollection* collection,
+                                 TCustomLumoListview* listview) {
+  TThreadList<TEditorListEntry>::Locked list(*FEntries);
+  auto* entry = new TEditorListEntry{form, collection, listview};
+  try {
+    list->push_back(entry);
+  } catch (...) {
+    delete entry;
+    throw;
+  }
+}
+
+bool TEditorList::CollectionRegistered(TLumoCollection* collection, TForm*& form) {
+  form = nullptr;
+  TThreadList<TEditorListEntry>::Locked list(*FEntries);
+  for (TEditorListEntry* e : *list)
+    if (e->Collection == collection) {
+      form = e->Form;
+      return true;
+    }
+  return false;
+}
+
+void TEditorList::UnRegister(TForm* form, TLumoCollection* collection) {
+  TThreadList<TEditorListEntry>::Locked list(*FEntries);
+  for (std::size_t i = list->size(); i-- > 0;) {
+    TEditorListEntry* e = (*list)[i];
+    if (e->Form == form && e->Collection == collection) {
+      list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
+      delete e;
+    }
+  }
+}
+
+void TEditorList::ListviewDestroying(TCustomLumoListview* listview, bool allWindows) {
+  TThreadList<TEditorListEntry>::Locked list(*FEntries);
+  for (std::size_t i = list->size(); i-- > 0;) {
+    TEditorListEntry* e = (*list)[i];
+    if (allWindows || e->Listview == listview) {
+      // The entry goes first, so a window that fails to hide is not left registered.
+      list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
+      TForm* form = e->Form;
+      delete e;
+      form->Hide();
+      form->Release();
+    }
+  }
+}
+
+int TEditorList::Count() {
+  TThreadList<TEditorListEntry>::Locked list(*FEntries);
+  return static_cast<int>(list->size());
+}
+
+// --- opening ---------------------------------------------------------------------------
+
+void ShowLumoCollectionEditor(IDesigner* designer, TLumoCollection* collection) {
+  if (!designer || !collection || !EditorList) return;
+  IntfPtr<IDesignerSelections> selection = AsIntf<IDesignerSelections>(New<TDesignerSelections>());
+  designer->GetSelections(selection.get());
+  if (selection->GetCount() != 1) return;
+  TPersistent* selected = selection->Get(0);
+  if (!ObjectIs<TCustomLumoListview>(selected) && !ObjectIs<TLumoGroup>(selected)) return;
+
+  TForm* open = nullptr;
+  if (EditorList->CollectionRegistered(collection, open)) {
+    open->Show();
+    SetForegroundWindow(open->Handle());
+    return;
+  }
+
+  auto* window = New<TFormLumoCollectionEditor>(Application);
+  window->SetFormStyle(fsStayOnTop);
+  window->FCollection = collection;
+  window->SetDesigner(designer);
+  auto* listview = ObjectAs<TCustomLumoListview>(selected);
+  if (!listview) listview = static_cast<TLumoGroup*>(selected)->GetOwnerListview();
+  window->FListview = listview;
+  EditorList->RegisterEditor(window, collection, listview);
+  window->Show();
+}
+
+// --- the property editor ---------------------------------------------------------------
+
+IMPLEMENT_CLASS(TLumoCollectionEditor);
+
+TLumoCollectionEditor::~TLumoCollectionEditor() = default;
+
+void TLumoCollectionEditor::Edit() {
+  auto* collection = ObjectAs<TLumoCollection>(GetObjectProp(GetComponent(0), GetPropInfo()));
+  ShowLumoCollectionEditor(Designer().get(), collection);
+}
+
+TPropertyAttributes TLumoCollectionEditor::GetAttributes() {
+  return TPropertyAttributes{paDialog, paReadOnly, paVCL};
+}
+
+std::string TLumoCollectionEditor::GetValue() {
+  return "TLumoCollection";
+}
+
+// --- the window ------------------------------------------------------------------------
+
+namespace {
+using TEditor = TFormLumoCollectionEditor;
+
+const TPropInfo kEditorFields[] = {
+    Published<&TEditor::ToolBar1, &TEditor::ToolBar1>("ToolBar1"),
+    Published<&TEditor::ToolButton6, &TEditor::ToolButton6>("ToolButton6"),
+    Published<&TEditor::ToolButton1, &TEditor::ToolButton1>("ToolButton1"),
+    Published<&TEditor::ToolButton2, &TEditor::ToolButton2>("ToolButton2"),
+    Published<&TEditor::ToolButton5, &TEditor::ToolButton5>("ToolButton5"),
+    Published<&TEditor::ToolButton3, &TEditor::ToolButton3>("ToolButton3"),
+    Published<&TEditor::ToolButton4, &TEditor::ToolButton4>("ToolButton4"),
+    Published<&TEditor::ListView1, &TEditor::ListView1>("ListView1"),
+    Published<&TEditor::StatusBar1, &TEditor::StatusBar1>("StatusBar1"),
+    Published<&TEditor::ImageList1, &TEditor::ImageList1>("ImageList1"),
+    Published<&TEditor::ActionList1, &TEditor::ActionList1>("ActionList1"),
+    Published<&TEditor::ActionNewItem, &TEditor::ActionNewItem>("ActionNewItem"),
+    Published<&TEditor::ActionDeleteItem, &TEditor::ActionDeleteItem>("ActionDeleteItem"),
+    Published<&TEditor::ActionUpItem, &TEditor::ActionUpItem>("ActionUpItem"),
+    Published<&TEditor::ActionDownItem, &TEditor::ActionDownItem>("ActionDownItem"),
+    Published<&TEditor::PopupMenu1, &TEditor::PopupMenu1>("PopupMenu1"),
+    Published<&TEditor::Add1, &TEditor::Add1>("Add1"),
+    Published<&TEditor::Delete1, &TEditor::Delete1>("Delete1"),
+    Published<&TEditor::N1, &TEditor::N1>("N1"),
+    Published<&TEditor::MoveUp1, &TEditor::MoveUp1>("MoveUp1"),
+    Published<&TEditor::MoveDown1, &TEditor::MoveDown1>("MoveDown1"),
+};
+
+const TMethodEntry kEditorMethods[] = {
+    PublishedMethod<&TEditor::FormClose>("FormClose"),
+    PublishedMethod<&TEditor::ActionNewItemExecute>("ActionNewItemExecute"),
+    PublishedMethod<&TEditor::ActionDeleteItemExecute>("ActionDeleteItemExecute"),
+    PublishedMethod<&TEditor::ActionUpItemExecute>("ActionUpItemExecute"),
+    PublishedMethod<&TEditor::ActionDownItemExecute>("ActionDownItemExecute"),
+    PublishedMethod<&TEditor::ListView1Resize>("ListView1Resize"),
+    PublishedMethod<&TEditor::ListView1Change>("ListView1Change"),
+    PublishedMethod<&TEditor::ListView1KeyDown>("ListView1KeyDown"),
+    PublishedMethod<&TEditor::ListView1KeyPress>("ListView1KeyPress"),
+};
+
+// Sets the re-entrance guard and opens the list's update bracket; both close on every
+// way out.
+class TListUpdate {
+ public:
+  TListUpdate(bool& updating, TListItems* items) : FUpdating(updating), FItems(items) {
+    FUpdating = true;
+    FItems->BeginUpdate();
+  }
+  ~TListUpdate() {
+    FItems->EndUpdate();
+    FUpdating = false;
+  }
+  TListUpdate(const TListUpdate&) = delete;
+  TListUpdate& operator=(const TListUpdate&) = delete;
+
+ private:
+  bool& FUpdating;
+  TListItems* FItems;
+};
+
+std::string DisplayText(TLumoCollection* collection, int index) {
+  return WideToAnsi(collection->GetItem(index)->GetDisplayText());
+}
+}  // namespace
+
+IMPLEMENT_CLASS_PROPS_METHODS(TFormLumoCollectionEditor, kEditorFields, kEditorMethods);
+
+TFormLumoCollectionEditor::~TFormLumoCollectionEditor() = default;
+
+void TFormLumoCollectionEditor::Rebuild() {
+  TListUpdate update(FListUpdating, ListView1->Items());
+  TListItems* rows = ListView1->Items();
+  rows->Clear();
+  // A window that lost its collection shows nothing rather than reading a freed one.
+  if (!FCollection) return;
+  const int count = FCollection->GetCount();
+  for (int i = 0; i < count; ++i) rows->Add()->SetCaption(DisplayText(FCollection, i));
+}
+
+void TFormLumoCollectionEditor::Refresh() {
+  if (!FCollection) return;
+  TListItems* rows = ListView1->Items();
+  if (FCollection->GetCount() == rows->Count()) {
+    TListUpdate update(FListUpdating, rows);
+    for (int i = 0; i < rows->Count(); ++i) rows->Item(i)->SetCaption(DisplayText(FCollection, i));
+  } else {
+    Rebuild();
+  }
+  InvalidateOwnerListview();
+}
+
+void TFormLumoCollectionEditor::InvalidateOwnerListview() {
+  if (!FCollection) return;
+  if (TCustomLumoListview* owner = FCollection->GetOwnerListview())
+    InvalidateRect(owner->Handle(), nullptr, true);
+}
+
+void TFormLumoCollectionEditor::DoShow() {
+  TDesignWindow::DoShow();
+  Rebuild();
+}
+
+void TFormLumoCollectionEditor::ItemsModified(IDesigner*) {
+  Refresh();
+}
+
+void TFormLumoCollectionEditor::ListviewGone() {
+  if (EditorList && FListview) EditorList->ListviewDestroying(FListview, false);
+  FListview = nullptr;
+  FCollection = nullptr;
+}
+
+void TFormLumoCollectionEditor::Detach() {
+  if (EditorList) EditorList->UnRegister(this, FCollection);
+  FListview = nullptr;
+  FCollection = nullptr;
+  Hide();
+  Release();
+}
+
+void TFormLumoCollectionEditor::DesignerClosed(IDesigner* designer, bool goingDormant) {
+  TDesignWindow::DesignerClosed(designer, goingDormant);
+  if (designer && designer == Designer()) ListviewGone();
+}
+
+void TFormLumoCollectionEditor::ItemDeleted(IDesigner* designer, TPersistent* item) {
+  TDesignWindow::ItemDeleted(designer, item);
+  if (!item || !FCollection) return;
+  if (item == FListview) {
+    ListviewGone();
+    return;
+  }
+  // A group (or any other object) that holds the collection goes: the collection goes with
+  // it, so this window closes as it would with its list view.
+  for (TPersistent* p = TPersistentAccess::GetOwner(FCollection); p && p != FListview;
+       p = TPersistentAccess::GetOwner(p))
+    if (p == item) {
+      Detach();
+      return;
+    }
+}
+
+void TFormLumoCollectionEditor::FormClose(TObject*, TCloseAction& action) {
+  if (Designer()) Designer()->ClearSelection();
+  if (EditorList) EditorList->UnRegister(this, FCollection);
+  action = caFree;
+}
+
+void TFormLumoCollectionEditor::ActionNewItemExecute(TObject*) {
+  if (!FCollection) return;
+  auto finish = [this] {
+    FCollection->EndChanges(true);
+    Rebuild();
+    InvalidateOwnerListview();
+  };
+  FCollection->BeginChanges(false);
+  try {
+    FCollection->Add(nullptr);
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+void TFormLumoCollectionEditor::ActionDeleteItemExecute(TObject*) {
+  if (!FCollection) return;
+  if (Designer()) Designer()->SetSelections(nullptr);
+  int position = -1;
+  auto finish = [this, &position] {
+    FCollection->EndChanges(false);
+    Rebuild();
+    TListItems* rows = ListView1->Items();
+    if (position >= 0 && rows->Count() > 0)
+      rows->Item(std::min(position, rows->Count() - 1))->SetSelected(true);
+  };
+  FCollection->BeginChanges(true);
+  try {
+    if (TListItem* first = ListView1->Selected()) position = first->Index();
+    TListItems* rows = ListView1->Items();
+    for (int i = rows->Count() - 1; i >= 0; --i)
+      if (rows->Item(i)->Selected()) FCollection->Delete(i);
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+void TFormLumoCollectionEditor::ActionUpItemExecute(TObject*) {
+  if (!FCollection || ListView1->SelCount() != 1) return;
+  const int i = ListView1->Selected()->Index();
+  if (i == 0) return;
+  FCollection->Exchange(i, i - 1);
+  Rebuild();
+  ListView1->Items()->Item(i - 1)->SetSelected(true);
+}
+
+void TFormLumoCollectionEditor::ActionDownItemExecute(TObject*) {
+  if (!FCollection || ListView1->SelCount() != 1) return;
+  const int i = ListView1->Selected()->Index();
+  if (i >= ListView1->Items()->Count() - 1) return;
+  FCollection->Exchange(i, i + 1);
+  Rebuild();
+  ListView1->Items()->Item(i + 1)->SetSelected(true);
+}
+
+void TFormLumoCollectionEditor::ListView1Resize(TObject*) {
+  if (ListView1->Columns()->Count() > 0)
+    ListView1->Columns()->Items(0)->SetWidth(ListView1->ClientWidth() - 2);
+}
+
+void TFormLumoCollectionEditor::ListView1Change(TObject*, TListItem*, TItemChange change) {
+  if (ComponentState().Contains(csDestroying)) return;
+  const int selected = ListView1->SelCount();
+  StatusBar1->Panels()->Items(0)->SetText("Selected: " + IntToStr(selected));
+  if (change == ctState && !FListUpdating && FCollection && Designer()) {
+    if (selected == 0) {
+      Designer()->SelectComponent(FCollection);
+    } else if (selected == 1) {
+      Designer()->SelectComponent(FCollection->GetItem(ListView1->Selected()->Index()));
+    } else {
+      IntfPtr<IDesignerSelections> list = AsIntf<IDesignerSelections>(New<TDesignerSelections>());
+      TListItems* rows = ListView1->Items();
+      for (int i = 0; i < rows->Count(); ++i)
+        if (rows->Item(i)->Selected()) list->Add(FCollection->GetItem(i));
+      Designer()->SetSelections(list.get());
+    }
+  }
+  const bool any = selected > 0;
+  ActionDeleteItem->SetEnabled(any);
+  ActionUpItem->SetEnabled(any);
+  ActionDownItem->SetEnabled(any);
+}
+
+void TFormLumoCollectionEditor::ListView1KeyDown(TObject*, std::uint16_t& key, TShiftState) {
+  if (key == VK_DELETE) ActionDeleteItemExecute(this);
+}
+
+void TFormLumoCollectionEditor::ListView1KeyPress(TObject*, char& key) {
+  if (Designer()) Designer()->ModalEdit(key, static_cast<IActivatable*>(this));
+}
+
+// --- the unit --------------------------------------------------------------------------
+
+namespace {
+void InitializeUnit() {
+  EditorList = new TEditorList();
+}
+
+// Windows still open are hidden and released (the IDE frees them before the package's
+// code goes) and every entry is freed with the registry.
+void FinalizeUnit() {
+  TEditorList* list = std::exchange(EditorList, nullptr);
+  if (!list) return;
+  try {
+    list->ListviewDestroying(nullptr, true);
+  } catch (...) {
+    delete list;
+    throw;
+  }
+  delete list;
+}
+}  // namespace
+
 namespace LumoCollectionEditor {
-constinit TUnit Unit{"LumoCollectionEditor", nullptr, nullptr};
+constinit TUnit Unit{"LumoCollectionEditor", &InitializeUnit, &FinalizeUnit};
 }  // namespace LumoCollectionEditor
