@@ -109,6 +109,7 @@ function(add_ide_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} platform GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE IDE_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
                                              IDE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   ide_embed_resources(${name})
   if(ARG_NEEDS)
     add_dependencies(${name} ${ARG_NEEDS})

@@ -1,8 +1,5 @@
 #include "design/propedit.h"
 
-#include <charconv>
-#include <limits>
-
 #include "rtl/sysutils.h"
 
 IMPLEMENT_CLASS(TPropertyEditor);
@@ -20,33 +17,6 @@ namespace {
   throw EPropertyError("Invalid property value");
 }
 
-// The integer grammar of StrToInt (blanks before it, a sign, "$" or "0x" for hexadecimal)
-// over the 64-bit range.
-bool TryParseInt64(std::string_view text, std::int64_t& value) noexcept {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  int base = 10;
-  if (i < text.size() && text[i] == '$') {
-    base = 16;
-    ++i;
-  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  if (i == text.size()) return false;
-  std::uint64_t magnitude = 0;
-  const char* first = text.data() + i;
-  const char* last = text.data() + text.size();
-  auto [end, ec] = std::from_chars(first, last, magnitude, base);
-  if (ec != std::errc() || end != last) return false;
-  constexpr std::uint64_t kMaxPositive = std::numeric_limits<std::int64_t>::max();
-  if (magnitude > kMaxPositive + (negative ? 1 : 0)) return false;
-  value =
-      negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-  return true;
-}
 }  // namespace
 
 // --- TPropertyEditor ---------------------------------------------------------------------
@@ -224,7 +194,7 @@ std::string TIntegerProperty::GetValue() {
 
 void TIntegerProperty::SetValue(const std::string& value) {
   std::int64_t number = 0;
-  if (!TryParseInt64(value, number))
+  if (!TryStrToInt64(value, number))
     throw EConvertError("'" + value + "' is not a valid integer value");
   const TTypeData* data = GetTypeData(GetPropType());
   if (data && data->MinValue < data->MaxValue &&
@@ -258,7 +228,7 @@ void TEnumProperty::SetValue(const std::string& value) {
   std::int64_t v = GetEnumValue(type, value);
   if (v < 0) {
     const TTypeData* data = GetTypeData(type);
-    if (!TryParseInt64(value, v) || !data || v < data->MinValue || v > data->MaxValue)
+    if (!TryStrToInt64(value, v) || !data || v < data->MinValue || v > data->MaxValue)
       InvalidPropertyValue();
   }
   SetOrdValue(v);

@@ -10,7 +10,7 @@ std::string IntToStr(std::int64_t value) {
   return std::to_string(value);
 }
 
-bool TryStrToInt(std::string_view text, int& value) noexcept {
+bool TryStrToInt64(std::string_view text, std::int64_t& value) noexcept {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
@@ -29,15 +29,25 @@ bool TryStrToInt(std::string_view text, int& value) noexcept {
   const auto* last = text.data() + text.size();
   auto [end, ec] = std::from_chars(first, last, magnitude, base);
   if (ec != std::errc() || end != last) return false;
-  const std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
+  constexpr std::uint64_t kMaxPositive = std::numeric_limits<std::int64_t>::max();
+  if (magnitude > kMaxPositive + (negative ? 1 : 0)) return false;
+  value =
+      negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  return true;
+}
+
+bool TryStrToInt(std::string_view text, int& value) noexcept {
+  std::int64_t wide = 0;
+  if (!TryStrToInt64(text, wide)) return false;
   // Hexadecimal text may spell the full 32-bit pattern, as the platform accepts it.
-  if (base == 16 && !negative && magnitude <= std::numeric_limits<std::uint32_t>::max()) {
-    value = static_cast<int>(static_cast<std::uint32_t>(magnitude));
+  const bool hex = text.find_first_of("$xX") != std::string_view::npos;
+  if (hex && wide >= 0 && wide <= std::numeric_limits<std::uint32_t>::max()) {
+    value = static_cast<int>(static_cast<std::uint32_t>(wide));
     return true;
   }
-  if (magnitude > limit) return false;
-  value = negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude))
-                   : static_cast<int>(magnitude);
+  if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
+    return false;
+  value = static_cast<int>(wide);
   return true;
 }
 

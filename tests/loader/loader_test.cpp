@@ -12,6 +12,7 @@
 
 #include "ide.h"
 #include "rtl/resources.h"
+#include "support/command.h"
 
 namespace {
 
@@ -249,33 +250,13 @@ TEST(BrokenPackage, ThrowingRegisterKeepsThePackageAndSaysSo) {
 
 // --- the command line --------------------------------------------------------------------
 
-struct CommandRun {
-  int Status;
-  std::string Out;
-  std::string Err;
-};
-
-CommandRun Idehost(const std::string& args) {
-  const auto errFile = std::filesystem::temp_directory_path() /
-                       ("idehost-err-" + std::to_string(::getpid()) + ".txt");
-  const std::string cmd = (kBin / "idehost").string() + " " + args + " 2>" + errFile.string();
-  CommandRun r{};
-  FILE* pipe = popen(cmd.c_str(), "r");
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) r.Out.append(buf, n);
-  const int raw = pclose(pipe);
-  r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream err(errFile);
-  r.Err.assign(std::istreambuf_iterator<char>(err), {});
-  std::filesystem::remove(errFile);
-  return r;
-}
+using test_support::CommandRun;
+using test_support::Idehost;
 
 TEST(Command, BrokenPackageAfterAGoodOneSaysWhichAndWhyAndUnloadsTheGoodOne) {
   for (const auto& c : BrokenCases()) {
     if (std::string_view(c.Name) == "RequiredDesignPackageNotLoaded") continue;
-    const CommandRun r =
-        Idehost("--trace " + Lib("CVCommonLibD10D").string() + " " + c.File.string());
+    const CommandRun r = Idehost({"--trace", Lib("CVCommonLibD10D").string(), c.File.string()});
     EXPECT_EQ(r.Status, 1) << c.Name;
     EXPECT_EQ(r.Err, "idehost: " + c.File.string() + ": " + c.Reason + "\n") << c.Name;
     EXPECT_THAT(r.Out, HasSubstr("finalize   CVCommonWizardHelpers")) << c.Name;
@@ -284,7 +265,7 @@ TEST(Command, BrokenPackageAfterAGoodOneSaysWhichAndWhyAndUnloadsTheGoodOne) {
 }
 
 TEST(Command, DefaultRunReportsBothPackagesAsJson) {
-  const CommandRun r = Idehost("--json --trace");
+  const CommandRun r = Idehost({"--json", "--trace"});
   ASSERT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(r.Err, "");
   EXPECT_THAT(r.Out, HasSubstr("\"name\": \"CVCommonLibD10D\""));

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "support/command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -18,34 +20,9 @@ using testing::UnorderedElementsAre;
 const fs::path kBin = IDE_BIN_DIR;
 const fs::path kFixtures = fs::path(IDE_SOURCE_DIR) / "tests/registration/fixtures";
 
-struct CommandRun {
-  int Status;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-CommandRun Idehost(const std::vector<std::string>& args) {
-  const fs::path err = fs::temp_directory_path() / ("idehost-cli-" + std::to_string(::getpid()));
-  std::string cmd = Quote((kBin / "idehost").string());
-  for (const auto& a : args) cmd += " " + Quote(a);
-  cmd += " 2>" + Quote(err.string());
-  CommandRun r{};
-  FILE* pipe = popen(cmd.c_str(), "r");
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) r.Out.append(buf, n);
-  const int raw = pclose(pipe);
-  r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream in(err);
-  r.Err.assign(std::istreambuf_iterator<char>(in), {});
-  fs::remove(err);
-  return r;
-}
+using test_support::CommandRun;
+using test_support::Idehost;
+using test_support::ShellQuote;
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -248,14 +225,14 @@ TEST_F(ProjectFolder, NewIntoAnUnwritableFolderIsRefused) {
   // Root writes into any folder whose permissions forbid it, but not into an immutable one.
   const bool root = ::geteuid() == 0;
   if (root) {
-    if (std::system(("chattr +i " + Quote(Dir.string()) + " 2>/dev/null").c_str()) != 0)
+    if (std::system(("chattr +i " + ShellQuote(Dir.string()) + " 2>/dev/null").c_str()) != 0)
       GTEST_SKIP() << "this file system cannot make the folder immutable";
   } else {
     fs::permissions(Dir, fs::perms::owner_read | fs::perms::owner_exec);
   }
   const CommandRun r = Idehost({"new", "LumoListview TaskPanel", "--project", Dir.string()});
   if (root)
-    EXPECT_EQ(std::system(("chattr -i " + Quote(Dir.string())).c_str()), 0);
+    EXPECT_EQ(std::system(("chattr -i " + ShellQuote(Dir.string())).c_str()), 0);
   else
     fs::permissions(Dir, fs::perms::owner_all);
   EXPECT_EQ(r.Status, 1);

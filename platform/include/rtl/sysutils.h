@@ -13,6 +13,8 @@ PLATFORM_API std::string IntToStr(std::int64_t value);
 // "'<text>' is not a valid integer value".
 PLATFORM_API int StrToInt(std::string_view text);
 PLATFORM_API bool TryStrToInt(std::string_view text, int& value) noexcept;
+// The same grammar over the 64-bit range.
+PLATFORM_API bool TryStrToInt64(std::string_view text, std::int64_t& value) noexcept;
 PLATFORM_API int StrToIntDef(std::string_view text, int fallback) noexcept;
 
 enum class TReplaceFlag { rfReplaceAll, rfIgnoreCase };
