@@ -158,7 +158,8 @@ TEST_F(EditorFixture, DeletingTheGroupClosesTheWindowOnItsCollection) {
   auto* group = static_cast<TLumoGroup*>(listview->Groups()->GetItem(1));
   Fill(group->Items(), 2);
   TFormLumoCollectionEditor* groups = Open(listview->Groups());
-  TFormLumoCollectionEditor* items = Open(group->Items(), group);
+  TLumoCollection* groupItems = group->Items();
+  TFormLumoCollectionEditor* items = Open(groupItems, group);
   ASSERT_NE(items, nullptr);
 
   // The group goes through the window on the groups.
@@ -166,7 +167,7 @@ TEST_F(EditorFixture, DeletingTheGroupClosesTheWindowOnItsCollection) {
   groups->ActionDeleteItem->Execute();
   EXPECT_FALSE(items->Visible());
   EXPECT_EQ(items->FCollection, nullptr);
-  EXPECT_EQ(WindowOn(group->Items()), nullptr);
+  EXPECT_EQ(WindowOn(groupItems), nullptr);  // compared by identity only
   EXPECT_EQ(WindowOn(listview->Groups()), groups);
   EXPECT_THAT(Rows(groups), ElementsAre("Group0", "Group2"));
   ide.desktop().ProcessMessages();
