@@ -99,11 +99,30 @@ TPersistent* TListItem::GetOwner() {
 }
 
 TListItems::~TListItems() {
-  Drop();
+  Drop(false);
+  for (TListItem* item : FSpare) delete item;
 }
 
-void TListItems::Drop() noexcept {
-  for (TListItem* item : FItems) delete item;
+void TListItems::Drop(bool keep) noexcept {
+  if (keep) {
+    try {
+      FSpare.reserve(FSpare.size() + FItems.size());
+    } catch (...) {
+      keep = false;
+    }
+  }
+  for (TListItem* item : FItems) {
+    if (keep) {
+      item->FOwner = nullptr;
+      item->FIndex = -1;
+      item->FSelected = false;
+      item->FImageIndex = -1;
+      item->FCaption.clear();
+      FSpare.push_back(item);
+    } else {
+      delete item;
+    }
+  }
   FItems.clear();
   if (FOwner) FOwner->FSelCount = 0;
 }
@@ -115,10 +134,23 @@ TListItem* TListItems::Item(int index) const {
 }
 
 TListItem* TListItems::Add() {
-  auto* item = new TListItem();
+  // The slot first, so a failing allocation leaves the rows as they were.
+  FItems.push_back(nullptr);
+  TListItem* item;
+  if (FSpare.empty()) {
+    try {
+      item = new TListItem();
+    } catch (...) {
+      FItems.pop_back();
+      throw;
+    }
+  } else {
+    item = FSpare.back();
+    FSpare.pop_back();
+  }
   item->FOwner = this;
-  item->FIndex = Count();
-  FItems.push_back(item);
+  item->FIndex = Count() - 1;
+  FItems.back() = item;
   if (FOwner && FUpdateCount == 0) FOwner->Invalidate();
   return item;
 }
@@ -135,7 +167,7 @@ void TListItems::Delete(int index) {
 
 void TListItems::Clear() {
   if (FOwner && FOwner->FSelCount > 0) FOwner->SetAllSelected(false);
-  Drop();
+  Drop(true);
   if (FOwner && FUpdateCount == 0) FOwner->Invalidate();
 }
 
@@ -165,7 +197,7 @@ TListView::TListView(TComponent* owner)
 
 TListView::~TListView() {
   // No notification while the list itself goes.
-  FItems->Drop();
+  FItems->Drop(false);
 }
 
 TListItem* TListView::Selected() const {

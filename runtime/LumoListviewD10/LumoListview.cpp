@@ -30,9 +30,13 @@ TCustomLumoListview::TCustomLumoListview(TComponent* owner) : TWinControl(owner)
 }
 TCustomLumoListview::~TCustomLumoListview() = default;
 
-TLumoGroup::TLumoGroup() : FItems(new TLumoCollection(this)) {}
 TLumoGroup::~TLumoGroup() {
   delete FItems;
+}
+
+TLumoCollection* TLumoGroup::Items() const {
+  if (!FItems) FItems = new TLumoCollection(const_cast<TLumoGroup*>(this));
+  return FItems;
 }
 
 TCustomLumoListview* TLumoGroup::GetOwnerListview() const {

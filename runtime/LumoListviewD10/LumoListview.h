@@ -26,13 +26,15 @@ class PACKAGE_API TLumoGroup : public TLumoCollectionItem {
   DECLARE_CLASS(TLumoGroup, TLumoCollectionItem)
 
  public:
-  TLumoGroup();
+  TLumoGroup() = default;
   ~TLumoGroup() override;
-  TLumoCollection* Items() const noexcept { return FItems; }
+  // Made on first use, so a large collection of groups costs no collection per group
+  // until one is looked at.
+  TLumoCollection* Items() const;
   TCustomLumoListview* GetOwnerListview() const;
 
-  // Owned.
-  TLumoCollection* FItems;
+ private:
+  mutable TLumoCollection* FItems = nullptr;  // owned
 };
 
 // What a TLumoListview keeps of its groups.

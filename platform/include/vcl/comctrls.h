@@ -119,9 +119,12 @@ class PLATFORM_API TListItems : public TPersistent {
   friend class TListItem;
   friend class TListView;
   void Changed(TListItem* item, TItemChange change);
-  void Drop() noexcept;
+  // Drops every row without a notification; keep: the rows are kept for reuse.
+  void Drop(bool keep) noexcept;
   TListView* FOwner = nullptr;
   std::vector<TListItem*> FItems;
+  // Rows dropped by Clear, kept for the next Add: a refill allocates nothing.
+  std::vector<TListItem*> FSpare;
   int FUpdateCount = 0;
 };
 
