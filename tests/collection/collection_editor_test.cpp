@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "editor_fixture.h"
 
 namespace {
@@ -83,6 +85,9 @@ struct SelectionCase {
   int Objects;  // 0, 1 or 2 list views; -1: one object of another class
   bool Opens;
 };
+void PrintTo(const SelectionCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class SelectionTest : public EditorFixture, public testing::WithParamInterface<SelectionCase> {};
 

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <stdexcept>
 
 #include "editor_fixture.h"
@@ -198,6 +200,9 @@ struct DeleteCase {
   std::vector<const char*> Remaining;
   std::vector<int> SelectedAfter;
 };
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class DeleteTest : public WindowTest, public testing::WithParamInterface<DeleteCase> {};
 
@@ -251,6 +256,9 @@ struct MoveCase {
   std::vector<const char*> After;
   std::vector<int> SelectedAfter;
 };
+void PrintTo(const MoveCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class MoveTest : public WindowTest, public testing::WithParamInterface<MoveCase> {};
 

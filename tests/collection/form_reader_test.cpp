@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "rtl/resources.h"
 #include "vcl/comctrls.h"
 #include "vcl/forms.h"
@@ -123,6 +125,9 @@ struct BadForm {
   const char* Message;  // a part of the error text
   bool ClassError;
 };
+void PrintTo(const BadForm& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class FormReaderErrors : public testing::TestWithParam<BadForm> {};
 
