@@ -56,13 +56,17 @@ TObject* TMetaClass::Create() const {
   TObject* obj = Factory ? Factory() : nullptr;
   if (!obj)
     throw EAbstractError(std::string("Cannot create an instance of abstract class ") + Name);
+  CompleteConstruction(obj);
+  return obj;
+}
+
+void CompleteConstruction(TObject* obj) {
   try {
     obj->AfterConstruction();
   } catch (...) {
     delete obj;
     throw;
   }
-  return obj;
 }
 
 TObject::~TObject() = default;

@@ -345,17 +345,16 @@ TObject* ConstructInstance() {
 
 extern "C++" __attribute__((visibility("hidden"))) const TResourceDirectory ModuleResources;
 
+// Runs the second construction phase of a newly made object; when it throws, the object
+// is deleted before the exception passes on.
+PLATFORM_API void CompleteConstruction(TObject* obj);
+
 // Makes an object and runs its second construction phase; use it for every class whose
 // constructor chain calls a virtual hook.
 template <class T, class... Args>
 T* New(Args&&... args) {
   T* obj = new T(std::forward<Args>(args)...);
-  try {
-    obj->AfterConstruction();
-  } catch (...) {
-    delete obj;
-    throw;
-  }
+  CompleteConstruction(obj);
   return obj;
 }
 
