@@ -44,6 +44,7 @@ void PrintPackage(std::ostream& out, const host::LoadedPackage& p) {
 struct Options {
   bool Json = false;
   bool Trace = false;
+  bool NoProjectGroup = false;
   std::vector<std::string> Packages;
 };
 
@@ -60,7 +61,9 @@ int RunLoad(const Options& opt) {
   int status = 0;
   json doc{{"packages", json::array()}};
   {
-    host::Ide ide;
+    host::IdeSettings settings;
+    settings.OpenProjectGroup = !opt.NoProjectGroup;
+    host::Ide ide(settings);
     if (opt.Trace) ide.packages().SetUnitTrace(onUnit);
     std::vector<std::filesystem::path> files;
     if (opt.Packages.empty()) {
@@ -96,11 +99,12 @@ int RunLoad(const Options& opt) {
 }
 
 // Loads the default packages, prints what the IDE holds from them, unloads them.
-int RunReport(bool asJson, const std::string& language) {
+int RunReport(const Options& opt, const std::string& language) {
   nlohmann::json report;
   {
     host::IdeSettings settings;
     settings.ResourceLanguage = language;
+    settings.OpenProjectGroup = !opt.NoProjectGroup;
     host::Ide ide(settings);
     ide.LoadDefaultPackages();
     for (const auto& p : ide.packages().Packages())
@@ -108,7 +112,7 @@ int RunReport(bool asJson, const std::string& language) {
         throw std::runtime_error(p->File.string() + ": " + p->RegisterError);
     report = host::cli::Report(ide);
   }
-  if (asJson)
+  if (opt.Json)
     std::cout << report.dump(2) << "\n";
   else
     host::cli::PrintReport(std::cout, report);
@@ -140,6 +144,8 @@ int main(int argc, char** argv) {
   std::string language = "en";
   app.add_flag("--json", opt.Json, "print one JSON document instead of text");
   app.add_flag("--trace", opt.Trace, "print every unit initialization and finalization as it runs");
+  app.add_flag("--no-project-group", opt.NoProjectGroup,
+               "start the session with no project group open (a fresh IDE has one)");
   app.add_option("--language", language, "the language of the IDE's resources")
       ->check(CLI::IsMember(host::IdeStrings::Languages()));
   app.add_option("packages", opt.Packages,
@@ -167,9 +173,10 @@ int main(int argc, char** argv) {
     return app.exit(e);
   }
   try {
-    if (*report) return RunReport(opt.Json, language);
+    if (*report) return RunReport(opt, language);
     if (*create) {
       newOpt.Language = language;
+      newOpt.OpenProjectGroup = !opt.NoProjectGroup;
       return RunNew(newOpt, opt.Json);
     }
     return RunLoad(opt);

@@ -158,6 +158,7 @@ json NewModule(const NewOptions& options) {
   IdeSettings settings;
   settings.Personality = PersonalityId(options.Personality);
   settings.ResourceLanguage = options.Language;
+  settings.OpenProjectGroup = options.OpenProjectGroup;
   const fs::path folder = ProjectFolder(options.Project);
   if (options.Unit) CheckIdentifier("unit", *options.Unit);
   if (options.Form) CheckIdentifier("form", *options.Form);
@@ -210,9 +211,13 @@ json NewModule(const NewOptions& options) {
       throw CommandError("refusing to write " + f.Path.string() + " outside " + folder.string());
   WriteAll(files);
 
-  json out{{"wizard", wizard->GetIDString()}, {"personality", settings.Personality},
-           {"unit", made.ModuleIdent},        {"form", made.FormIdent},
-           {"ancestor", made.AncestorIdent},  {"files", json::array()}};
+  json out{{"wizard", wizard->GetIDString()},
+           {"owner", made.Owner ? made.Owner->GetFileName() : ""},
+           {"personality", settings.Personality},
+           {"unit", made.ModuleIdent},
+           {"form", made.FormIdent},
+           {"ancestor", made.AncestorIdent},
+           {"files", json::array()}};
   for (const auto& f : files) out["files"].push_back({{"role", f.Role}, {"path", f.Path.string()}});
   return out;
 }

@@ -17,6 +17,7 @@ struct NewOptions {
   std::optional<std::string> Unit;
   std::optional<std::string> Form;
   std::string Language = "en";
+  bool OpenProjectGroup = true;
 };
 
 // A request the command refuses: what and why, in one line.

@@ -160,6 +160,18 @@ TEST_F(ProjectFolder, NewWithGivenNames) {
   EXPECT_EQ(ReadFile(Dir / "Shop.pas"), ReadFile(kFixtures / "Shop.pas"));
 }
 
+TEST_F(ProjectFolder, TheNewModuleBelongsToTheActiveProjectWhenThereIsOne) {
+  const CommandRun withGroup =
+      Idehost({"new", "LumoListview TaskPanel", "--project", Dir.string(), "--json"});
+  ASSERT_EQ(withGroup.Status, 0) << withGroup.Err;
+  EXPECT_EQ(json::parse(withGroup.Out)["owner"], "Project1.dproj");
+  const CommandRun without = Idehost(
+      {"new", "LumoListview TaskPanel", "--project", Dir.string(), "--no-project-group", "--json"});
+  ASSERT_EQ(without.Status, 0) << without.Err;
+  EXPECT_EQ(json::parse(without.Out)["owner"], "");
+  EXPECT_EQ(json::parse(without.Out)["unit"], "Unit2");
+}
+
 TEST_F(ProjectFolder, NewBuilderTaskPanelFormIncludesTheLibraryHeader) {
   const CommandRun r = Idehost({"new", "LumoTaskPanel C++Builder Form", "--personality", "cbuilder",
                                 "--project", Dir.string()});
