@@ -13,7 +13,7 @@ function(ide_embed_resources target)
     set(export ON)
   endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
-  set(spec "")
+  set(listing "")
   set(deps "")
   list(LENGTH ARG_RESOURCES n)
   math(EXPR rem "${n} % 3")
@@ -34,13 +34,13 @@ function(ide_embed_resources target)
         set(file ${CMAKE_CURRENT_BINARY_DIR}/${file})
       endif()
     endif()
-    string(APPEND spec "${type}|${name}|${file};")
+    string(APPEND listing "${type}|${name}|${file};")
     list(APPEND deps ${file})
     math(EXPR i "${i} + 3")
   endwhile()
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} "-DOUT=${out}" "-DSPEC=${spec}" "-DEXPORT=${export}"
+    COMMAND ${CMAKE_COMMAND} "-DOUT=${out}" "-DRESOURCES=${listing}" "-DEXPORT=${export}"
             -P ${IDE_EMBED_SCRIPT}
     DEPENDS ${deps} ${IDE_EMBED_SCRIPT}
     COMMENT "Embedding resources of ${target}"
