@@ -186,6 +186,8 @@ std::vector<BrokenCase> BrokenCases() {
       {"TextFile", Lib("NotAPackage"), "not a package: cannot load the library (file too short)"},
       {"PlainLibrary", Lib("PlainLibrary"), "not a package: it carries no package information"},
       {"NoInfoTable", Lib("NoInfoTable"), "not a package: it exports no GetPackageInfoTable"},
+      {"BorrowsInfoTable", Lib("BorrowsInfoTable"),
+       "not a package: it exports no GetPackageInfoTable"},
       {"RequiresMissing", Lib("RequiresMissing"),
        "requires package NoSuchPackage, which is not loaded"},
       {"RequiredDesignPackageNotLoaded", Lib("LumoListviewD10D"),
