@@ -88,6 +88,17 @@ std::string RegisterSymbol(std::string_view unit) {
 
 }  // namespace
 
+std::optional<PackageInfo> ReadPackageInfo(HINSTANCE module) {
+  const TResourceEntry* info = FindResource(module, RT_RCDATA, "PACKAGEINFO");
+  if (!info) return std::nullopt;
+  const TResourceEntry* description = FindResource(module, RT_RCDATA, "DESCRIPTION");
+  PackageInfo result =
+      ParsePackageInfo(ResourceText(*info), description ? ResourceText(*description) : "");
+  if (const TResourceEntry* version = FindResource(module, RT_VERSION, "1"))
+    result.Version = ParsePackageInfo(ResourceText(*version), {}).Version;
+  return result;
+}
+
 PackageLoadError::PackageLoadError(const std::filesystem::path& file, const std::string& reason)
     : std::runtime_error(file.string() + ": " + reason), FFile(file), FReason(reason) {}
 
@@ -152,16 +163,9 @@ const LoadedPackage& PackageLoader::Load(const std::filesystem::path& file) {
   package->Handle = library.Handle;
 
   package->Module = ModuleOf(library.Handle);
-  const TResourceEntry* infoRes = FindResource(package->Module, RT_RCDATA, "PACKAGEINFO");
-  if (!infoRes) throw PackageLoadError(file, "not a package: it carries no package information");
-  const TResourceEntry* descRes = FindResource(package->Module, RT_RCDATA, "DESCRIPTION");
-  package->Info = ParsePackageInfo(
-      {reinterpret_cast<const char*>(infoRes->Data), infoRes->Size},
-      descRes ? std::string_view(reinterpret_cast<const char*>(descRes->Data), descRes->Size)
-              : std::string_view{});
-  if (const TResourceEntry* ver = FindResource(package->Module, RT_VERSION, "1"))
-    package->Info.Version =
-        ParsePackageInfo({reinterpret_cast<const char*>(ver->Data), ver->Size}, {}).Version;
+  std::optional<PackageInfo> info = ReadPackageInfo(package->Module);
+  if (!info) throw PackageLoadError(file, "not a package: it carries no package information");
+  package->Info = std::move(*info);
 
   auto query = reinterpret_cast<InfoTableQuery>(OwnSymbol(library.Handle, "GetPackageInfoTable"));
   auto initialize = reinterpret_cast<EntryPoint>(OwnSymbol(library.Handle, "Initialize"));
@@ -178,11 +182,9 @@ const LoadedPackage& PackageLoader::Load(const std::filesystem::path& file) {
     // A runtime package comes along with the library that links against it; a design
     // package must have been loaded by the IDE itself.
     LibraryHandle dep{dlopen(("lib" + required + ".so").c_str(), RTLD_LAZY | RTLD_NOLOAD)};
-    const TResourceEntry* depInfo =
-        dep.Handle ? FindResource(ModuleOf(dep.Handle), RT_RCDATA, "PACKAGEINFO") : nullptr;
-    if (!depInfo ||
-        ParsePackageInfo({reinterpret_cast<const char*>(depInfo->Data), depInfo->Size}, {}).Flags !=
-            "runonly")
+    const std::optional<PackageInfo> depInfo =
+        dep.Handle ? ReadPackageInfo(ModuleOf(dep.Handle)) : std::nullopt;
+    if (!depInfo || depInfo->Flags != "runonly")
       throw PackageLoadError(file, "requires package " + required + ", which is not loaded");
   }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -94,6 +95,10 @@ class PackageLoader {
   const LoadedPackage* FRegistering = nullptr;
   UnitTrace FTrace;
 };
+
+// What a module's information resources say of it (PACKAGEINFO, DESCRIPTION and the
+// version), or none when the module carries no PACKAGEINFO: it is no package.
+std::optional<PackageInfo> ReadPackageInfo(HINSTANCE module);
 
 // Parses the text of a PACKAGEINFO resource ("Key=value" lines, lists comma-separated).
 PackageInfo ParsePackageInfo(std::string_view text, std::string_view description);

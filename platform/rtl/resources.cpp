@@ -15,5 +15,5 @@ const TResourceEntry* FindResource(HINSTANCE module, std::string_view type,
 std::string_view ResourceText(HINSTANCE module, std::string_view type, std::string_view name) {
   const TResourceEntry* e = FindResource(module, type, name);
   if (!e) throw EResNotFound("Resource " + std::string(name) + " not found");
-  return {reinterpret_cast<const char*>(e->Data), e->Size};
+  return ResourceText(*e);
 }

@@ -647,7 +647,6 @@ void ReadComponentText(std::string_view text, TComponent* root) {
 bool ReadComponentResource(TComponent* instance, TClass cls) {
   const TResourceEntry* res = FindResource(cls->Module, RT_RCDATA, UpperCase(cls->Name));
   if (!res) return false;
-  ReadComponentText(std::string_view(reinterpret_cast<const char*>(res->Data), res->Size),
-                    instance);
+  ReadComponentText(ResourceText(*res), instance);
   return true;
 }

@@ -39,6 +39,11 @@ inline constexpr std::string_view RT_VERSION = "VERSION";
 PLATFORM_API const TResourceEntry* FindResource(HINSTANCE module, std::string_view type,
                                                 std::string_view name) noexcept;
 
+// The bytes of a resource as text.
+inline std::string_view ResourceText(const TResourceEntry& entry) noexcept {
+  return {reinterpret_cast<const char*>(entry.Data), entry.Size};
+}
+
 // The text of a resource, or EResNotFound naming it.
 PLATFORM_API std::string_view ResourceText(HINSTANCE module, std::string_view type,
                                            std::string_view name);
