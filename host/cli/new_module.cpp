@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <vector>
 
 #include "ide.h"
@@ -58,17 +59,18 @@ std::string DeclaredForm(const fs::path& dfm) {
   return {};
 }
 
-// Whether the name is in use in the folder, ignoring letter case: as the stem of a file
-// (a unit and its companions) or as the form a form file declares.
-bool NameTakenIn(const fs::path& folder, std::string_view name) {
+// The names in use in the folder, in upper case: the stems of its files (a unit and its
+// companions) and the forms its form files declare. Read once per command.
+std::set<std::string> NamesTakenIn(const fs::path& folder) {
+  std::set<std::string> taken;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (SameText(entry.path().stem().string(), name)) return true;
-    if (SameText(entry.path().extension().string(), ".dfm") &&
-        SameText(DeclaredForm(entry.path()), name))
-      return true;
+    taken.insert(UpperCase(entry.path().stem().string()));
+    if (SameText(entry.path().extension().string(), ".dfm"))
+      if (std::string form = DeclaredForm(entry.path()); !form.empty())
+        taken.insert(UpperCase(form));
   }
-  return false;
+  return taken;
 }
 
 struct PendingFile {
@@ -164,25 +166,25 @@ json NewModule(const NewOptions& options) {
   if (options.Form) CheckIdentifier("form", *options.Form);
   if (options.Unit && options.Form && SameText(*options.Unit, *options.Form))
     throw CommandError("the unit and the form cannot both be named '" + *options.Unit + "'");
+  const std::set<std::string> taken = NamesTakenIn(folder);
+  auto isTaken = [&](std::string_view name) { return taken.contains(UpperCase(name)); };
   for (const auto* name : {&options.Unit, &options.Form})
-    if (*name && NameTakenIn(folder, **name))
+    if (*name && isTaken(**name))
       throw CommandError("name '" + **name + "' is taken in " + folder.string());
 
   Ide ide(settings);
   ide.LoadDefaultPackages();
   ModuleServices& modules = ide.services().modules();
-  modules.SetNameTakenCheck([&](std::string_view name) { return NameTakenIn(folder, name); });
+  modules.SetNameTakenCheck(isTaken);
   modules.SetNextNames(options.Unit.value_or(""), options.Form.value_or(""));
 
   // The New Items dialog offers the wizards of the current personality only.
   IntfPtr<IOTAWizard> wizard = ide.registries().Wizards.Find(options.Wizard);
   if (!wizard) throw CommandError("unknown wizard '" + options.Wizard + "'");
-  IntfPtr<IOTARepositoryWizard> offered;
+  const std::string id = wizard->GetIDString();
+  bool offered = false;
   for (const auto& group : ide.registries().Wizards.NewItems(settings.Personality))
-    for (const auto& w : group.Wizards)
-      if (static_cast<IOTAWizard*>(w.get()) == wizard.get() ||
-          w->GetIDString() == wizard->GetIDString())
-        offered = w;
+    for (const auto& w : group.Wizards) offered = offered || w->GetIDString() == id;
   if (!offered)
     throw CommandError("wizard '" + options.Wizard + "' is not offered in the " +
                        settings.Personality + " personality");
@@ -211,7 +213,7 @@ json NewModule(const NewOptions& options) {
       throw CommandError("refusing to write " + f.Path.string() + " outside " + folder.string());
   WriteAll(files);
 
-  json out{{"wizard", wizard->GetIDString()},
+  json out{{"wizard", id},
            {"owner", made.Owner ? made.Owner->GetFileName() : ""},
            {"personality", settings.Personality},
            {"unit", made.ModuleIdent},
