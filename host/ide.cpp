@@ -31,8 +31,9 @@ void Ide::PackageUnloading(const LoadedPackage& package) {
   FRegistries->DropPackage(package);
 }
 
+// The designers free released windows and close the forms that hold the package's
+// components, both before the library's code goes away.
 void Ide::PackageFinalized(const LoadedPackage& package) {
-  FDesktop.ProcessMessages();
   FDesigners->PackageFinalized(package);
 }
 
