@@ -14,8 +14,8 @@ using wizard_test::kBuilderDefaults;
 using wizard_test::kDelphiDefaults;
 using wizard_test::ReadFixture;
 
-constexpr const char* kDelphi = "Delphi.Personality";
-constexpr const char* kBuilder = "CPlusPlusBuilder.Personality";
+using wizard_test::kBuilder;
+using wizard_test::kDelphi;
 
 std::vector<std::string> With(std::vector<std::string> list, const std::string& extra) {
   list.push_back(extra);

@@ -15,6 +15,9 @@
 
 namespace wizard_test {
 
+inline constexpr const char* kDelphi = "Delphi.Personality";
+inline constexpr const char* kBuilder = "CPlusPlusBuilder.Personality";
+
 inline const std::filesystem::path kBin = IDE_BIN_DIR;
 
 // The bytes of a fixture file, exactly as stored.
