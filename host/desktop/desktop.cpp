@@ -58,8 +58,4 @@ bool Desktop::HasPendingMessages() const noexcept {
   return !FPosted.empty() || (Application && Application->HasReleased());
 }
 
-TWinControl* Desktop::WindowOf(HWND window) noexcept {
-  return TWinControl::FindControl(window);
-}
-
 }  // namespace host

@@ -45,9 +45,6 @@ class Desktop : public TWindowsSystem {
   void Post(std::function<void()> message);
   bool HasPendingMessages() const noexcept;
 
-  // The windowed control behind a handle, or null.
-  static TWinControl* WindowOf(HWND window) noexcept;
-
  private:
   std::vector<DesktopEvent> FEvents;
   std::deque<std::function<void()>> FPosted;

@@ -115,14 +115,6 @@ void TComponent::FreeNotification(TComponent* component) {
   }
 }
 
-void TComponent::RemoveFreeNotification(TComponent* component) {
-  if (!component) return;
-  FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), component),
-                      FFreeNotifies.end());
-  auto& theirs = component->FFreeNotifies;
-  theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
-}
-
 void TComponent::Loaded() {
   SetComponentStateFlag(csLoading, false);
 }

@@ -2,8 +2,6 @@
 
 #include <cctype>
 #include <charconv>
-#include <cstdarg>
-#include <cstdio>
 #include <limits>
 
 std::string IntToStr(std::int64_t value) {
@@ -70,13 +68,6 @@ std::string UpperCase(std::string_view text) {
   return out;
 }
 
-std::string LowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool SameText(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -107,18 +98,5 @@ std::string StringReplace(std::string_view text, std::string_view pattern,
     if (!flags.Contains(rfReplaceAll)) break;
   }
   out.append(text.substr(pos));
-  return out;
-}
-
-std::string Format(const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  std::string out(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, fmt, args);
-  va_end(args);
   return out;
 }

@@ -73,7 +73,6 @@ class PLATFORM_API TComponent : public TPersistent {
   // asked for FreeNotification are told of each other's destruction.
   virtual void Notification(TComponent* component, TOperation operation);
   void FreeNotification(TComponent* component);
-  void RemoveFreeNotification(TComponent* component);
 
   // Called once all properties of a component read from a form file are set.
   virtual void Loaded();

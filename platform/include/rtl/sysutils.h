@@ -28,6 +28,4 @@ PLATFORM_API std::string StringReplace(std::string_view text, std::string_view p
                                        std::string_view replacement, TReplaceFlags flags);
 
 PLATFORM_API std::string UpperCase(std::string_view text);
-PLATFORM_API std::string LowerCase(std::string_view text);
 PLATFORM_API bool SameText(std::string_view a, std::string_view b) noexcept;
-PLATFORM_API std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

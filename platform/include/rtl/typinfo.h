@@ -106,15 +106,6 @@ constexpr PTypeInfo ClassTypeInfoOf() {
     static constexpr PTypeInfo Get() { return &kInfo; }                                       \
   }
 
-// Declares the type information of a set over an enumeration that has its own.
-#define DECLARE_SET_TYPEINFO(Set, Enum)                                               \
-  template <>                                                                         \
-  struct TypeInfoTraits<Set> {                                                        \
-    static constexpr TTypeInfo kInfo{                                                 \
-        tkSet, #Set, TTypeData{0, 0, nullptr, TypeInfoTraits<Enum>::Get(), nullptr}}; \
-    static constexpr PTypeInfo Get() { return &kInfo; }                               \
-  }
-
 // Declares the type information of an event type (a TEvent<...>), by its name.
 #define DECLARE_EVENT_TYPEINFO(Event)                                \
   template <>                                                        \
