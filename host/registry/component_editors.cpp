@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "loader/package_loader.h"
+#include "registry/package_entries.h"
 
 namespace host {
 
@@ -53,8 +54,7 @@ TComponentEditorClass ComponentEditorRegistry::EditorClassFor(TClass componentCl
 }
 
 void ComponentEditorRegistry::DropPackage(const LoadedPackage& package) {
-  std::erase_if(FRegistrations,
-                [&](const ComponentEditorRegistration& r) { return r.Package == &package; });
+  DropPackageEntries(FRegistrations, package);
 }
 
 }  // namespace host

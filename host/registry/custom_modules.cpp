@@ -1,5 +1,7 @@
 #include "registry/custom_modules.h"
 
+#include "registry/package_entries.h"
+
 namespace host {
 
 void CustomModuleRegistry::Register(TClass componentBaseClass, TCustomModuleClass moduleClass,
@@ -16,8 +18,7 @@ const CustomModuleRegistration* CustomModuleRegistry::Find(TClass formClass) con
 }
 
 void CustomModuleRegistry::DropPackage(const LoadedPackage& package) {
-  std::erase_if(FRegistrations,
-                [&](const CustomModuleRegistration& r) { return r.Package == &package; });
+  DropPackageEntries(FRegistrations, package);
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "loader/package_loader.h"
+#include "registry/package_entries.h"
 #include "rtl/sysutils.h"
 
 namespace host {
@@ -35,8 +36,7 @@ const PaletteEntry* PaletteRegistry::Find(TClass cls) const noexcept {
 }
 
 void PaletteRegistry::DropPackage(const LoadedPackage& package) {
-  for (auto& p : FPages)
-    std::erase_if(p.Components, [&](const PaletteEntry& e) { return e.Package == &package; });
+  for (auto& p : FPages) DropPackageEntries(p.Components, package);
   std::erase_if(FPages, [](const PalettePage& p) { return p.Components.empty(); });
 }
 

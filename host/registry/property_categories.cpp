@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "registry/package_entries.h"
+
 namespace host {
 
 namespace {
@@ -52,7 +54,7 @@ std::vector<std::string> PropertyCategoryRegistry::CategoriesOf(
 }
 
 void PropertyCategoryRegistry::DropPackage(const LoadedPackage& package) {
-  std::erase_if(FRows, [&](const PropertyCategoryRow& r) { return r.Package == &package; });
+  DropPackageEntries(FRows, package);
 }
 
 }  // namespace host

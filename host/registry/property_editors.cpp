@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "loader/package_loader.h"
+#include "registry/package_entries.h"
 #include "rtl/sysutils.h"
 
 namespace host {
@@ -83,8 +84,7 @@ TPropertyEditorClass PropertyEditorRegistry::EditorClassFor(PTypeInfo propertyTy
 }
 
 void PropertyEditorRegistry::DropPackage(const LoadedPackage& package) {
-  std::erase_if(FRegistrations,
-                [&](const PropertyEditorRegistration& r) { return r.Package == &package; });
+  DropPackageEntries(FRegistrations, package);
 }
 
 }  // namespace host

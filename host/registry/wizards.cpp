@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "registry/package_entries.h"
+
 namespace host {
 
 void WizardRegistry::Register(IntfPtr<IOTAWizard> wizard, const LoadedPackage* package) {
@@ -39,17 +41,7 @@ std::vector<NewItemsGroup> WizardRegistry::NewItems(std::string_view personality
 }
 
 void WizardRegistry::DropPackage(const LoadedPackage& package) {
-  // Moved out first: releasing a wizard runs its destructor, which must not find itself
-  // half-removed from the list.
-  std::vector<WizardRegistration> dropped;
-  for (auto it = FWizards.begin(); it != FWizards.end();) {
-    if (it->Package == &package) {
-      dropped.push_back(std::move(*it));
-      it = FWizards.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  DropPackageEntries(FWizards, package);
 }
 
 }  // namespace host
