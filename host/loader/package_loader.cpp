@@ -126,10 +126,16 @@ std::filesystem::path ProgramFolder() {
   return ec ? std::filesystem::current_path() : exe.parent_path();
 }
 
-PackageLoader::PackageLoader(PackageEvents* events) : FEvents(events) {}
+// The loader receives the platform's unit traces for its lifetime.
+PackageLoader::PackageLoader(PackageEvents* events) : FEvents(events) {
+  gActiveTrace = &FTrace;
+  SetUnitTraceHook(&TraceThunk);
+}
 
 PackageLoader::~PackageLoader() {
   UnloadAll();
+  SetUnitTraceHook(nullptr);
+  gActiveTrace = nullptr;
 }
 
 std::span<const std::string_view> PackageLoader::PlatformPackages() noexcept {
@@ -193,8 +199,6 @@ const LoadedPackage& PackageLoader::Load(const std::filesystem::path& file) {
     package->Units.emplace_back(table->Units[i]->Name());
 
   FRegistering = package.get();
-  gActiveTrace = &FTrace;
-  SetUnitTraceHook(&TraceThunk);
   try {
     initialize();
   } catch (const std::exception& e) {
@@ -229,8 +233,6 @@ const LoadedPackage& PackageLoader::Load(const std::filesystem::path& file) {
 
 void PackageLoader::Unload(LoadedPackage& package) {
   if (FEvents) FEvents->PackageUnloading(package);
-  gActiveTrace = &FTrace;
-  SetUnitTraceHook(&TraceThunk);
   auto finalize = reinterpret_cast<EntryPoint>(OwnSymbol(package.Handle, "Finalize"));
   try {
     if (finalize) finalize();
@@ -247,8 +249,6 @@ void PackageLoader::UnloadAll() {
     Unload(*FPackages.back());
     FPackages.pop_back();
   }
-  SetUnitTraceHook(nullptr);
-  gActiveTrace = nullptr;
 }
 
 }  // namespace host
