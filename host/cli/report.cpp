@@ -26,7 +26,8 @@ json WizardJson(const IntfPtr<IOTAWizard>& w) {
     j["author"] = repo->GetAuthor();
     j["comment"] = repo->GetComment();
     j["page"] = repo->GetPage();
-    j["glyph"] = repo->GetGlyph() ? repo->GetGlyph()->Name : "0";
+    const HICON glyph = repo->GetGlyph();
+    j["glyph"] = glyph ? glyph->Name : "0";
   }
   IntfPtr<IOTARepositoryWizard60> w60;
   if (Supports(w, w60)) j["designer"] = w60->GetDesigner();
