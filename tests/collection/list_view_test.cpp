@@ -1,5 +1,4 @@
-// The list view's rows, selection and change notifications, forms' showing and closing,
-// and the registry of component editors with its lookup rule.
+// The list view's rows, selection and change notifications, and forms' showing and closing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -184,51 +183,6 @@ TEST(Forms, TheDesktopOwnsTheApplicationAndItsWindows) {
     New<TProbeForm>(Application)->Show();
   }
   EXPECT_EQ(Application, nullptr);
-}
-
-class TBandEditor : public TComponentEditor {
-  DECLARE_CLASS(TBandEditor, TComponentEditor)
-};
-IMPLEMENT_CLASS(TBandEditor);
-class TAnyListviewEditor : public TComponentEditor {
-  DECLARE_CLASS(TAnyListviewEditor, TComponentEditor)
-};
-IMPLEMENT_CLASS(TAnyListviewEditor);
-class TLateBandEditor : public TComponentEditor {
-  DECLARE_CLASS(TLateBandEditor, TComponentEditor)
-};
-IMPLEMENT_CLASS(TLateBandEditor);
-
-TEST(ComponentEditors, TheNearestRegisteredClassWinsAndTheLaterOfEqualOnes) {
-  host::Ide ide;
-  auto& reg = ide.registries().ComponentEditors;
-  RegisterComponentEditor(ClassOf<TLumoTaskBand>(), TComponentEditorClass::Of<TBandEditor>());
-  RegisterComponentEditor(ClassOf<TCustomLumoListview>(),
-                          TComponentEditorClass::Of<TAnyListviewEditor>());
-  struct Case {
-    TClass Component;
-    TClass Editor;  // null: the default editor
-  };
-  const Case cases[] = {
-      {ClassOf<TLumoTaskBand>(), ClassOf<TBandEditor>()},         // its own, registered first
-      {ClassOf<TLumoListview>(), ClassOf<TAnyListviewEditor>()},  // its ancestor's
-      {ClassOf<TCustomLumoListview>(), ClassOf<TAnyListviewEditor>()},
-      {ClassOf<TLumoScrollButton>(), nullptr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Component->Name);
-    EXPECT_EQ(reg.EditorClassFor(c.Component).get(), c.Editor);
-    TComponent* component = static_cast<TComponent*>(c.Component->Create());
-    IntfPtr<IComponentEditor> editor = GetComponentEditor(component, nullptr);
-    EXPECT_EQ(static_cast<TComponentEditor*>(editor.get())->ClassType(),
-              c.Editor ? c.Editor : ClassOf<TDefaultEditor>());
-    EXPECT_EQ(editor->GetComponent(), component);
-    TObject::Free(component);
-  }
-  RegisterComponentEditor(ClassOf<TLumoTaskBand>(), TComponentEditorClass::Of<TLateBandEditor>());
-  EXPECT_EQ(reg.EditorClassFor(ClassOf<TLumoTaskBand>()).get(), ClassOf<TLateBandEditor>());
-  EXPECT_THROW(RegisterComponentEditor(nullptr, TComponentEditorClass::Of<TBandEditor>()),
-               EInvalidOperation);
 }
 
 }  // namespace

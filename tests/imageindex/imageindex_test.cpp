@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "CVCommonLibD10/CVCommonTypes.h"
-#include "designed_form.h"
 #include "editors/CVCommonImageIndexProperty.h"
 #include "ide.h"
 #include "rtl/sysutils.h"
+#include "support/designed_form.h"
 #include "vcl/imglist.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "CVCommonLibD10/CVCommonTypes.h"
-#include "designed_form.h"
 #include "ide.h"
 #include "rtl/sysutils.h"
+#include "support/designed_form.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ using testing::HasSubstr;
 using testing::UnorderedElementsAre;
 
 const fs::path kBin = IDE_BIN_DIR;
-const fs::path kFixtures = fs::path(IDE_SOURCE_DIR) / "tests/registration/fixtures";
+const fs::path kFixtures = fs::path(IDE_SOURCE_DIR) / "tests/host/fixtures";
 
 using test_support::CommandRun;
 using test_support::Idehost;

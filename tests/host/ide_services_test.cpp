@@ -2,7 +2,7 @@
 // IDE asks and naming the new files, the gallery's category tree and the personality.
 #include <gmock/gmock.h>
 
-#include "wizard_test_support.h"
+#include "wizard/wizard_test_support.h"
 
 namespace {
 
