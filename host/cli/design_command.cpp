@@ -262,7 +262,9 @@ int RunDesign(const DesignOptions& options, std::ostream& out, std::ostream& err
   try {
     session = std::make_unique<session::DesignSession>(ide, options.Form);
   } catch (const session::GestureError& e) {
-    return fail(form, 0, e.what());
+    err << "idehost: " << e.what() << "\n";  // it names the file
+    printer.Error(form, 0, e.what(), {});
+    return 1;
   } catch (const Exception& e) {
     return fail(form, 0, e.Message());
   }
