@@ -15,6 +15,9 @@ using testsupport::EditorFixture;
 
 // The two ways in, as the IDE drives them.
 enum class EntryPoint { Ellipsis, DoubleClick };
+void PrintTo(EntryPoint e, std::ostream* os) {
+  *os << (e == EntryPoint::Ellipsis ? "Ellipsis" : "DoubleClick");
+}
 
 class OpeningTest : public EditorFixture, public testing::WithParamInterface<EntryPoint> {
  protected:

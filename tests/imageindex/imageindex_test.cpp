@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 
 #include "CVCommonLibD10/CVCommonTypes.h"
 #include "editors/CVCommonImageIndexProperty.h"
@@ -170,6 +171,9 @@ struct WalkCase {
   std::vector<Level> chain;  // chain[0] is selected, chain[i + 1] owns chain[i]
   char expected;             // 'A', 'B' or 0 for none
 };
+void PrintTo(const WalkCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OwnerWalk : public ImageIndexEditor, public testing::WithParamInterface<WalkCase> {};
 
@@ -242,6 +246,9 @@ struct SelectionCase {
   std::string yields;  // per selected object: 'A', 'B' or '-' for none
   char expected;
 };
+void PrintTo(const SelectionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SelectionAgreement : public ImageIndexEditor,
                            public testing::WithParamInterface<SelectionCase> {};
@@ -499,6 +506,9 @@ struct RowCase {
   bool differ;
   bool picture;
 };
+void PrintTo(const RowCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RowPaint : public ImageIndexEditor, public testing::WithParamInterface<RowCase> {};
 

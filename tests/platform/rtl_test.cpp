@@ -2,6 +2,8 @@
 // properties, string conversion and replacement, and the unit counters.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "rtl/classes.h"
 #include "rtl/packages.h"
 #include "rtl/resources.h"
@@ -187,6 +189,11 @@ struct ReplaceCase {
   TReplaceFlags flags;
   const char* expected;
 };
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+  *os << "'" << c.text << "' '" << c.pattern << "' to '" << c.replacement << "'"
+      << (c.flags.Contains(rfReplaceAll) ? " all" : " first")
+      << (c.flags.Contains(rfIgnoreCase) ? " ignoring case" : "");
+}
 
 class StringReplaceTest : public testing::TestWithParam<ReplaceCase> {};
 
@@ -212,6 +219,9 @@ struct IntCase {
   bool ok;
   int value;
 };
+void PrintTo(const IntCase& c, std::ostream* os) {
+  *os << "'" << c.text << "'";
+}
 
 class StrToIntTest : public testing::TestWithParam<IntCase> {};
 

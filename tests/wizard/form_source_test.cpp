@@ -209,7 +209,8 @@ TEST_F(FormSource, DelphiOutputKeepsLine21AndEndsWithoutALineBreak) {
                               std::string(65, ' ') + "\r\n{$R *.dfm}"));
   EXPECT_TRUE(text.ends_with("\r\nend." + std::string(62, ' ')));
   const std::string builder = Source(kBuilder, "Unit1", "Form1", "Form", kBuilderDefaults);
-  EXPECT_TRUE(builder.ends_with("}" + std::string(65, ' ') + "\r\n//" + std::string(64, '-')));
+  const std::string pad(65, ' ');
+  EXPECT_TRUE(builder.ends_with("}" + pad + "\r\n//" + std::string(64, '-')));
 }
 
 TEST_F(FormSource, DefaultTablesAreExportedUnderTheirOwnNames) {
