@@ -246,4 +246,41 @@ TEST_F(EditorFixture, UnloadingThePackageWithWindowsOpenFreesThemBeforeItsCodeGo
   designer = nullptr;
 }
 
+// A group whose collection belongs to no list view gives its window no list view.
+TEST_F(EditorFixture, AWindowWithoutAListViewClosesWithItsDesignerAlone) {
+  TLumoCollection loose(nullptr, TLumoCollectionItemClass::Of<TLumoGroup>());
+  Fill(&loose, 1, "Group");
+  auto* group = static_cast<TLumoGroup*>(loose.GetItem(0));
+  Fill(group->Items(), 2);
+  TFormLumoCollectionEditor* w = Open(group->Items(), group);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->FListview, nullptr);
+
+  // Another designer's window on a collection outside any list view stays.
+  host::FormDesigner& otherForm = ide.designers().Open("Form2");
+  TLumoCollection elsewhere(nullptr, TLumoCollectionItemClass::Of<TLumoGroup>());
+  Fill(&elsewhere, 1, "Group");
+  auto* otherGroup = static_cast<TLumoGroup*>(elsewhere.GetItem(0));
+  otherForm.SelectComponent(otherGroup);
+  ShowLumoCollectionEditor(&otherForm, otherGroup->Items());
+  TFormLumoCollectionEditor* other = WindowOn(otherGroup->Items());
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(EditorList->Count(), 2);
+
+  ide.designers().Close(*designer);
+  designer = nullptr;
+  EXPECT_FALSE(w->Visible());
+  EXPECT_EQ(w->FCollection, nullptr);
+  EXPECT_EQ(WindowOn(group->Items()), nullptr);
+  EXPECT_EQ(WindowOn(otherGroup->Items()), other);
+  EXPECT_TRUE(other->Visible());
+  EXPECT_EQ(ide.desktop().ProcessMessages(), 1);
+  EXPECT_EQ(OpenWindows(), 1);
+
+  ide.designers().Close(otherForm);
+  ide.desktop().ProcessMessages();
+  EXPECT_EQ(OpenWindows(), 0);
+  EXPECT_EQ(EditorList->Count(), 0);
+}
+
 }  // namespace
