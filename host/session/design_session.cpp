@@ -87,6 +87,10 @@ TCustomForm* NewDesignRoot(TClass cls) {
   return static_cast<TCustomForm*>(cls->Factory());
 }
 
+// The IDE's own components, on its palette beside the packages' pages.
+constexpr const char* kStandardComponents[] = {"TImageList", "TActionList", "TPopupMenu",
+                                               "TListView",  "TToolBar",    "TStatusBar"};
+
 struct KeyName {
   const char* Name;
   std::uint16_t Code;
@@ -139,6 +143,16 @@ std::string Joined(const std::vector<std::string>& items) {
 }
 
 }  // namespace
+
+TClass DesignSession::PaletteClass(const std::string& name) const {
+  for (const PalettePage& page : FIde.registries().Palette.Pages())
+    for (const PaletteEntry& e : page.Components)
+      if (SameText(e.Class->Name, name)) return e.Class;
+  for (const char* standard : kStandardComponents)
+    if (SameText(standard, name))
+      if (TClass cls = GetClass(standard)) return cls;
+  throw GestureError(name + " is not on the palette");
+}
 
 // --- what the IDE shows, taken before and after a gesture -------------------------------
 
@@ -555,11 +569,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
   switch (g.Kind) {
     case GestureKind::Drop: {
       const std::string& className = one("drop");
-      TClass cls = nullptr;
-      for (const PalettePage& page : FIde.registries().Palette.Pages())
-        for (const PaletteEntry& e : page.Components)
-          if (SameText(e.Class->Name, className)) cls = e.Class;
-      if (!cls) throw GestureError(className + " is not on the palette");
+      TClass cls = PaletteClass(className);
       TCustomForm* root = Root();
       TWinControl* parent = nullptr;
       if (!g.Parent.empty()) {
@@ -624,6 +634,17 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     case GestureKind::Values:
       result.Values = FIde.inspector().Values(property());
       return;
+    case GestureKind::Pick: {
+      const std::string& name = property();
+      result.Values = FIde.inspector().Values(name);
+      if (result.Values.empty())
+        throw GestureError("property " + name + " has no drop-down values");
+      if (std::find(result.Values.begin(), result.Values.end(), g.Text) == result.Values.end())
+        throw GestureError("'" + g.Text + "' is not among the drop-down values of " + name + " (" +
+                           Joined(result.Values) + ")");
+      FIde.inspector().SetValue(name, g.Text);
+      return;
+    }
     case GestureKind::Ellipsis: {
       const std::string& name = property();
       if (!FIde.inspector().Attributes(name).Contains(paDialog))

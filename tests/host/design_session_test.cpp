@@ -218,6 +218,25 @@ TEST_F(Session, InspectorRowsAndValues) {
   EXPECT_EQ(Find(set, ChangeKind::Property)->Value, "12");
 }
 
+// Three 2 x 2 pictures: red, green, blue.
+const char* const kPictures =
+    "set ImageData "
+    "FFFF0000FFFF0000FFFF0000FFFF0000FF00FF00FF00FF00FF00FF00FF00FF00FF0000FFFF0000FFFF0000FFFF0000"
+    "FF";
+
+TEST_F(Session, AnItemsImageIndexIsPickedFromThePicturesOfItsListView) {
+  Steps({"drop TImageList", "set Width 2", "set Height 2", kPictures, "drop TLumoListview"});
+  EXPECT_THAT(Step("values Images").Values, ElementsAre("ImageList1"));
+  Steps({"pick Images ImageList1", "dblclick LumoListview1", "editor add", "editor select 0"});
+  EXPECT_THAT(Step("values ImageIndex").Values, ElementsAre("0", "1", "2"));
+  const StepResult picked = Step("pick ImageIndex 2");
+  EXPECT_EQ(Find(picked, ChangeKind::Property)->Value, "2");
+  EXPECT_EQ(Find(picked, ChangeKind::Property)->Old, "-1");
+  // Typed rather than picked, any number goes (the editor does not check the count).
+  Step("set ImageIndex 7");
+  EXPECT_EQ(session->State().Inspector.at(1).Value, "7");
+}
+
 struct RefusedGesture {
   const char* Name;
   std::vector<const char*> Before;
@@ -308,6 +327,17 @@ INSTANTIATE_TEST_SUITE_P(
             {"drop TLumoListview", "dblclick LumoListview1", "editor add"},
             "editor delete",
             "the editor's button \"Delete Item (Del)\" is disabled (no row is selected)"},
+        RefusedGesture{
+            "PickNotAmongTheValues",
+            {"drop TImageList", "set Width 2", "set Height 2", kPictures, "drop TLumoListview",
+             "set Images ImageList1", "dblclick LumoListview1", "editor add", "editor select 0"},
+            "pick ImageIndex 3",
+            "'3' is not among the drop-down values of ImageIndex (0, 1, 2)"},
+        RefusedGesture{
+            "PickWithoutValues",
+            {"drop TLumoListview", "dblclick LumoListview1", "editor add", "editor select 0"},
+            "pick ImageIndex 0",
+            "property ImageIndex has no drop-down values"},
         RefusedGesture{"UnknownKey",
                        {"drop TLumoListview", "dblclick LumoListview1"},
                        "editor key Hyper",
