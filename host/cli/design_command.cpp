@@ -278,7 +278,8 @@ int RunDesign(const DesignOptions& options, std::ostream& out, std::ostream& err
       return fail(e.File(), e.Line(), e.Message(), e.ExceptionClass());
     }
   } else {
-    Prompt(*session, printer, err);
+    Printer echoless(out, options.Json, false);  // the prompt shows the line already
+    Prompt(*session, echoless, err);
   }
 
   if (options.Save) {
