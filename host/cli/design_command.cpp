@@ -31,6 +31,12 @@ namespace {
 constexpr const char* kStepSchema = "idehost.design.step/1";
 constexpr const char* kErrorSchema = "idehost.design.error/1";
 
+// Form files may hold text in a single-byte code page; JSON output replaces what is not
+// UTF-8 rather than failing.
+std::string JsonLine(const json& j) {
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 std::string Quote(const std::string& s) {
   return "\"" + s + "\"";
 }
@@ -160,7 +166,7 @@ class Printer {
       j["file"] = file;
       j["line"] = line;
       j["gesture"] = script::FormatGesture(step.Done);
-      FOut << j.dump() << "\n";
+      FOut << JsonLine(j) << "\n";
     } else {
       if (FHeaders)
         FOut << file << (line > 0 ? ":" + std::to_string(line) : "") << ": "
@@ -176,7 +182,7 @@ class Printer {
     json j{{"schema", kErrorSchema}, {"file", file}, {"message", message}};
     if (line > 0) j["line"] = line;
     if (!exceptionClass.empty()) j["exceptionClass"] = exceptionClass;
-    FOut << j.dump() << "\n";
+    FOut << JsonLine(j) << "\n";
     FOut.flush();
   }
 

@@ -125,6 +125,14 @@ TEST_F(Folder, JsonPrintsOneDocumentALinePerStep) {
   EXPECT_EQ(docs[2]["state"]["modified"], true);
 }
 
+TEST_F(Folder, JsonOfTextThatIsNotUtf8) {
+  const CommandRun r = Design("select Form1\nset Caption 'Caf\xE9'\n", {"--json"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::vector<std::string> lines = Lines(r.Out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(json::parse(lines[1])["changes"][0]["value"], "Caf\xEF\xBF\xBD");
+}
+
 TEST_F(Folder, SaveWritesOnlyWhenAskedAndAtTheEnd) {
   // --save FILE writes there; the form file itself is untouched.
   const CommandRun other = Design("drop TLumoListview\n", {"--save", (Dir / "Copy.dfm").string()});
