@@ -183,6 +183,15 @@ TEST_F(Session, ClosingAndDeletingTakeTheWindowsAlong) {
   EXPECT_TRUE(Find(deleted, ChangeKind::ComponentRemoved));
   EXPECT_TRUE(Find(deleted, ChangeKind::EditorClosed));
 
+  // The controls a deleted control holds go with it.
+  Steps({"drop TLumoListview", "drop TLumoScrollButton on LumoListview1"});
+  const StepResult parent = Step("delete LumoListview1");
+  std::vector<std::string> removed;
+  for (const Change& c : parent.Changes)
+    if (c.Kind == ChangeKind::ComponentRemoved) removed.push_back(c.Subject);
+  EXPECT_THAT(removed, ElementsAre("LumoListview1", "LumoScrollButton1"));
+  EXPECT_EQ(session->State().Components.size(), 1u);
+
   Steps({"drop TLumoListview", "dblclick LumoListview1"});
   const StepResult gone = Step("close-designer");
   EXPECT_TRUE(Find(gone, ChangeKind::DesignerClosed));
