@@ -260,8 +260,8 @@ IntfPtr<IOTAGalleryCategory> GalleryCategory::GetParent() {
 }
 
 GalleryCategoryManager::GalleryCategoryManager() {
-  AddCategory(nullptr, "Borland.Delphi.New", "Delphi New Items", nullptr);
-  AddCategory(nullptr, "Borland.CBuilder.New", "C++Builder New Items", nullptr);
+  AddCategory(nullptr, kDelphiNewCategory, "Delphi New Items", nullptr);
+  AddCategory(nullptr, kBuilderNewCategory, "C++Builder New Items", nullptr);
 }
 
 GalleryCategoryManager::~GalleryCategoryManager() {

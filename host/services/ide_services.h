@@ -194,8 +194,8 @@ struct GalleryNode {
   std::string DisplayName;
 };
 
-// The New Items gallery's category tree. At start it holds the IDE's "Borland.Delphi.New"
-// and "Borland.CBuilder.New" at its top.
+// The New Items gallery's category tree. At start it holds the IDE's kDelphiNewCategory
+// and kBuilderNewCategory at its top.
 class GalleryCategoryManager : public TImplements<TInterfacedObject, IOTAGalleryCategoryManager> {
  public:
   GalleryCategoryManager();
@@ -243,9 +243,6 @@ class PersonalityServices : public TImplements<TInterfacedObject, IOTAPersonalit
 };
 
 // ---------------------------------------------------------------------------------------
-
-inline constexpr const char* kDelphiPersonality = "Delphi.Personality";
-inline constexpr const char* kBuilderPersonality = "CPlusPlusBuilder.Personality";
 
 // Owns the services and installs them as BorlandIDEServices for its lifetime. The object
 // installed answers IOTAModuleServices, IOTAGalleryCategoryManager and

@@ -272,9 +272,9 @@ TEST(TaskPanelWizards, RunTwiceMakeTwoCreatorsWithOneAppendedEntryEach) {
 TEST(TaskPanelWizards, CreatorPicksItsEntryByThePersonalityWhenMade) {
   Loaded ide;
   auto& personalities = ide.Ide.services().personalities();
-  personalities.SetCurrentPersonality(host::kDelphiPersonality);
+  personalities.SetCurrentPersonality(kDelphiPersonality);
   IntfPtr<IOTAModuleCreator> delphiMade = AsIntf<IOTAModuleCreator>(New<TLumoTaskPanelCreator>());
-  personalities.SetCurrentPersonality(host::kBuilderPersonality);
+  personalities.SetCurrentPersonality(kBuilderPersonality);
   IntfPtr<IOTAModuleCreator> builderMade = AsIntf<IOTAModuleCreator>(New<TLumoTaskPanelCreator>());
   // Both asked under C++Builder: the template follows the personality of the moment, the
   // list the one at creation.
@@ -284,7 +284,7 @@ TEST(TaskPanelWizards, CreatorPicksItsEntryByThePersonalityWhenMade) {
   EXPECT_THAT(fromBuilder,
               HasSubstr("#include \"vcl.h\"\r\n#include \"LumoTaskPanelForm.hpp\"\r\n"));
   // The Builder wizard run under Delphi still makes a Delphi list.
-  personalities.SetCurrentPersonality(host::kDelphiPersonality);
+  personalities.SetCurrentPersonality(kDelphiPersonality);
   ide.Reg().Wizards.Find("corvantis.lumo.builder.task.form")->Execute();
   EXPECT_THAT(*ide.Ide.services().modules().Creations().back().ImplSource,
               HasSubstr("  LumoTaskPanelForm;\r\n"));
