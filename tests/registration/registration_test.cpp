@@ -210,6 +210,87 @@ TEST(GalleryCategories, AddedAtLoadUnderTheirParentsAndRemovedBuilderFirst) {
   EXPECT_EQ(gallery.Tree().size(), 2u);
 }
 
+// The IDE's services, but with a gallery that refuses to add one category.
+class RefusingServices : public TImplements<TInterfacedObject, IBorlandIDEServices> {
+ public:
+  RefusingServices(IntfPtr<IBorlandIDEServices> ide, std::string refused)
+      : FIde(std::move(ide)),
+        FGallery(AsIntf<IOTAGalleryCategoryManager>(
+            New<Gallery>(As<IOTAGalleryCategoryManager>(FIde), std::move(refused)))) {}
+
+  bool GetInterface(const TGUID& iid, void** obj) override {
+    if (iid == IOTAGalleryCategoryManager::IID) {
+      FGallery->_AddRef();
+      *obj = FGallery.get();
+      return true;
+    }
+    // Its own interfaces first: asked for IBorlandIDEServices it is itself.
+    if (TImplements::GetInterface(iid, obj)) return true;
+    return FIde->QueryInterface(iid, obj) == S_OK;
+  }
+
+ private:
+  class Gallery : public TImplements<TInterfacedObject, IOTAGalleryCategoryManager> {
+   public:
+    Gallery(IntfPtr<IOTAGalleryCategoryManager> ide, std::string refused)
+        : FIde(std::move(ide)), FRefused(std::move(refused)) {}
+    IntfPtr<IOTAGalleryCategory> FindCategory(const std::string& id) override {
+      return FIde->FindCategory(id);
+    }
+    IntfPtr<IOTAGalleryCategory> AddCategory(const IntfPtr<IOTAGalleryCategory>& parent,
+                                             const std::string& id, const std::string& name,
+                                             HICON icon) override {
+      if (id == FRefused) throw EInvalidOperation("the gallery refuses " + id);
+      return FIde->AddCategory(parent, id, name, icon);
+    }
+    void DeleteCategory(const IntfPtr<IOTAGalleryCategory>& category) override {
+      FIde->DeleteCategory(category);
+    }
+
+   private:
+    IntfPtr<IOTAGalleryCategoryManager> FIde;
+    std::string FRefused;
+  };
+
+  IntfPtr<IBorlandIDEServices> FIde;
+  IntfPtr<IOTAGalleryCategoryManager> FGallery;
+};
+
+std::vector<std::string> GalleryTree(host::Ide& ide) {
+  std::vector<std::string> tree;
+  for (const auto& n : ide.services().gallery().Tree())
+    tree.push_back(std::string(2 * n.Depth, ' ') + n.IDString);
+  return tree;
+}
+
+TEST(GalleryCategories, AFailedBuilderAddTakesTheDelphiCategoryOutAgain) {
+  host::Ide ide;
+  ide.packages().Load(host::Ide::PackageFile(kBin, "CVCommonLibD10D"));
+  const auto before = GalleryTree(ide);
+  {
+    const IntfPtr<IBorlandIDEServices> real = BorlandIDEServices;
+    SetBorlandIDEServices(
+        AsIntf<IBorlandIDEServices>(New<RefusingServices>(real, "corvantis.builder.lumolistview")));
+    struct Restore {
+      IntfPtr<IBorlandIDEServices> Services;
+      ~Restore() { SetBorlandIDEServices(Services); }
+    } restore{real};
+    try {
+      ide.packages().Load(host::Ide::PackageFile(kBin, "LumoListviewD10D"));
+      ADD_FAILURE() << "loaded";
+    } catch (const host::PackageLoadError& e) {
+      EXPECT_EQ(e.Reason(),
+                "initialization failed: the gallery refuses corvantis.builder.lumolistview");
+    }
+  }
+  EXPECT_EQ(GalleryTree(ide), before);
+  EXPECT_FALSE(DelphiGalleryCategory);
+  EXPECT_FALSE(BuilderGalleryCategory);
+  // Nothing is left in the way of loading it again.
+  ide.packages().Load(host::Ide::PackageFile(kBin, "LumoListviewD10D"));
+  EXPECT_EQ(GalleryTree(ide).size(), before.size() + 2);
+}
+
 // --- wizards and their creator ------------------------------------------------------------
 
 struct IdentityCase {
