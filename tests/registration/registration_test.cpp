@@ -9,6 +9,7 @@
 #include "design/registration.h"
 #include "ide.h"
 #include "reg/LumoListviewReg.h"
+#include "support/gallery_log.h"
 
 namespace {
 
@@ -182,10 +183,13 @@ TEST(Register, AFailingStepKeepsTheEarlierStepsAndSkipsTheLater) {
   EXPECT_TRUE(reg.PropertyCategories.Rows().empty());
 }
 
-TEST(GalleryCategories, AddedAtLoadUnderTheirParentsAndRemovedBuilderFirst) {
+TEST(GalleryCategories, AddedAtLoadDelphiFirstUnderTheirParentsAndRemovedBuilderFirst) {
   host::Ide ide;
-  ide.LoadDefaultPackages(kBin);
   auto& gallery = ide.services().gallery();
+  test_support::GalleryLog log(gallery);
+  ide.LoadDefaultPackages(kBin);
+  EXPECT_THAT(log.Lines(), ElementsAre("+corvantis.delphi.lumolistview<Borland.Delphi.New",
+                                       "+corvantis.builder.lumolistview<Borland.CBuilder.New"));
   std::vector<std::string> tree;
   for (const auto& n : gallery.Tree())
     tree.push_back(std::string(2 * n.Depth, ' ') + n.IDString + " " + n.DisplayName);
@@ -202,11 +206,10 @@ TEST(GalleryCategories, AddedAtLoadUnderTheirParentsAndRemovedBuilderFirst) {
   w80.reset();
 
   ide.packages().UnloadAll();
-  const auto& history = gallery.History();
-  ASSERT_GE(history.size(), 4u);
-  EXPECT_EQ(history[history.size() - 2].What, host::GalleryChange::Deleted);
-  EXPECT_EQ(history[history.size() - 2].IDString, "corvantis.builder.lumolistview");
-  EXPECT_EQ(history.back().IDString, "corvantis.delphi.lumolistview");
+  EXPECT_THAT(log.Lines(), ElementsAre("+corvantis.delphi.lumolistview<Borland.Delphi.New",
+                                       "+corvantis.builder.lumolistview<Borland.CBuilder.New",
+                                       "-corvantis.builder.lumolistview<Borland.CBuilder.New",
+                                       "-corvantis.delphi.lumolistview<Borland.Delphi.New"));
   EXPECT_EQ(gallery.Tree().size(), 2u);
 }
 

@@ -2,6 +2,7 @@
 // how they add and remove categories, and what they do outside an IDE.
 #include <gmock/gmock.h>
 
+#include "support/gallery_log.h"
 #include "wizard_test_support.h"
 
 namespace {
@@ -115,6 +116,7 @@ const CategoryCase kCategoryCases[] = {
 };
 
 TEST_F(GalleryCategories, AreAddedUnderThePersonalitysNewCategoryAndRemovedAgain) {
+  test_support::GalleryLog log(services().gallery());
   for (const CategoryCase& c : kCategoryCases) {
     SCOPED_TRACE(c.Name);
     IntfPtr<IOTAGalleryCategory> added = c.Add("my.category", "My Category");
@@ -130,12 +132,10 @@ TEST_F(GalleryCategories, AreAddedUnderThePersonalitysNewCategoryAndRemovedAgain
     EXPECT_TRUE(added) << "the caller's reference stays";
     EXPECT_FALSE(added->GetParent());
   }
-  const auto& history = services().gallery().History();
-  ASSERT_EQ(history.size(), 2u + 4u);  // the two New categories at start, then ours
-  EXPECT_EQ(history[2].What, host::GalleryChange::Added);
-  EXPECT_EQ(history[2].ParentIDString, "Borland.Delphi.New");
-  EXPECT_EQ(history[3].What, host::GalleryChange::Deleted);
-  EXPECT_EQ(history[4].ParentIDString, "Borland.CBuilder.New");
+  EXPECT_THAT(
+      log.Lines(),
+      ElementsAre("+my.category<Borland.Delphi.New", "-my.category<Borland.Delphi.New",
+                  "+my.category<Borland.CBuilder.New", "-my.category<Borland.CBuilder.New"));
 }
 
 TEST_F(GalleryCategories, AreNotAddedWhenThePersonalitysNewCategoryIsMissing) {
@@ -144,9 +144,9 @@ TEST_F(GalleryCategories, AreNotAddedWhenThePersonalitysNewCategoryIsMissing) {
     IntfPtr<IOTAGalleryCategoryManager> manager =
         As<IOTAGalleryCategoryManager>(BorlandIDEServices);
     manager->DeleteCategory(manager->FindCategory(c.Parent));
-    const std::size_t before = services().gallery().History().size();
+    test_support::GalleryLog log(services().gallery());
     EXPECT_FALSE(c.Add("orphan", "Orphan"));
-    EXPECT_EQ(services().gallery().History().size(), before);
+    EXPECT_THAT(log.Lines(), testing::IsEmpty());
     // The other personality's parent is still there and still takes categories.
     EXPECT_TRUE(manager->FindCategory(c.OtherParent));
     manager->AddCategory(nullptr, c.Parent, "restored", nullptr);
