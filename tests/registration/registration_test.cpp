@@ -9,6 +9,7 @@
 #include "design/registration.h"
 #include "ide.h"
 #include "reg/LumoListviewReg.h"
+#include "rtl/sysutils.h"
 #include "support/gallery_log.h"
 
 namespace {
@@ -40,6 +41,8 @@ TEST(Register, PutsTheFourComponentsOnCorVantisWithTheirBitmaps) {
                                              "TLumoTaskPanelBand"));
   for (const auto& e : page->Components) {
     ASSERT_TRUE(e.Bitmap) << e.Class->Name;
+    // Named by the class name in upper case, exactly (the lookup ignores letter case).
+    EXPECT_EQ(std::string(e.Bitmap->Name), UpperCase(e.Class->Name));
     EXPECT_EQ(e.Bitmap->Size, 1640u);
     // A device-independent bitmap: 40-byte header, 24 by 24, 8 bits, 256 colours.
     auto u32 = [&](int at) {
@@ -158,6 +161,81 @@ TEST(Register, InputCategoryTakesTheIdesOwnTranslatedName) {
               ElementsAre("Eingabe"));
 }
 
+// Replaces every registration hook for its lifetime with one that records the call.
+class RecordingHooks {
+ public:
+  std::vector<std::string> Calls;
+
+  RecordingHooks() {
+    FPropertyEditor = SetRegisterPropertyEditorHook(
+        [this](PTypeInfo type, TClass cls, const std::string& name, TPropertyEditorClass editor) {
+          Calls.push_back("property editor " + std::string(type->Name) + " " +
+                          (cls ? cls->Name : "(any)") + " '" + name + "' " + editor.get()->Name);
+        });
+    FComponentEditor = SetComponentEditorHooks(
+        {[this](TClass cls, TComponentEditorClass editor) {
+           Calls.push_back("component editor " + std::string(cls->Name) + " " + editor.get()->Name);
+         },
+         [](TClass) { return TComponentEditorClass(); }});
+    TDesignRegistrationHooks design;
+    design.Components = [this](const std::string& page, const std::vector<TClass>& classes) {
+      std::string call = "components " + page;
+      for (TClass c : classes) call += std::string(" ") + c->Name;
+      Calls.push_back(call);
+    };
+    design.CustomModule = [this](TClass cls, TCustomModuleClass module) {
+      Calls.push_back("custom module " + std::string(cls->Name) + " " + module.get()->Name);
+    };
+    design.PropertiesInCategory = [this](const std::string& category, TClass cls,
+                                         const std::vector<std::string>&) {
+      Calls.push_back("category " + category + " " + cls->Name);
+    };
+    FDesign = SetDesignRegistrationHooks(std::move(design));
+    FWizard = SetRegisterPackageWizardHook(
+        [this](IntfPtr<IOTAWizard> wizard) { Calls.push_back("wizard " + wizard->GetIDString()); });
+  }
+  ~RecordingHooks() {
+    SetRegisterPackageWizardHook(std::move(FWizard));
+    SetDesignRegistrationHooks(std::move(FDesign));
+    SetComponentEditorHooks(std::move(FComponentEditor));
+    SetRegisterPropertyEditorHook(std::move(FPropertyEditor));
+  }
+
+ private:
+  TRegisterPropertyEditorHook FPropertyEditor;
+  TComponentEditorHooks FComponentEditor;
+  TDesignRegistrationHooks FDesign;
+  TRegisterPackageWizardHook FWizard;
+};
+
+TEST(Register, MakesItsRegistrationsInOrderAcrossKinds) {
+  host::Ide ide;
+  std::vector<std::string> calls;
+  {
+    RecordingHooks hooks;
+    ide.LoadDefaultPackages(kBin);
+    calls = hooks.Calls;
+  }
+  const std::string lv = "TCustomLumoListview";
+  EXPECT_THAT(
+      calls,
+      ElementsAre(
+          "components CorVantis TLumoListview TLumoTaskBand TLumoScrollButton TLumoTaskPanelBand",
+          "property editor TLumoCollection (any) '' TLumoCollectionEditor",
+          "component editor TLumoListview TLumoListviewEditor",
+          "component editor TLumoTaskPanelBand TLumoListviewEditor",
+          "component editor TLumoTaskBand TLumoListviewEditor",
+          "custom module TLumoTaskPanelForm TCustomModule",
+          "wizard corvantis.lumo.delphi.task.form", "wizard corvantis.lumo.builder.task.form",
+          "property editor TCommonImageIndexInteger (any) '' TCommonImageIndexProperty",
+          "category Column Objects " + lv, "category Item Objects " + lv,
+          "category Group Objects " + lv, "category Hint " + lv, "category OLE Drag Drop " + lv,
+          "category OLE Drag Drop " + lv, "category Clipboard " + lv, "category Header " + lv,
+          "category Paint and Drawing " + lv, "category Header " + lv, "category View " + lv,
+          "category Input " + lv, "category Auto " + lv, "category Incremental Search " + lv,
+          "category ContextMenu " + lv));
+}
+
 TEST(Register, AFailingStepKeepsTheEarlierStepsAndSkipsTheLater) {
   host::Ide ide;
   // The IDE refuses the custom module, step 4.
@@ -211,6 +289,29 @@ TEST(GalleryCategories, AddedAtLoadDelphiFirstUnderTheirParentsAndRemovedBuilder
                                        "-corvantis.builder.lumolistview<Borland.CBuilder.New",
                                        "-corvantis.delphi.lumolistview<Borland.Delphi.New"));
   EXPECT_EQ(gallery.Tree().size(), 2u);
+}
+
+// An IDE without the C++Builder New category: the package loads, its C++Builder category
+// and the wizard's stay empty, and unloading skips it.
+TEST(GalleryCategories, WithoutTheirParentStayEmptyAndAreSkippedAtUnload) {
+  host::Ide ide;
+  auto& gallery = ide.services().gallery();
+  gallery.DeleteCategory(gallery.FindCategory("Borland.CBuilder.New"));
+  test_support::GalleryLog log(gallery);
+  ide.LoadDefaultPackages(kBin);
+  EXPECT_TRUE(DelphiGalleryCategory);
+  EXPECT_FALSE(BuilderGalleryCategory);
+  IntfPtr<IOTARepositoryWizard80> delphi, builder;
+  ASSERT_TRUE(Supports(ide.registries().Wizards.Find("corvantis.lumo.delphi.task.form"), delphi));
+  ASSERT_TRUE(Supports(ide.registries().Wizards.Find("corvantis.lumo.builder.task.form"), builder));
+  EXPECT_EQ(delphi->GetGalleryCategory(), DelphiGalleryCategory);
+  EXPECT_FALSE(builder->GetGalleryCategory());
+  delphi.reset();
+  builder.reset();
+  ide.packages().UnloadAll();
+  EXPECT_THAT(log.Lines(), ElementsAre("+corvantis.delphi.lumolistview<Borland.Delphi.New",
+                                       "-corvantis.delphi.lumolistview<Borland.Delphi.New"));
+  EXPECT_FALSE(DelphiGalleryCategory);
 }
 
 // The IDE's services, but with a gallery that refuses to add one category.
@@ -327,6 +428,16 @@ TEST(TaskPanelWizards, ReportTheirIdentity) {
   for (const auto& r : ide.Reg().Wizards.Registrations()) ids.push_back(r.Wizard->GetIDString());
   EXPECT_THAT(ids,
               ElementsAre("corvantis.lumo.delphi.task.form", "corvantis.lumo.builder.task.form"));
+}
+
+TEST(TaskPanelWizards, NameNoGlyphResource) {
+  Loaded ide;
+  TLumoDelphiTaskFormWizard* delphi = New<TLumoDelphiTaskFormWizard>();
+  const IntfPtr<IOTAWizard> delphiRef = AsIntf<IOTAWizard>(delphi);
+  TLumoBuilderTaskFormWizard* builder = New<TLumoBuilderTaskFormWizard>();
+  const IntfPtr<IOTAWizard> builderRef = AsIntf<IOTAWizard>(builder);
+  EXPECT_EQ(delphi->GetGlpyhResourceID(), "");
+  EXPECT_EQ(builder->GetGlpyhResourceID(), "");
 }
 
 int Occurrences(const std::string& text, const std::string& what) {
