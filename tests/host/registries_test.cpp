@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "loader/package_loader.h"
 #include "registry/custom_modules.h"
 #include "registry/palette.h"
@@ -47,6 +49,9 @@ struct FilterCase {
   const char* Name;
   bool Matches;
 };
+void PrintTo(const FilterCase& c, std::ostream* os) {
+  *os << "'" << c.Filter << "' " << (c.Matches ? "matches" : "misses") << " '" << c.Name << "'";
+}
 
 class CategoryFilter : public testing::TestWithParam<FilterCase> {};
 
