@@ -257,6 +257,16 @@ TEST_F(Folder, ReadOnlyFolderKeepsTheOldFile) {
   EXPECT_EQ(ReadFile(locked / "Unit1.dfm"), kPlainForm);
 }
 
+TEST_F(Folder, ReadOnlyFormFileIsKept) {
+  fs::permissions(Form, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const CommandRun r = Design("drop TLumoListview\nsave\n");
+  fs::permissions(Form, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "idehost: " + (Dir / "steps.txt").string() + ":2: cannot write " +
+                       Form.string() + ": the file is read-only\n");
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+}
+
 TEST_F(Folder, ErrorsAsJson) {
   const CommandRun r = Design("drop TLumoListview\nselect Nothing1\n", {"--json"});
   EXPECT_EQ(r.Status, 1);

@@ -436,6 +436,21 @@ TEST_F(TempFolder, AtomicWriteReplacesOrKeepsTheOldFile) {
   } catch (const host::session::SaveError& e) {
     EXPECT_STREQ(e.what(), "cannot write /dev/full: it is not a regular file");
   }
+  // Through a link to the file the link stays and the file changes.
+  fs::create_symlink(file, Dir / "Link.dfm");
+  host::session::WriteFileAtomically(Dir / "Link.dfm", "linked");
+  EXPECT_TRUE(fs::is_symlink(Dir / "Link.dfm"));
+  EXPECT_EQ(ReadFile(file), "linked");
+  fs::remove(Dir / "Link.dfm");
+  // A read-only file is kept, also for one who could write it anyway.
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+  try {
+    host::session::WriteFileAtomically(file, "x");
+    FAIL();
+  } catch (const host::session::SaveError& e) {
+    EXPECT_EQ(e.what(), "cannot write " + file.string() + ": the file is read-only");
+  }
+  EXPECT_EQ(ReadFile(file), "linked");
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(Dir)) left.push_back(e.path().filename().string());
   EXPECT_THAT(left, ElementsAre("Form.dfm"));
