@@ -20,7 +20,7 @@
 namespace host::cli {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 using session::Change;
 using session::ChangeKind;
 using session::DesignState;
@@ -28,8 +28,7 @@ using session::StepResult;
 
 namespace {
 
-constexpr const char* kStepSchema = "idehost.design.step/1";
-constexpr const char* kErrorSchema = "idehost.design.error/1";
+constexpr const char* kSchema = "idehost/1";
 
 // Form files may hold text in a single-byte code page; JSON output replaces what is not
 // UTF-8 rather than failing.
@@ -161,11 +160,11 @@ class Printer {
 
   void Step(const std::string& file, int line, const StepResult& step) {
     if (FJson) {
-      json j = session::ToJson(step);
-      j["schema"] = kStepSchema;
-      j["file"] = file;
-      j["line"] = line;
+      json j{{"schema", kSchema}, {"kind", "designStep"}, {"file", file}};
+      j["line"] = line > 0 ? json(line) : json(nullptr);
       j["gesture"] = script::FormatGesture(step.Done);
+      const json body = session::ToJson(step);
+      for (auto it = body.begin(); it != body.end(); ++it) j[it.key()] = *it;
       FOut << JsonLine(j) << "\n";
     } else {
       if (FHeaders)
@@ -179,9 +178,13 @@ class Printer {
   void Error(const std::string& file, int line, const std::string& message,
              const std::string& exceptionClass) {
     if (!FJson) return;
-    json j{{"schema", kErrorSchema}, {"file", file}, {"message", message}};
-    if (line > 0) j["line"] = line;
-    if (!exceptionClass.empty()) j["exceptionClass"] = exceptionClass;
+    json j{{"schema", kSchema},
+           {"kind", "error"},
+           {"error", message},
+           {"exitCode", 1},
+           {"file", file}};
+    j["line"] = line > 0 ? json(line) : json(nullptr);
+    j["exceptionClass"] = exceptionClass.empty() ? json(nullptr) : json(exceptionClass);
     FOut << JsonLine(j) << "\n";
     FOut.flush();
   }

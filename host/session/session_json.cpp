@@ -2,7 +2,7 @@
 
 namespace host::session {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 

@@ -274,7 +274,8 @@ TEST_F(Folder, ErrorsAsJson) {
   ASSERT_EQ(lines.size(), 2u);
   const json error = json::parse(lines[1]);
   EXPECT_EQ(error["line"], 2);
-  EXPECT_EQ(error["message"], "unknown name Nothing1: Form1 has no such component");
+  EXPECT_EQ(error["kind"], "error");
+  EXPECT_EQ(error["error"], "unknown name Nothing1: Form1 has no such component");
 }
 
 TEST_F(Folder, AFormFileThatCannotBeOpenedIsOneLine) {
