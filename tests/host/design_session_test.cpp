@@ -132,6 +132,14 @@ TEST_F(Session, DoubleClickAndEllipsisReachOneWindowPerCollection) {
   Step("editor LumoListview1.Groups add");
   EXPECT_EQ(Editor(0).Rows.size(), 2u);
   EXPECT_THAT(Editor(1).Rows, IsEmpty());
+  // The ellipsis on the first collection brings its window to the front again.
+  Step("select LumoListview1");
+  const StepResult forward = Step("ellipsis Groups");
+  ASSERT_TRUE(Find(forward, ChangeKind::Foreground));
+  EXPECT_EQ(Find(forward, ChangeKind::Foreground)->Subject, "LumoListview1.Groups");
+  EXPECT_TRUE(Editor(0).Foreground);
+  Step("editor add");
+  EXPECT_EQ(Editor(0).Rows.size(), 3u);
 }
 
 TEST_F(Session, EditorRowsFollowAddDeleteMoveAndTheDesignerFollowsTheRows) {
