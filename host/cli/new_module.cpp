@@ -122,26 +122,36 @@ const PersonalityName& PersonalityOf(const std::string& name) {
 }
 
 // The project folder, opened once: every name is read and written relative to it, so a
-// folder renamed meanwhile cannot send a file elsewhere.
+// folder renamed meanwhile cannot send a file elsewhere. A folder that does not exist is
+// made when its parent does, and removed again unless Keep() is called.
 class ProjectDir {
  public:
   explicit ProjectDir(const std::string& folder) {
     std::error_code ec;
+    if (!folder.empty() && !fs::exists(fs::symlink_status(folder, ec)) &&
+        ::mkdir(folder.c_str(), 0777) == 0)
+      FCreated = true;
     FPath = fs::canonical(folder, ec);
     if (ec || !fs::is_directory(FPath, ec))
       throw CommandError("project folder " + folder + " does not exist or is not a folder");
     FFd = ::open(FPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (FFd < 0)
+    if (FFd < 0) {
+      const int err = errno;
+      Discard();
       throw CommandError("cannot open the project folder " + FPath.string() + ": " +
-                         std::strerror(errno));
+                         std::strerror(err));
+    }
     if (::faccessat(FFd, ".", W_OK, 0) != 0) {
-      ::close(FFd);
+      Discard();
       throw CommandError("project folder " + FPath.string() + " is not writable");
     }
   }
-  ~ProjectDir() { ::close(FFd); }
+  ~ProjectDir() { Discard(); }
   ProjectDir(const ProjectDir&) = delete;
   ProjectDir& operator=(const ProjectDir&) = delete;
+
+  // What was written stays, the folder made for it too.
+  void Keep() noexcept { FCreated = false; }
 
   const fs::path& Path() const noexcept { return FPath; }
   int Fd() const noexcept { return FFd; }
@@ -190,8 +200,16 @@ class ProjectDir {
   }
 
  private:
+  void Discard() noexcept {
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+    if (FCreated) ::rmdir(FPath.c_str());  // only when still empty
+    FCreated = false;
+  }
+
   fs::path FPath;
   int FFd = -1;
+  bool FCreated = false;
 };
 
 // Why the name cannot be a unit's or a form's, whatever the module: empty when it can.
@@ -422,11 +440,11 @@ json NewModule(const NewCommand& command) {
   IdeSettings settings;
   settings.Personality = personality.Id;
   settings.OpenProjectGroup = !command.Session.NoProjectGroup;
-  const ProjectDir dir(command.Project);
   CheckName("unit", command.Unit);
   CheckName("form", command.Form);
   if (command.Unit && command.Form && SameText(*command.Unit, *command.Form))
     throw CommandError("the unit and the form cannot both be named '" + *command.Unit + "'");
+  ProjectDir dir(command.Project);
   const std::set<std::string> taken = NamesTakenIn(dir);
   auto isTaken = [&](std::string_view name) { return taken.contains(UpperCase(name)); };
   for (const auto* name : {&command.Unit, &command.Form})
@@ -477,6 +495,7 @@ json NewModule(const NewCommand& command) {
     if (f.Role != "form") sources.push_back(f.Text);
   CheckAgainstSources(made, sources, delphi);
   WriteAll(dir, files);
+  dir.Keep();
 
   json out = Document("new");
   out["wizard"] = id;

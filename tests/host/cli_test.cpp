@@ -356,6 +356,19 @@ TEST_F(ProjectFolder, NewWritesIntoTheCurrentFolderByDefault) {
   EXPECT_THAT(Files(Dir), UnorderedElementsAre("Unit1.pas", "Unit1.dfm"));
 }
 
+TEST_F(ProjectFolder, AMissingProjectFolderIsMadeAndRemovedAgainWhenNothingIsWritten) {
+  const CommandRun made =
+      Idehost({"new", "LumoListview TaskPanel", "--project", (Dir / "out").string()});
+  ASSERT_EQ(made.Status, 0) << made.Err;
+  EXPECT_THAT(Files(Dir / "out"), UnorderedElementsAre("Unit1.pas", "Unit1.dfm"));
+
+  // Refused once the wizard ran: the folder made for it goes again.
+  const CommandRun refused = Idehost(
+      {"new", "LumoListview TaskPanel", "--project", (Dir / "no").string(), "--unit", "Forms"});
+  EXPECT_EQ(refused.Status, 1);
+  EXPECT_THAT(Files(Dir), ElementsAre("out"));
+}
+
 TEST_F(ProjectFolder, TheNewModuleBelongsToTheActiveProjectWhenThereIsOne) {
   const CommandRun withGroup =
       Idehost({"new", "LumoListview TaskPanel", "--project", Dir.string(), "--json"});
