@@ -40,6 +40,30 @@ struct Refused {
   std::string Message;
 };
 
+// A word of the command line inside a message, quoted, with control characters written
+// as escapes so the message stays one line whatever the word holds.
+std::string Quoted(std::string_view word) {
+  static const char* const kHex = "0123456789abcdef";
+  std::string out = "'";
+  for (const char c : word) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (u < 0x20 || u == 0x7f) {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
 struct CommandSpec {
   std::string Name;
   std::string Synopsis;  // the arguments, "WIZARD"
@@ -93,7 +117,7 @@ CommandValue BuildHelp(const Words& w) {
     help.Topic = w.Arguments[0];
     const auto names = CommandNames();
     if (std::find(names.begin(), names.end(), help.Topic) == names.end())
-      throw Refused{"help: unknown command '" + help.Topic + "'"};
+      throw Refused{"help: unknown command " + Quoted(help.Topic)};
   }
   return help;
 }
@@ -229,7 +253,7 @@ ParseResult Parse(const std::vector<std::string>& args) {
       command = c;
       named = true;
     } else if (word.find_first_of("/.") == std::string::npos) {
-      return usage("unknown command '" + word + "'");
+      return usage("unknown command " + Quoted(word));
     }
   }
   if (version) return Command{json, VersionCommand{}};
@@ -253,7 +277,7 @@ ParseResult Parse(const std::vector<std::string>& args) {
     if (!option) option = FindOption(command->Options, name);
     if (!option) {
       if (FindAnyOption(name)) return usage(command->Name + " does not take " + std::string(name));
-      return usage("unknown option '" + std::string(name) + "'");
+      return usage("unknown option " + Quoted(name));
     }
     std::optional<std::string> value;
     if (const auto eq = a.find('='); eq != std::string::npos) {
@@ -266,7 +290,7 @@ ParseResult Parse(const std::vector<std::string>& args) {
     }
     if (value && !option->Choices.empty() &&
         std::find(option->Choices.begin(), option->Choices.end(), *value) == option->Choices.end())
-      return usage(option->Name + ": '" + *value + "' is not one of " +
+      return usage(option->Name + ": " + Quoted(*value) + " is not one of " +
                    Join(option->Choices, ", "));
     if (FindOption(CommonOptions(), name)) continue;  // --json: read above
     if (words.Has(name) && !option->Value.empty())
@@ -279,8 +303,8 @@ ParseResult Parse(const std::vector<std::string>& args) {
   if (words.Arguments.size() > command->MaxArguments) {
     const std::string& extra = words.Arguments[command->MaxArguments];
     if (command->MaxArguments == 0)
-      return usage(command->Name + " takes no arguments, not '" + extra + "'");
-    return usage(command->Name + " takes " + command->Synopsis + ", not also '" + extra + "'");
+      return usage(command->Name + " takes no arguments, not " + Quoted(extra));
+    return usage(command->Name + " takes " + command->Synopsis + ", not also " + Quoted(extra));
   }
   try {
     return Command{json, command->Build(words)};

@@ -79,6 +79,8 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 void Run(const Command& command, Output& out) {
   std::visit(Overloaded{[&](const LoadCommand& c) { RunLoad(c, out); },

@@ -262,6 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, UsageErrors,
     testing::Values(
         UsageCase{"UnknownCommand", {"reprot"}, "unknown command 'reprot'"},
+        UsageCase{"LineBreakInAWord", {"fr\nob\x01"}, "unknown command 'fr\\nob\\x01'"},
         UsageCase{
             "UnknownOption", {"report", "--no-such-option"}, "unknown option '--no-such-option'"},
         UsageCase{"UnknownShortOption", {"-x"}, "unknown option '-x'"},
