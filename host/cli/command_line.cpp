@@ -21,6 +21,7 @@ struct OptionSpec {
   // The value may be left out: then it is the next word only when that word is not an
   // option (`--save`, `--save FILE`, `--save=FILE`).
   bool ValueOptional = false;
+  std::string Short = {};  // "-h"
 };
 
 // What the parser found on the line for one command.
@@ -82,7 +83,7 @@ const OptionSpec kNoProjectGroup{
 const std::vector<OptionSpec>& CommonOptions() {
   static const std::vector<OptionSpec> options = {
       {"--json", "", "print JSON (schema idehost/1) instead of text, errors included", {}},
-      {"--help", "", "show the help (of the command named) and exit; also -h", {}},
+      {"--help", "", "show the help (of the command named) and exit", {}, false, "-h"},
       {"--version", "", "show the version and exit", {}},
   };
   return options;
@@ -314,7 +315,7 @@ ParseResult Parse(const std::vector<std::string>& args) {
 }
 
 std::string OptionLine(const OptionSpec& o) {
-  std::string head = o.Name;
+  std::string head = o.Short.empty() ? o.Name : o.Short + ", " + o.Name;
   if (!o.Value.empty()) {
     const std::string value = o.Choices.empty() ? o.Value : Join(o.Choices, "|");
     head += o.ValueOptional ? "[=" + value + "]" : " " + value;

@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
     code = Fail(out, e.ExitCode(), e.what());
   } catch (const std::exception& e) {
     code = Fail(out, kExitFailure, e.what());
+  } catch (...) {
+    code = Fail(out, kExitFailure, "an exception of unknown type");
   }
   return Finish(stdoutStream, stdoutBuf, code);
 }
