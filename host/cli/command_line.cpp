@@ -41,30 +41,6 @@ struct Refused {
   std::string Message;
 };
 
-// A word of the command line inside a message, quoted, with control characters written
-// as escapes so the message stays one line whatever the word holds.
-std::string Quoted(std::string_view word) {
-  static const char* const kHex = "0123456789abcdef";
-  std::string out = "'";
-  for (const char c : word) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (u < 0x20 || u == 0x7f) {
-      out += "\\x";
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
 struct CommandSpec {
   std::string Name;
   std::string Synopsis;  // the arguments, "WIZARD"
@@ -333,6 +309,28 @@ void AppendOptions(std::string& out, const std::vector<OptionSpec>& options) {
 }
 
 }  // namespace
+
+std::string Quoted(std::string_view word) {
+  static const char* const kHex = "0123456789abcdef";
+  std::string out = "'";
+  for (const char c : word) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (u < 0x20 || u == 0x7f) {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   return Parse(args);

@@ -92,6 +92,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args);
 // Topic must be empty or a command's name (ParseCommandLine checks it).
 std::string HelpText(std::string_view topic = {});
 
+// A word of the command line inside a message: quoted, with control characters written
+// as escapes, so the message stays one line whatever the word holds.
+std::string Quoted(std::string_view word);
+
 // The names of the commands, in the order the help lists them.
 std::vector<std::string_view> CommandNames();
 

@@ -229,7 +229,7 @@ std::string WhyNotAName(const std::string& name) {
 void CheckName(const char* what, const std::optional<std::string>& name) {
   if (!name) return;
   if (const std::string why = WhyNotAName(*name); !why.empty())
-    throw CommandError("bad " + std::string(what) + " name '" + *name + "': " + why);
+    throw CommandError("bad " + std::string(what) + " name " + Quoted(*name) + ": " + why);
 }
 
 // The form a form file declares: the identifier after "object", "inherited" or "inline"
@@ -443,13 +443,13 @@ json NewModule(const NewCommand& command) {
   CheckName("unit", command.Unit);
   CheckName("form", command.Form);
   if (command.Unit && command.Form && SameText(*command.Unit, *command.Form))
-    throw CommandError("the unit and the form cannot both be named '" + *command.Unit + "'");
+    throw CommandError("the unit and the form cannot both be named " + Quoted(*command.Unit));
   ProjectDir dir(command.Project);
   const std::set<std::string> taken = NamesTakenIn(dir);
   auto isTaken = [&](std::string_view name) { return taken.contains(UpperCase(name)); };
   for (const auto* name : {&command.Unit, &command.Form})
     if (*name && isTaken(**name))
-      throw CommandError("name '" + **name + "' is taken in " + dir.Path().string());
+      throw CommandError("name " + Quoted(**name) + " is taken in " + dir.Path().string());
 
   Ide ide(settings);
   ide.LoadDefaultPackages();
@@ -459,19 +459,19 @@ json NewModule(const NewCommand& command) {
 
   // The New Items dialog offers the wizards of the current personality only.
   IntfPtr<IOTAWizard> wizard = ide.registries().Wizards.Find(command.Wizard);
-  if (!wizard) throw CommandError("unknown wizard '" + command.Wizard + "'");
+  if (!wizard) throw CommandError("unknown wizard " + Quoted(command.Wizard));
   const std::string id = wizard->GetIDString();
   bool offered = false;
   for (const auto& group : ide.registries().Wizards.NewItems(settings.Personality))
     for (const auto& w : group.Wizards) offered = offered || w->GetIDString() == id;
   if (!offered)
-    throw CommandError("wizard '" + command.Wizard + "' is not offered in the " +
+    throw CommandError("wizard " + Quoted(command.Wizard) + " is not offered in the " +
                        settings.Personality + " personality");
 
   const std::size_t before = modules.Creations().size();
   wizard->Execute();
   if (modules.Creations().size() == before || !modules.Creations().back().Module)
-    throw CommandError("wizard '" + command.Wizard + "' created no module");
+    throw CommandError("wizard " + Quoted(command.Wizard) + " created no module");
   const ModuleCreation& made = modules.Creations().back();
 
   const bool delphi = settings.Personality == kDelphiPersonality;

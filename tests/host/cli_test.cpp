@@ -443,6 +443,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"FormNameWithSlash", With(kDelphi, {"--form", "a/b"}),
                     "bad form name 'a/b': it must be an identifier (a letter or _, then letters, "
                     "digits or _)"},
+        RefusedCase{"NameWithALineBreak", With(kDelphi, {"--unit", "a\nb"}),
+                    "bad unit name 'a\\nb': it must be an identifier (a letter or _, then "
+                    "letters, digits or _)"},
         RefusedCase{"EmptyName", With(kDelphi, {"--unit", ""}),
                     "bad unit name '': it must be an identifier (a letter or _, then letters, "
                     "digits or _)"},
