@@ -18,10 +18,7 @@ struct OptionSpec {
   std::string Value;  // what the value is, "DIR"; empty: a flag
   std::string Help;
   std::vector<std::string> Choices;  // the values allowed; empty: any
-  // The value may be left out: then it is the next word only when that word is not an
-  // option (`--save`, `--save FILE`, `--save=FILE`).
-  bool ValueOptional = false;
-  std::string Short = {};  // "-h"
+  std::string Short = {};            // "-h"
 };
 
 // What the parser found on the line for one command.
@@ -59,7 +56,7 @@ const OptionSpec kNoProjectGroup{
 const std::vector<OptionSpec>& CommonOptions() {
   static const std::vector<OptionSpec> options = {
       {"--json", "", "print JSON (schema idehost/1) instead of text, errors included", {}},
-      {"--help", "", "show the help (of the command named) and exit", {}, false, "-h"},
+      {"--help", "", "show the help (of the command named) and exit", {}, "-h"},
       {"--version", "", "show the version and exit", {}},
   };
   return options;
@@ -188,9 +185,7 @@ std::string_view OptionName(std::string_view word) {
 
 // Whether the option in args[i] takes args[i + 1] as its value.
 bool TakesNextWord(const OptionSpec& option, const std::vector<std::string>& args, std::size_t i) {
-  if (option.Value.empty() || args[i].find('=') != std::string::npos || i + 1 >= args.size())
-    return false;
-  return !option.ValueOptional || !IsOptionWord(args[i + 1]);
+  return !option.Value.empty() && args[i].find('=') == std::string::npos && i + 1 < args.size();
 }
 
 std::string Join(const std::vector<std::string>& items, std::string_view separator) {
@@ -262,7 +257,7 @@ ParseResult Parse(const std::vector<std::string>& args) {
       value = a.substr(eq + 1);
     } else if (TakesNextWord(*option, args, i)) {
       value = args[++i];
-    } else if (!option->Value.empty() && !option->ValueOptional) {
+    } else if (!option->Value.empty()) {
       return usage(option->Name + " needs a value (" + option->Value + ")");
     }
     if (value && !option->Choices.empty() &&
@@ -294,7 +289,7 @@ std::string OptionLine(const OptionSpec& o) {
   std::string head = o.Short.empty() ? o.Name : o.Short + ", " + o.Name;
   if (!o.Value.empty()) {
     const std::string value = o.Choices.empty() ? o.Value : Join(o.Choices, "|");
-    head += o.ValueOptional ? "[=" + value + "]" : " " + value;
+    head += " " + value;
   }
   return head;
 }
