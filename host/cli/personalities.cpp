@@ -3,14 +3,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "services/ide_services.h"
+#include "toolsapi/toolsapi.h"
 
 namespace host::cli {
 
 const std::vector<PersonalityName>& Personalities() {
   static const std::vector<PersonalityName> all = {
-      {"delphi", kDelphiPersonality, "Borland.Delphi.New"},
-      {"cbuilder", kBuilderPersonality, "Borland.CBuilder.New"},
+      {"delphi", kDelphiPersonality, kDelphiNewCategory},
+      {"cbuilder", kBuilderPersonality, kBuilderNewCategory},
   };
   return all;
 }
