@@ -45,10 +45,14 @@ CommandRun IdehostShell(const std::string& prefix, const std::vector<std::string
                         const std::string& suffix) {
   const fs::path err =
       fs::temp_directory_path() / ("idehost-shell-err-" + std::to_string(::getpid()));
-  std::string cmd = prefix + " " + ShellQuote((kBin / "idehost").string());
-  for (const auto& a : args) cmd += " " + ShellQuote(a);
-  cmd += " " + suffix + " 2>" + ShellQuote(err.string());
-  const int raw = std::system(("/bin/sh -c " + ShellQuote(cmd)).c_str());
+  // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on a literal + a temporary.
+  std::string cmd = prefix;
+  cmd.append(" ").append(ShellQuote((kBin / "idehost").string()));
+  for (const auto& a : args) cmd.append(" ").append(ShellQuote(a));
+  cmd.append(" ").append(suffix).append(" 2>").append(ShellQuote(err.string()));
+  std::string shell = "/bin/sh -c ";
+  shell.append(ShellQuote(cmd));
+  const int raw = std::system(shell.c_str());
   CommandRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ReadFile(err)};
   fs::remove(err);
   return r;
