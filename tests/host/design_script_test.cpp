@@ -273,9 +273,10 @@ TEST_F(Folder, ErrorsAsJson) {
   const std::vector<std::string> lines = Lines(r.Out);
   ASSERT_EQ(lines.size(), 2u);
   const json error = json::parse(lines[1]);
-  EXPECT_EQ(error["line"], 2);
   EXPECT_EQ(error["kind"], "error");
-  EXPECT_EQ(error["error"], "unknown name Nothing1: Form1 has no such component");
+  EXPECT_EQ(error["exitCode"], 1);
+  EXPECT_EQ(error["error"], (Dir / "steps.txt").string() +
+                                ":2: unknown name Nothing1: Form1 has no such component");
 }
 
 TEST_F(Folder, AFormFileThatCannotBeOpenedIsOneLine) {
