@@ -16,6 +16,8 @@ class PACKAGE_API TCustomLumoListview : public TWinControl {
   // How often the list view laid out its items again after items were added.
   int LayoutCount() const noexcept { return FLayoutCount; }
   void ItemsAdded() noexcept { ++FLayoutCount; }
+  // Paints the rows in view: groups with their items, or the items of a band.
+  bool PaintTo(TCanvas* canvas) override;
 
  private:
   int FLayoutCount = 0;
@@ -99,4 +101,5 @@ class PACKAGE_API TLumoScrollButton : public TWinControl {
  public:
   explicit TLumoScrollButton(TComponent* owner = nullptr);
   ~TLumoScrollButton() override;
+  bool PaintTo(TCanvas* canvas) override;
 };
