@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "render/bitmaps.h"
 #include "render/picture.h"
@@ -41,6 +42,9 @@ struct FormOptions {
 // grid, its non-visual components along the bottom and handles on its selected controls.
 Picture RenderForm(TCustomForm* form, const FormOptions& options = {});
 
+// One control by itself, at its size, as it shows in its form (with its children).
+Picture RenderControl(TControl* control, const FormOptions& options = {});
+
 struct InspectorOptions {
   int Width = 280;
   int NameWidth = 110;
@@ -53,6 +57,19 @@ struct InspectorOptions {
 // one row per property, its name and value cells painted by the property's editor.
 Picture RenderInspector(Inspector& inspector, const InspectorOptions& options = {});
 
+struct InspectorRowOptions {
+  int NameWidth = 110;
+  int ValueWidth = 150;
+  int RowHeight = 20;
+  bool Selected = false;
+};
+
+// One row of the inspector by itself: the property's name and value cells as its editor
+// paints them (and, when selected, its drop-down or ellipsis button). EPropertyError when
+// no row has that property.
+Picture RenderInspectorRow(Inspector& inspector, std::string_view property,
+                           const InspectorRowOptions& options = {});
+
 struct DropDownOptions {
   int NameWidth = 110;
   int ValueWidth = 150;
@@ -62,9 +79,12 @@ struct DropDownOptions {
 };
 
 // A property's row with its drop-down list open below the value cell, every entry measured
-// and drawn by the property's editor. EPropertyError when no row has that property.
+// and drawn by the property's editor; entryRects, when given, receives each entry's
+// rectangle in the picture, in the order of the property's values. EPropertyError when no
+// row has that property.
 Picture RenderDropDown(Inspector& inspector, std::string_view property,
-                       const DropDownOptions& options = {});
+                       const DropDownOptions& options = {},
+                       std::vector<TRect>* entryRects = nullptr);
 
 // A page of the component palette: the page's name, and each component's palette bitmap
 // (its lower-left pixel's colour transparent, as the IDE draws them) beside its class name.

@@ -224,8 +224,9 @@ struct FormWalk {
   const FormOptions& Options;
   std::unordered_set<const TPersistent*> Selected;
 
-  void Control(TControl* c, TPoint origin, const TRect& clip) {
-    if (!c->Visible()) return;
+  // evenHidden: a control asked for by itself is drawn also when it is not visible.
+  void Control(TControl* c, TPoint origin, const TRect& clip, bool evenHidden = false) {
+    if (!c->Visible() && !evenHidden) return;
     const TRect bounds = Offset(c->BoundsRect(), origin);
     const TRect inside = Intersect(bounds, clip);
     if (inside.Right <= inside.Left || inside.Bottom <= inside.Top) return;
@@ -331,6 +332,18 @@ Picture RenderForm(TCustomForm* form, const FormOptions& options) {
   return scene.Finish();
 }
 
+Picture RenderControl(TControl* control, const FormOptions& options) {
+  if (!control) throw std::invalid_argument("render: no control to draw");
+  const int width = std::max(control->Width(), 1);
+  const int height = std::max(control->Height(), 1);
+  Layers layers;
+  FormWalk walk{layers, options, {}};
+  walk.Control(control, Point(-control->Left(), -control->Top()), Rect(0, 0, width, height), true);
+  Scene scene(width, height);
+  layers.PlayInto(scene);
+  return scene.Finish();
+}
+
 // --- the Object Inspector ----------------------------------------------------------------
 
 namespace {
@@ -350,6 +363,29 @@ void PaintCombo(Painter& p, const TRect& r, const std::string& text) {
   const TRect button = Rect(r.Right - 2 - kScrollWidth, r.Top + 2, r.Right - 2, r.Bottom - 2);
   p.Button(button, Glyph::DownArrow);
   p.TextIn(Rect(r.Left + 2, r.Top + 2, button.Left, r.Bottom - 2), text, clWindowText, clWindow, 2);
+}
+
+// One row of the inspector with its left edge at `left`: the name cell, the divider, the
+// value cell (both painted by the property's editor) and the rule below; the selected row
+// shows its drop-down or ellipsis button at the right end, pressed while the list is open.
+void InspectorRowLayers(Layers& layers, Inspector& inspector, const std::string& name,
+                        TPropertyAttributes attributes, int left, int top, int nameWidth, int right,
+                        int rowHeight, bool selected, bool pressed) {
+  const int divider = left + nameWidth;
+  const TRect row = Rect(left, top, right, top + rowHeight);
+  TCanvas& canvas = layers.NextCanvas({}, row);
+  inspector.DrawRow(name, &canvas, Rect(left, top, divider, row.Bottom - 1),
+                    Rect(divider + 2, top, right, row.Bottom - 1), selected);
+  Painter p = layers.Next({}, row);
+  p.Fill(Rect(left, row.Bottom - 1, right, row.Bottom), clBtnFace);
+  p.Fill(Rect(divider, top, divider + 1, row.Bottom), clBtnShadow);
+  p.Fill(Rect(divider + 1, top, divider + 2, row.Bottom), clBtnHighlight);
+  if (!selected) return;
+  const TRect button = Rect(right - kScrollWidth, top, right, row.Bottom - 1);
+  if (attributes.Contains(paValueList))
+    p.Button(button, Glyph::DownArrow, pressed);
+  else if (attributes.Contains(paDialog))
+    p.Button(button, Glyph::Ellipsis, pressed);
 }
 
 }  // namespace
@@ -390,30 +426,26 @@ Picture RenderInspector(Inspector& inspector, const InspectorOptions& options) {
              "All shown", clBtnText, clBtnFace, 4);
     p.DrawEdge(Rect(status.Left, status.Top + 2, status.Right, status.Bottom), Edge::SunkenThin);
   }
-  const int nameLeft = left + 1;
-  const int divider = nameLeft + options.NameWidth;
-  const int valueRight = right - 1;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const int top = gridTop + 1 + static_cast<int>(i) * rowHeight;
-    const TRect row = Rect(nameLeft, top, valueRight, top + rowHeight);
-    const TRect nameRect = Rect(nameLeft, top, divider, top + rowHeight - 1);
-    const TRect valueRect = Rect(divider + 2, top, valueRight, top + rowHeight - 1);
     const bool selected =
         !options.SelectedRow.empty() && SameText(rows[i].Name, options.SelectedRow);
-    TCanvas& canvas = layers.NextCanvas({}, row);
-    inspector.DrawRow(rows[i].Name, &canvas, nameRect, valueRect, selected);
-    Painter p = layers.Next({}, row);
-    p.Fill(Rect(nameLeft, row.Bottom - 1, valueRight, row.Bottom), clBtnFace);
-    p.Fill(Rect(divider, top, divider + 1, row.Bottom), clBtnShadow);
-    p.Fill(Rect(divider + 1, top, divider + 2, row.Bottom), clBtnHighlight);
-    if (selected) {
-      const TRect button = Rect(valueRight - kScrollWidth, top, valueRight, row.Bottom - 1);
-      if (rows[i].Attributes.Contains(paValueList))
-        p.Button(button, Glyph::DownArrow);
-      else if (rows[i].Attributes.Contains(paDialog))
-        p.Button(button, Glyph::Ellipsis);
-    }
+    InspectorRowLayers(layers, inspector, rows[i].Name, rows[i].Attributes, left + 1,
+                       gridTop + 1 + static_cast<int>(i) * rowHeight, options.NameWidth, right - 1,
+                       rowHeight, selected, false);
   }
+  Scene scene(width, height);
+  layers.PlayInto(scene);
+  return scene.Finish();
+}
+
+Picture RenderInspectorRow(Inspector& inspector, std::string_view property,
+                           const InspectorRowOptions& options) {
+  const int nameWidth = std::max(options.NameWidth, 0);
+  const int width = nameWidth + 2 + std::max(options.ValueWidth, kScrollWidth + 8);
+  const int height = std::max(options.RowHeight, 8);
+  Layers layers;
+  InspectorRowLayers(layers, inspector, std::string(property), inspector.Attributes(property), 0, 0,
+                     nameWidth, width, height, options.Selected, false);
   Scene scene(width, height);
   layers.PlayInto(scene);
   return scene.Finish();
@@ -422,7 +454,7 @@ Picture RenderInspector(Inspector& inspector, const InspectorOptions& options) {
 // --- a drop-down list ----------------------------------------------------------------------
 
 Picture RenderDropDown(Inspector& inspector, std::string_view property,
-                       const DropDownOptions& options) {
+                       const DropDownOptions& options, std::vector<TRect>* entryRects) {
   const std::string current = inspector.Value(property);
   const std::vector<std::string> values = inspector.Values(property);
   int selected = options.SelectedIndex;
@@ -449,17 +481,8 @@ Picture RenderDropDown(Inspector& inspector, std::string_view property,
   const int height = listBottom;
 
   Layers layers;
-  const TRect row = Rect(0, 0, nameWidth + 2 + valueWidth, rowHeight);
-  TCanvas& rowCanvas = layers.NextCanvas({}, row);
-  inspector.DrawRow(property, &rowCanvas, Rect(0, 0, nameWidth, rowHeight - 1),
-                    Rect(nameWidth + 2, 0, nameWidth + 2 + valueWidth, rowHeight - 1), true);
-  {
-    Painter p = layers.Next({}, row);
-    p.Fill(Rect(0, rowHeight - 1, row.Right, rowHeight), clBtnFace);
-    p.Fill(Rect(nameWidth, 0, nameWidth + 1, rowHeight), clBtnShadow);
-    p.Fill(Rect(nameWidth + 1, 0, nameWidth + 2, rowHeight), clBtnHighlight);
-    p.Button(Rect(row.Right - kScrollWidth, 0, row.Right, rowHeight - 1), Glyph::DownArrow, true);
-  }
+  InspectorRowLayers(layers, inspector, std::string(property), inspector.Attributes(property), 0, 0,
+                     nameWidth, nameWidth + 2 + valueWidth, rowHeight, true, true);
   const TRect list = Rect(listLeft, rowHeight, listRight, listBottom);
   {
     Painter p = layers.Next({}, list);
@@ -471,6 +494,10 @@ Picture RenderDropDown(Inspector& inspector, std::string_view property,
   TCanvas border;
   Painter(border).Outline(list, clWindowFrame);
   scene.Add(border);
+  if (entryRects) {
+    entryRects->clear();
+    for (const DropDownEntry& e : entries) entryRects->push_back(e.Rect);
+  }
   return scene.Finish();
 }
 

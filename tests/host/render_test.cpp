@@ -610,6 +610,18 @@ TEST_F(Windows, DisabledToolButtonsAreGreyed) {
     EXPECT_TRUE(FindPicture(px, w->ImageList1->Image(index), 16, 16).empty()) << index;
 }
 
+TEST_F(Windows, AControlDrawsByItselfAtItsSize) {
+  TFormLumoCollectionEditor* w = Open(listview->Groups());
+  ASSERT_NE(w, nullptr);
+  const Picture bar = host::render::RenderControl(w->ToolBar1);
+  EXPECT_EQ(bar.Width(), w->ToolBar1->Width());
+  EXPECT_EQ(bar.Height(), w->ToolBar1->Height());
+  const auto found = FindPicture(Decode(bar), w->ImageList1->Image(0), 16, 16);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].X, w->ToolButton1->Left() + 3);
+  EXPECT_THROW(host::render::RenderControl(nullptr), std::invalid_argument);
+}
+
 TEST_F(Windows, AListDrawsOnlyTheRowsInViewWithAScrollBar) {
   Fill(listview->Groups(), 100, "Group");
   TFormLumoCollectionEditor* w = Open(listview->Groups());
@@ -665,6 +677,53 @@ TEST_F(Windows, TheDesignedFormShowsGridListViewItemsAndHandles) {
   EXPECT_EQ(px.Rgb(lv.Left, lv.Top), 0x000000u);
   EXPECT_EQ(px.Rgb(lv.Right - 1, lv.Bottom - 1), 0x000000u);
   EXPECT_EQ(px.Rgb(lv.Left + 50, lv.Top - 1), Rgb(clBtnFace));
+}
+
+// A band whose items carry image indexes and which publishes an image list, as users of
+// the components expect to set them.
+class TIndexedItem : public TLumoCollectionItem {
+  DECLARE_CLASS(TIndexedItem, TLumoCollectionItem)
+ public:
+  TIndexedItem() = default;
+  TCommonImageIndexInteger ImageIndex = -1;
+};
+class TPictureBand : public TLumoTaskBand {
+  DECLARE_CLASS(TPictureBand, TLumoTaskBand)
+ public:
+  explicit TPictureBand(TComponent* owner = nullptr) : TLumoTaskBand(owner) {
+    delete FItems;
+    FItems = new TLumoCollection(this, TLumoCollectionItemClass::Of<TIndexedItem>());
+  }
+  TImageList* Images = nullptr;
+};
+constinit const TPropInfo kIndexedItemProps[] = {
+    PublishedImageIndex<&TIndexedItem::ImageIndex, &TIndexedItem::ImageIndex>("ImageIndex"),
+};
+constinit const TPropInfo kPictureBandProps[] = {
+    Published<&TPictureBand::Images, &TPictureBand::Images>("Images"),
+};
+IMPLEMENT_CLASS_PROPS(TIndexedItem, kIndexedItemProps);
+IMPLEMENT_CLASS_PROPS(TPictureBand, kPictureBandProps);
+
+TEST_F(Windows, AListViewPaintsEachItemsPictureFromItsImageList) {
+  TImageList images;
+  images.AddFilled(0xFF102030u);
+  images.AddFilled(0xFF405060u);
+  TPictureBand band;
+  band.SetBounds(0, 0, 120, 80);
+  band.Images = &images;
+  for (int index : {1, -1, 0}) {
+    auto* item = static_cast<TIndexedItem*>(band.Items()->Add(nullptr));
+    item->ImageIndex = index;
+    item->SetCaption(u"Item");
+  }
+  const Pixels px = Decode(host::render::RenderControl(&band));
+  const auto second = FindPicture(px, images.Image(1), 16, 16);
+  const auto first = FindPicture(px, images.Image(0), 16, 16);
+  ASSERT_EQ(second.size(), 1u);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].X, second[0].X);
+  EXPECT_EQ(first[0].Y - second[0].Y, 2 * 18);  // rows of the picture's height plus 2
 }
 
 // A component showing every kind of inspector row, with an image list of its own for the
@@ -747,6 +806,21 @@ TEST_F(InspectorPictures, TheDropDownShowsEveryEntryWithItsPictureAndTheCurrentO
     const std::uint32_t back = px.Rgb(picture.Width() - 4, at.Y + 8);
     EXPECT_EQ(back, i == 2 ? highlight : window) << "entry " << i;
   }
+}
+
+TEST_F(InspectorPictures, ARowByItselfAndTheDropDownsEntryRectangles) {
+  host::render::InspectorRowOptions row;
+  const Picture picture = host::render::RenderInspectorRow(ide.inspector(), "ImageIndex", row);
+  EXPECT_EQ(picture.Width(), row.NameWidth + 2 + row.ValueWidth);
+  EXPECT_EQ(picture.Height(), row.RowHeight);
+  const auto found = FindPicture(Decode(picture), images->Image(1), 16, 16);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0], Point(row.NameWidth + 2 + 2, 2));
+
+  std::vector<TRect> entries;
+  host::render::RenderDropDown(ide.inspector(), "ImageIndex", {}, &entries);
+  ASSERT_EQ(entries.size(), 4u);
+  for (std::size_t i = 1; i < entries.size(); ++i) EXPECT_EQ(entries[i].Top, entries[i - 1].Bottom);
 }
 
 TEST_F(InspectorPictures, ADropDownOfAnUnknownPropertyIsAnError) {
