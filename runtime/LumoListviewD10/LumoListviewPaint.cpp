@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "LumoListviewD10/LumoListview.h"
-#include "rtl/typinfo.h"
 #include "vcl/graphics.h"
 #include "vcl/imglist.h"
 
@@ -15,20 +14,6 @@ constexpr int kBorder = 2;
 constexpr int kIndent = 12;
 // The rule after a group's caption: a light blue.
 constexpr TColor kGroupRule = 0xE0C8A0;
-
-// The first published image list of the list view, or null.
-TCustomImageList* ImagesOf(TObject* listview) {
-  PPropInfo prop = GetPropInfo(listview->ClassType(), "Images");
-  if (!prop || !prop->PropType || prop->PropType->Kind != tkClass) return nullptr;
-  return ObjectAs<TCustomImageList>(GetObjectProp(listview, prop));
-}
-
-// The item's published image index, or -1.
-int ImageIndexOf(TObject* item) {
-  PPropInfo prop = GetPropInfo(item->ClassType(), "ImageIndex");
-  if (!prop || !prop->PropType || prop->PropType->Kind != tkInteger) return -1;
-  return static_cast<int>(GetOrdProp(item, prop));
-}
 
 // Draws the lines of a sunken two-pixel edge around the whole control.
 void SunkenEdge(TCanvas* canvas, int width, int height) {
@@ -74,7 +59,7 @@ class RowPainter {
 
   void Item(TLumoCollectionItem* item, int indent) {
     int x = kBorder + 4 + indent;
-    const int index = FImages ? ImageIndexOf(item) : -1;
+    const int index = FImages ? item->ImageIndex() : -1;
     if (FImages && index >= 0 && index < FImages->Count())
       FImages->Draw(FCanvas, x, FY + (FRowHeight - FImages->Height()) / 2, index);
     if (FImages) x += FImages->Width() + 4;
@@ -104,7 +89,7 @@ bool TCustomLumoListview::PaintTo(TCanvas* canvas) {
   if (!canvas) return false;
   canvas->Brush()->SetColor(clWindow);
   canvas->FillRect(Rect(0, 0, Width(), Height()));
-  RowPainter rows(canvas, ImagesOf(this), Width(), Height());
+  RowPainter rows(canvas, Images(), Width(), Height());
   if (auto* listview = ObjectAs<TLumoListview>(this)) {
     TLumoCollection* groups = listview->Groups();
     for (int g = 0; g < groups->GetCount() && !rows.Full(); ++g) {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "CVCommonLibD10/CVCommonTypes.h"
 #include "ide.h"
 #include "rtl/sysutils.h"
@@ -109,6 +111,9 @@ struct LookupCase {
   const char* property;
   const char* expected;  // the editor class's name; "" when the property is hidden
 };
+void PrintTo(const LookupCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const PTypeInfo kInt = &IntegerTypeInfo;
 const PTypeInfo kIdx = &TCommonImageIndexIntegerTypeInfo;
@@ -337,6 +342,9 @@ struct IntegerCase {
   std::int64_t stored;  // when no error
   const char* error;    // nullptr: accepted
 };
+void PrintTo(const IntegerCase& c, std::ostream* os) {
+  *os << c.property << " '" << c.text << "'";
+}
 
 class IntegerRules : public InspectorTest, public testing::WithParamInterface<IntegerCase> {};
 

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "registry/custom_modules.h"
 #include "registry/palette.h"
 #include "registry/property_categories.h"
@@ -45,6 +47,9 @@ struct FilterCase {
   const char* Name;
   bool Matches;
 };
+void PrintTo(const FilterCase& c, std::ostream* os) {
+  *os << "'" << c.Filter << "' " << (c.Matches ? "matches" : "misses") << " '" << c.Name << "'";
+}
 
 class CategoryFilter : public testing::TestWithParam<FilterCase> {};
 

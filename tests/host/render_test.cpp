@@ -645,10 +645,18 @@ TEST_F(Windows, TheDesignedFormShowsGridListViewItemsAndHandles) {
   auto* form = static_cast<TCustomForm*>(designer->Root());
   form->SetBounds(0, 0, 360, 260);
   listview->SetBounds(16, 16, 200, 150);
+  // The list view shows the editor window's four pictures.
+  TFormLumoCollectionEditor* w = Open(listview->Groups());
+  ASSERT_NE(w, nullptr);
+  auto* images = designer->Add<TImageList>("ImageList1");
+  images->SetImageData(w->ImageList1->ImageData());
+  w->Close();
+  ide.desktop().ProcessMessages();
+  listview->SetImages(images);
   Fill(listview->Groups(), 2, "Group");
   auto* group = static_cast<TLumoGroup*>(listview->Groups()->GetItem(0));
   Fill(group->Items(), 3, "Item");
-  designer->Add<TImageList>("ImageList1");
+  for (int i = 0; i < 3; ++i) group->Items()->GetItem(i)->SetImageIndex(i);
   Select({listview});
   host::render::FormOptions options;
   options.Palette = &ide.registries().Palette;
@@ -664,14 +672,21 @@ TEST_F(Windows, TheDesignedFormShowsGridListViewItemsAndHandles) {
   // two groups' captions and the first group's three items).
   const TRect lv = Rect(kClientX + 16, kClientY + 16, kClientX + 216, kClientY + 166);
   EXPECT_EQ(px.Rgb(lv.Right - 10, lv.Bottom - 10), window);
+  // Rows are the pictures' height plus 2.
   for (int row = 0; row < 5; ++row) {
     Pixels band;
     band.Width = 150;
-    band.Height = 17;
-    for (int y = 0; y < 17; ++y)
+    band.Height = 18;
+    for (int y = 0; y < 18; ++y)
       for (int x = 0; x < 150; ++x)
-        band.Argb.push_back(px.At(lv.Left + 2 + x, lv.Top + 2 + row * 17 + y));
+        band.Argb.push_back(px.At(lv.Left + 2 + x, lv.Top + 2 + row * 18 + y));
     EXPECT_TRUE(InkBox(band, 0xFF000000u | window).has_value()) << "row " << row;
+  }
+  // Each item beside its picture, in the rows below the first group's caption.
+  for (int i = 0; i < 3; ++i) {
+    const auto found = FindPicture(px, images->Image(i), 16, 16);
+    ASSERT_EQ(found.size(), 1u) << "item " << i;
+    EXPECT_EQ(found[0].Y, lv.Top + 2 + (i + 1) * 18 + 1) << "item " << i;
   }
   // Black handles on the corners of the one selected control.
   EXPECT_EQ(px.Rgb(lv.Left, lv.Top), 0x000000u);
@@ -679,42 +694,16 @@ TEST_F(Windows, TheDesignedFormShowsGridListViewItemsAndHandles) {
   EXPECT_EQ(px.Rgb(lv.Left + 50, lv.Top - 1), Rgb(clBtnFace));
 }
 
-// A band whose items carry image indexes and which publishes an image list, as users of
-// the components expect to set them.
-class TIndexedItem : public TLumoCollectionItem {
-  DECLARE_CLASS(TIndexedItem, TLumoCollectionItem)
- public:
-  TIndexedItem() = default;
-  TCommonImageIndexInteger ImageIndex = -1;
-};
-class TPictureBand : public TLumoTaskBand {
-  DECLARE_CLASS(TPictureBand, TLumoTaskBand)
- public:
-  explicit TPictureBand(TComponent* owner = nullptr) : TLumoTaskBand(owner) {
-    delete FItems;
-    FItems = new TLumoCollection(this, TLumoCollectionItemClass::Of<TIndexedItem>());
-  }
-  TImageList* Images = nullptr;
-};
-constinit const TPropInfo kIndexedItemProps[] = {
-    PublishedImageIndex<&TIndexedItem::ImageIndex, &TIndexedItem::ImageIndex>("ImageIndex"),
-};
-constinit const TPropInfo kPictureBandProps[] = {
-    Published<&TPictureBand::Images, &TPictureBand::Images>("Images"),
-};
-IMPLEMENT_CLASS_PROPS(TIndexedItem, kIndexedItemProps);
-IMPLEMENT_CLASS_PROPS(TPictureBand, kPictureBandProps);
-
 TEST_F(Windows, AListViewPaintsEachItemsPictureFromItsImageList) {
   TImageList images;
   images.AddFilled(0xFF102030u);
   images.AddFilled(0xFF405060u);
-  TPictureBand band;
+  TLumoTaskBand band;
   band.SetBounds(0, 0, 120, 80);
-  band.Images = &images;
+  band.SetImages(&images);
   for (int index : {1, -1, 0}) {
-    auto* item = static_cast<TIndexedItem*>(band.Items()->Add(nullptr));
-    item->ImageIndex = index;
+    TLumoCollectionItem* item = band.Items()->Add(nullptr);
+    item->SetImageIndex(index);
     item->SetCaption(u"Item");
   }
   const Pixels px = Decode(host::render::RenderControl(&band));
@@ -725,26 +714,6 @@ TEST_F(Windows, AListViewPaintsEachItemsPictureFromItsImageList) {
   EXPECT_EQ(first[0].X, second[0].X);
   EXPECT_EQ(first[0].Y - second[0].Y, 2 * 18);  // rows of the picture's height plus 2
 }
-
-// A component showing every kind of inspector row, with an image list of its own for the
-// image-index editor to find.
-class TShowcase : public TComponent {
-  DECLARE_CLASS(TShowcase, TComponent)
- public:
-  using TComponent::TComponent;
-  TShowcase() = default;
-  std::string Caption = "Showcase";
-  TImageList* Images = nullptr;
-  TCommonImageIndexInteger ImageIndex = 1;
-  bool Visible = true;
-};
-constinit const TPropInfo kShowcaseProps[] = {
-    Published<&TShowcase::Caption, &TShowcase::Caption>("Caption"),
-    Published<&TShowcase::Images, &TShowcase::Images>("Images"),
-    PublishedImageIndex<&TShowcase::ImageIndex, &TShowcase::ImageIndex>("ImageIndex"),
-    Published<&TShowcase::Visible, &TShowcase::Visible>("Visible"),
-};
-IMPLEMENT_CLASS_PROPS(TShowcase, kShowcaseProps);
 
 class InspectorPictures : public testsupport::EditorFixture {
  protected:
@@ -758,13 +727,16 @@ class InspectorPictures : public testsupport::EditorFixture {
     images->SetImageData(w->ImageList1->ImageData());
     w->Close();
     ide.desktop().ProcessMessages();
-    showcase = new TShowcase(designer->Root());
-    showcase->SetName("Showcase1");
-    showcase->Images = images;
-    Select({showcase});
+    // A group of a list view: the image-index editor finds the list view's pictures
+    // through the group's owners.
+    listview->SetImages(images);
+    group = listview->Groups()->Add(nullptr);
+    group->SetCaption(u"Favourites");
+    group->SetImageIndex(1);
+    Select({group});
   }
   TImageList* images = nullptr;
-  TShowcase* showcase = nullptr;
+  TLumoCollectionItem* group = nullptr;
   const std::uint32_t highlight = Rgb(clHighlight);
   const std::uint32_t window = Rgb(clWindow);
 };
@@ -779,19 +751,19 @@ TEST_F(InspectorPictures, TheImageIndexRowShowsItsPictureBesideTheValue) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_GT(found[0].X, options.NameWidth);  // in the value column
   EXPECT_TRUE(FindPicture(px, images->Image(0), 16, 16).empty());
-  // Rows follow each other in property order: ImageIndex is the third.
+  // Rows follow each other in property order (Caption, ImageIndex, Items).
   const int rowTop = found[0].Y - 2;
-  EXPECT_EQ((rowTop - (kClientY + 2 + 22 + 2 + 20 + 1)) / options.RowHeight, 2);
+  EXPECT_EQ((rowTop - (kClientY + 2 + 22 + 2 + 20 + 1)) / options.RowHeight, 1);
   // Its name cell is selected.
   EXPECT_EQ(px.Rgb(kClientX + options.NameWidth - 5, rowTop + 10), highlight);
 
-  showcase->ImageIndex = 3;
+  group->SetImageIndex(3);
   const Pixels next = Decode(host::render::RenderInspector(ide.inspector(), options));
   EXPECT_EQ(FindPicture(next, images->Image(3), 16, 16).size(), 1u);
 }
 
 TEST_F(InspectorPictures, TheDropDownShowsEveryEntryWithItsPictureAndTheCurrentOneHighlighted) {
-  showcase->ImageIndex = 2;
+  group->SetImageIndex(2);
   host::render::DropDownOptions options;
   const Picture picture = host::render::RenderDropDown(ide.inspector(), "ImageIndex", options);
   Keep(picture, "dropdown.png");
