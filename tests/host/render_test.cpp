@@ -629,9 +629,7 @@ TEST_F(Windows, AListDrawsOnlyTheRowsInViewWithAScrollBar) {
   w->ListView1->Items()->Item(60)->SetSelected(true);
   host::render::FormOptions options;
   options.TopRow = 60;
-  const Picture picture = host::render::RenderForm(w, options);
-  Keep(picture, "editor-scrolled.png");
-  const Pixels px = Decode(picture);
+  const Pixels px = Decode(host::render::RenderForm(w, options));
   const int listLeft = kClientX + w->ListView1->Left();
   const int y = kClientY + w->ListView1->Top() + 2 + 8;
   EXPECT_EQ(px.Rgb(listLeft + 150, y), highlight);  // row 60 is the first in view
