@@ -441,6 +441,8 @@ std::string Picture::Svg() const {
   {
     SurfacePtr svg(cairo_svg_surface_create_for_stream(&AppendTo, &out, FWidth, FHeight));
     Check(cairo_surface_status(svg.get()), "SVG");
+    // One picture pixel to one CSS pixel, as a browser shows the PNG.
+    cairo_svg_surface_set_document_unit(svg.get(), CAIRO_SVG_UNIT_PX);
     cairo_t* cr = cairo_create(svg.get());
     cairo_set_source_surface(cr, FSurface.get(), 0, 0);
     cairo_paint(cr);

@@ -346,7 +346,7 @@ TEST(Pictures, DecodeAtTheirSizeAndScaleAndWriteAsSvg) {
   EXPECT_THROW(picture.Png(0), std::invalid_argument);
   const std::string svg = picture.Svg();
   EXPECT_THAT(svg, testing::HasSubstr("<svg"));
-  EXPECT_THAT(svg, testing::HasSubstr("width=\"30pt\""));
+  EXPECT_THAT(svg, testing::HasSubstr("width=\"30px\""));
   EXPECT_THAT(svg, testing::HasSubstr("</svg>"));
 }
 
