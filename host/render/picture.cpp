@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -112,9 +113,43 @@ bool SetColor(cairo_t* cr, TColor color, TColor fallback) {
   return true;
 }
 
+// The width and height of a rectangle, in doubles: a package may hand any coordinates.
+double RectWidth(const TRect& r) {
+  return std::max(static_cast<double>(r.Right) - r.Left, 0.0);
+}
+double RectHeight(const TRect& r) {
+  return std::max(static_cast<double>(r.Bottom) - r.Top, 0.0);
+}
+
+// cairo's coordinates are fixed-point numbers of 24 bits; everything drawn is kept within
+// kFar of the origin, far outside any picture, so what a package draws far away stays
+// there.
+constexpr int kFar = 1 << 20;
+
+int Near(int v) {
+  return std::clamp(v, -kFar, kFar);
+}
+TRect Near(const TRect& r) {
+  return Rect(Near(r.Left), Near(r.Top), Near(r.Right), Near(r.Bottom));
+}
+bool Far(TPoint p) {
+  return p.X != Near(p.X) || p.Y != Near(p.Y);
+}
+
+// Adds to a recorded coordinate without overflowing.
+int Plus(int v, int by) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(v) + by, INT32_MIN, INT32_MAX));
+}
+
+void AddRectangle(cairo_t* cr, const TRect& rect) {
+  const TRect r = Near(rect);
+  cairo_rectangle(cr, r.Left, r.Top, RectWidth(r), RectHeight(r));
+}
+
 void FillRect(cairo_t* cr, const TRect& r) {
   if (r.Right <= r.Left || r.Bottom <= r.Top) return;
-  cairo_rectangle(cr, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+  AddRectangle(cr, r);
   cairo_fill(cr);
 }
 
@@ -198,15 +233,20 @@ void PaintPixels(cairo_t* cr, const std::vector<std::uint32_t>& argb, int width,
 void DrawPicture(cairo_t* cr, const TCanvasCall& call, int index) {
   auto* list = ObjectAs<TCustomImageList>(const_cast<TObject*>(call.Source));
   if (!list || index < 0 || index >= list->Count()) return;
-  const int w = call.Rect.Right - call.Rect.Left;
-  const int h = call.Rect.Bottom - call.Rect.Top;
+  // The picture has the list's size now, which may no longer be the one recorded.
+  const int w = list->Width();
+  const int h = list->Height();
   const std::vector<std::uint32_t>& pixels = list->Image(index);
-  if (w <= 0 || h <= 0 || pixels.size() != static_cast<std::size_t>(w) * h) return;
+  if (RectWidth(call.Rect) != w || RectHeight(call.Rect) != h ||
+      pixels.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+    return;
+  if (Far(Point(call.Rect.Left, call.Rect.Top))) return;
   PaintPixels(cr, pixels, w, h, call.Rect.Left, call.Rect.Top, call.Enabled);
 }
 
 // A GDI line: from its start up to, not including, its end pixel.
-void DrawLine(cairo_t* cr, const TRect& r) {
+void DrawLine(cairo_t* cr, const TRect& line) {
+  const TRect r = Near(line);
   const int x1 = r.Left, y1 = r.Top, x2 = r.Right, y2 = r.Bottom;
   if (y1 == y2) {
     if (x2 > x1) FillRect(cr, Rect(x1, y1, x2, y1 + 1));
@@ -229,21 +269,21 @@ void DrawText(cairo_t* cr, const TCanvasCall& call) {
   cairo_save(cr);
   if (call.Op == TCanvasOp::TextRect) {
     const TRect& clip = call.Rect;
-    cairo_rectangle(cr, clip.Left, clip.Top, std::max(clip.Right - clip.Left, 0),
-                    std::max(clip.Bottom - clip.Top, 0));
+    AddRectangle(cr, clip);
     cairo_clip(cr);
     if (SetColor(cr, call.BrushColor, clWindow)) FillRect(cr, clip);
   } else if (SetColor(cr, call.BrushColor, clWindow)) {
     FillRect(cr, box);
   }
   const std::string text = ToUtf8(call.Text);
-  const int boxWidth = box.Right - box.Left;
-  const int boxHeight = box.Bottom - box.Top;
-  if (!text.empty() && boxWidth > 0 && boxHeight > 0 &&
+  const double boxWidth = RectWidth(box);
+  const double boxHeight = RectHeight(box);
+  if (!text.empty() && boxWidth > 0 && boxHeight > 0 && !Far(Point(box.Left, box.Top)) &&
       SetColor(cr, call.FontColor, clWindowText)) {
     cairo_set_font_face(cr, Face());
     // A negative height is the characters' height (the em); a positive one the cell's.
-    double size = call.FontHeight < 0 ? -call.FontHeight : call.FontHeight / 1.2;
+    const double height = call.FontHeight;
+    double size = height < 0 ? -height : height / 1.2;
     cairo_set_font_size(cr, size);
     cairo_font_extents_t fe;
     cairo_font_extents(cr, &fe);
@@ -256,7 +296,7 @@ void DrawText(cairo_t* cr, const TCanvasCall& call) {
     cairo_text_extents(cr, text.c_str(), &te);
     const double natural = std::max(te.x_advance, te.x_bearing + te.width);
     // Narrowed with a pixel to spare, so the edge's antialiasing stays inside too.
-    const double room = std::max(boxWidth - 1, 1);
+    const double room = std::max(boxWidth - 1, 1.0);
     const double narrow = natural > room ? room / natural : 1.0;
     const double baseline = box.Top + (boxHeight - (fe.ascent + fe.descent)) / 2 + fe.ascent;
     cairo_translate(cr, box.Left, baseline);
@@ -270,7 +310,7 @@ void DrawText(cairo_t* cr, const TCanvasCall& call) {
 void Play(cairo_t* cr, const TCanvasCall& call) {
   switch (call.Op) {
     case TCanvasOp::Rectangle: {
-      const TRect& r = call.Rect;
+      const TRect r = Near(call.Rect);  // its outline stays far away with a far edge
       if (SetColor(cr, call.BrushColor, clWindow)) FillRect(cr, r);
       if (SetColor(cr, call.PenColor, clWindowText) && r.Right > r.Left && r.Bottom > r.Top) {
         FillRect(cr, Rect(r.Left, r.Top, r.Right, r.Top + 1));
@@ -325,8 +365,8 @@ TRect MeasuredTextBox(const TCanvasCall& call) {
   // The platform's own measure, in the font the call was made with.
   TCanvas metrics;
   metrics.Font()->SetHeight(call.FontHeight);
-  return Rect(call.Pos.X, call.Pos.Y, call.Pos.X + metrics.TextWidth(call.Text),
-              call.Pos.Y + metrics.TextHeight(call.Text));
+  return Rect(call.Pos.X, call.Pos.Y, Plus(call.Pos.X, metrics.TextWidth(call.Text)),
+              Plus(call.Pos.Y, metrics.TextHeight(call.Text)));
 }
 
 std::filesystem::path FontFile() {
@@ -371,8 +411,7 @@ void Scene::Add(const TCanvas& canvas, TPoint origin, std::optional<TRect> clip)
   cairo_t* cr = FState->Cr;
   cairo_save(cr);
   if (clip) {
-    cairo_rectangle(cr, clip->Left, clip->Top, std::max(clip->Right - clip->Left, 0),
-                    std::max(clip->Bottom - clip->Top, 0));
+    AddRectangle(cr, *clip);
     cairo_clip(cr);
   }
   cairo_translate(cr, origin.X, origin.Y);

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -174,6 +175,14 @@ const PixelCase kPixelCases[] = {
        }
      },
      {{0, 0, 0x0A246A}, {2, 0, 0xD4D0C8}, {4, 0, 0xFFFFFF}, {6, 0, 0x808080}}},
+    {"ExtremeCoordinatesDrawWhatFallsInsideThePicture",
+     [](TCanvas& c) {
+       c.Brush()->SetColor(clRed);
+       c.FillRect(Rect(INT_MIN, INT_MIN, INT_MAX, 4));
+       c.Brush()->SetColor(clBlue);
+       c.TextRect(Rect(INT_MIN, 10, INT_MAX, INT_MAX), INT_MAX - 3, 10, "far away");
+     },
+     {{0, 0, 0xFF0000}, {15, 3, 0xFF0000}, {0, 4, kClear}, {3, 20, 0x0000FF}}},
     {"ANoneBrushPaintsNothing",
      [](TCanvas& c) {
        c.Brush()->SetColor(clNone);
