@@ -206,7 +206,8 @@ void TListView::SetSelected(TListItem* item) {
 }
 
 void TListView::SetAllSelected(bool selected) {
-  for (int i = 0; i < FItems->FCount; ++i) FItems->FRows[static_cast<std::size_t>(i)]->FSelected = selected;
+  for (int i = 0; i < FItems->FCount; ++i)
+    FItems->FRows[static_cast<std::size_t>(i)]->FSelected = selected;
   FSelCount = selected ? FItems->Count() : 0;
   if (FItems->FUpdateCount == 0) Invalidate();
   Change(nullptr, ctState);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "LumoListviewD10/ItemHeap.h"
 #include "LumoListviewD10/LumoListview.h"
 #include "rtl/resources.h"
 #include "rtl/sysutils.h"
@@ -9,7 +10,7 @@
 
 namespace {
 const TPropInfo kItemProps[] = {
-    Published<&TLumoCollectionItem::Caption, &TLumoCollectionItem::SetCaption>("Caption"),
+    Published<&TLumoCollectionItem::GetCaption, &TLumoCollectionItem::SetCaption>("Caption"),
     PublishedImageIndex<&TLumoCollectionItem::ImageIndex, &TLumoCollectionItem::SetImageIndex>(
         "ImageIndex"),
 };
@@ -39,19 +40,47 @@ IMPLEMENT_CLASS(TLumoCollection);
 
 // --- items -----------------------------------------------------------------------------
 
+TItemCaption::~TItemCaption() {
+  if (FSize > kInline) delete[] FHeap;
+}
+
+void TItemCaption::Assign(std::u16string_view text) {
+  // The new text is in place before the old storage goes: text may be a view of it.
+  if (text.size() > kInline) {
+    auto* heap = new char16_t[text.size()];
+    std::copy(text.begin(), text.end(), heap);
+    if (FSize > kInline) delete[] FHeap;
+    FHeap = heap;
+  } else {
+    char16_t copy[kInline];
+    std::copy(text.begin(), text.end(), copy);
+    if (FSize > kInline) delete[] FHeap;
+    std::copy(copy, copy + text.size(), FInline);
+  }
+  FSize = static_cast<std::uint32_t>(text.size());
+}
+
 TLumoCollectionItem::~TLumoCollectionItem() = default;
+
+void* TLumoCollectionItem::operator new(std::size_t size) {
+  return lumo_detail::AllocateItem(size);
+}
+
+void TLumoCollectionItem::operator delete(void* item, std::size_t size) noexcept {
+  lumo_detail::FreeItem(item, size);
+}
 
 int TLumoCollectionItem::Index() const {
   return FCollection ? FCollection->IndexOf(this) : -1;
 }
 
 WideString TLumoCollectionItem::GetDisplayText() {
-  return FCaption.empty() ? AnsiToWide(ClassName()) : FCaption;
+  return FCaption.Empty() ? AnsiToWide(ClassName()) : WideString(FCaption.View());
 }
 
 void TLumoCollectionItem::Assign(TPersistent* source) {
   if (auto* other = ObjectAs<TLumoCollectionItem>(source)) {
-    FCaption = other->FCaption;
+    FCaption.Assign(other->FCaption.View());
     FImageIndex = other->FImageIndex;
     return;
   }

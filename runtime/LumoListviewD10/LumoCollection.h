@@ -6,6 +6,9 @@
 // costs one pass over the collection, not one per item.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "CVCommonLibD10/CVCommonTypes.h"
@@ -15,18 +18,48 @@
 class TCustomLumoListview;
 class TLumoCollection;
 
+// The text of an item's caption. Up to kInline code units (most captions) are kept in the
+// item itself, so an item and its caption are one piece of memory; a longer text has a
+// heap block of its own.
+class PACKAGE_API TItemCaption {
+ public:
+  TItemCaption() noexcept {}
+  ~TItemCaption();
+  TItemCaption(const TItemCaption&) = delete;
+  TItemCaption& operator=(const TItemCaption&) = delete;
+
+  std::u16string_view View() const noexcept { return {FSize > kInline ? FHeap : FInline, FSize}; }
+  bool Empty() const noexcept { return FSize == 0; }
+  // Any text, also a view of this caption's own.
+  void Assign(std::u16string_view text);
+
+ private:
+  static constexpr std::size_t kInline = 22;
+  std::uint32_t FSize = 0;
+  union {
+    char16_t FInline[kInline];
+    char16_t* FHeap;
+  };
+};
+
 class PACKAGE_API TLumoCollectionItem : public TPersistent {
   DECLARE_CLASS(TLumoCollectionItem, TPersistent)
 
  public:
   TLumoCollectionItem() = default;
   ~TLumoCollectionItem() override;
+  // Items, of this class and of every descendant, live in the package's item heap, which
+  // keeps the items made one after another side by side.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* item, std::size_t size) noexcept;
 
   TLumoCollection* Collection() const noexcept { return FCollection; }
   // The item's position in its collection, or -1 outside one.
   int Index() const;
-  const WideString& Caption() const noexcept { return FCaption; }
-  void SetCaption(const WideString& caption) { FCaption = caption; }
+  std::u16string_view Caption() const noexcept { return FCaption.View(); }
+  // The caption as the inspector reads it.
+  WideString GetCaption() const { return WideString(FCaption.View()); }
+  void SetCaption(std::u16string_view caption) { FCaption.Assign(caption); }
   // The picture of the item in its list view's Images; -1 for none.
   TCommonImageIndexInteger ImageIndex() const noexcept { return FImageIndex; }
   void SetImageIndex(TCommonImageIndexInteger index) { FImageIndex = index; }
@@ -43,7 +76,7 @@ class PACKAGE_API TLumoCollectionItem : public TPersistent {
   TLumoCollection* FCollection = nullptr;
   int FIndex = -1;
   TCommonImageIndexInteger FImageIndex = -1;
-  WideString FCaption;
+  TItemCaption FCaption;
 };
 
 using TLumoCollectionItemClass = TClassRef<TLumoCollectionItem>;

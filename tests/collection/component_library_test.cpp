@@ -33,7 +33,7 @@ TEST(LumoCollection, DeletingInsideABracketKeepsEveryIndexRight) {
   c.EndChanges(false);
   std::vector<std::u16string> rest;
   for (int i = 0; i < c.GetCount(); ++i) {
-    rest.push_back(c.GetItem(i)->Caption());
+    rest.emplace_back(c.GetItem(i)->Caption());
     EXPECT_EQ(c.GetItem(i)->Index(), i);
   }
   EXPECT_THAT(rest, ElementsAre(u"0", u"2", u"3", u"4", u"6", u"7"));
