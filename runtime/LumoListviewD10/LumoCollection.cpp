@@ -15,6 +15,19 @@ const TPropInfo kItemProps[] = {
         "ImageIndex"),
 };
 
+// Walks over a collection read its items one after another, while items deleted and made
+// again lie anywhere in memory: asking early for the item a few places ahead hides the wait
+// for it. An item spans at most two cache lines.
+constexpr std::size_t kLookAhead = 6;
+inline void Prefetch(const TLumoCollectionItem* item) noexcept {
+#if defined(__GNUC__)
+  __builtin_prefetch(item);
+  __builtin_prefetch(reinterpret_cast<const char*>(item) + 64);
+#else
+  (void)item;
+#endif
+}
+
 // Closes a bracket that an operation opened itself, on every way out.
 class TImplicitBracket {
  public:
@@ -126,14 +139,21 @@ void TLumoCollection::Compact() {
   if (FHoles == 0) return;
   auto first = FItems.begin() + static_cast<std::ptrdiff_t>(FMinHole);
   FItems.erase(std::remove(first, FItems.end(), nullptr), FItems.end());
-  for (std::size_t i = FMinHole; i < FItems.size(); ++i) FItems[i]->FIndex = static_cast<int>(i);
+  const std::size_t count = FItems.size();
+  for (std::size_t i = FMinHole; i < count; ++i) {
+    if (i + kLookAhead < count) Prefetch(FItems[i + kLookAhead]);
+    FItems[i]->FIndex = static_cast<int>(i);
+  }
   FHoles = 0;
 }
 
 TLumoCollectionItem* TLumoCollection::GetItem(int index) {
   CheckIndex(index);
-  if (FHoles > 0 && static_cast<std::size_t>(index) >= FMinHole) Compact();
-  return FItems[static_cast<std::size_t>(index)];
+  const auto at = static_cast<std::size_t>(index);
+  if (FHoles > 0 && at >= FMinHole) Compact();
+  // Walks go upwards; a hole ahead (null) is no address to fetch.
+  if (at + kLookAhead < FItems.size()) Prefetch(FItems[at + kLookAhead]);
+  return FItems[at];
 }
 
 int TLumoCollection::IndexOf(const TLumoCollectionItem* item) {
@@ -159,8 +179,17 @@ TLumoCollectionItem* TLumoCollection::Add(TObject* data) {
   return item;
 }
 
+IDesignerHook* TLumoCollection::Designer() {
+  if (FChangeLevel == 0) return FindRootDesigner(this);
+  if (!FBracketDesignerKnown) {
+    FBracketDesigner = FindRootDesigner(this);
+    FBracketDesignerKnown = true;
+  }
+  return FBracketDesigner;
+}
+
 void TLumoCollection::FreeItem(TLumoCollectionItem* item) {
-  if (IDesignerHook* designer = FindRootDesigner(this)) designer->Notification(item, opRemove);
+  if (IDesignerHook* designer = Designer()) designer->Notification(item, opRemove);
   item->FCollection = nullptr;
   TObject::Free(item);
 }
@@ -171,6 +200,8 @@ void TLumoCollection::Delete(int index) {
   auto at = static_cast<std::size_t>(index);
   if (FHoles > 0 && at >= FMinHole) Compact();
   TLumoCollectionItem* item = FItems[at];
+  // Deleting many goes downwards, so the indexes still to come keep their items.
+  if (at >= kLookAhead) Prefetch(FItems[at - kLookAhead]);
   if (FChangeLevel > 0 && !FItems.empty()) {
     // Below every hole: the slot is the item's own, and the items before it keep theirs.
     FItems[at] = nullptr;
@@ -210,6 +241,8 @@ void TLumoCollection::EndChanges(bool added) {
   if (FChangeLevel == 0) return;
   FAdded = FAdded || added;
   if (--FChangeLevel > 0) return;
+  FBracketDesigner = nullptr;
+  FBracketDesignerKnown = false;
   Compact();
   if (FAdded)
     if (TCustomLumoListview* view = GetOwnerListview()) view->ItemsAdded();

@@ -17,6 +17,7 @@
 
 class TCustomLumoListview;
 class TLumoCollection;
+struct IDesignerHook;
 
 // The text of an item's caption. Up to kInline code units (most captions) are kept in the
 // item itself, so an item and its caption are one piece of memory; a longer text has a
@@ -131,6 +132,7 @@ class PACKAGE_API TLumoCollection : public TPersistent {
   void Compact();
   void CheckIndex(int index) const;
   void FreeItem(TLumoCollectionItem* item);
+  IDesignerHook* Designer();
 
   TPersistent* FOwner = nullptr;
   TLumoCollectionItemClass FItemClass;
@@ -140,6 +142,10 @@ class PACKAGE_API TLumoCollection : public TPersistent {
   int FHoles = 0;
   std::size_t FMinHole = 0;
   int FChangeLevel = 0;
+  // The designer told of deletions inside the open bracket, looked up at the first one:
+  // the holders of an open collection stay the same.
+  IDesignerHook* FBracketDesigner = nullptr;
+  bool FBracketDesignerKnown = false;
   bool FAdded = false;
   int FModifiedCount = 0;
 };
