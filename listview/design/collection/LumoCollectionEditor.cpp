@@ -1,9 +1,6 @@
 #include "collection/LumoCollectionEditor.h"
 
 #include <algorithm>
-#include <charconv>
-#include <string_view>
-#include <system_error>
 
 #include "rtl/resources.h"
 #include "rtl/sysutils.h"
@@ -191,22 +188,6 @@ class TListUpdate {
 std::string DisplayText(TLumoCollection* collection, int index) {
   return WideToAnsi(collection->GetItem(index)->GetDisplayText());
 }
-
-// Sets the status text "Selected: <count>" unless it reads so already. A refill notifies
-// once per row, each time with the same count; reading the number back costs less than
-// building the text.
-bool ShowsCount(std::string_view text, int count) {
-  static constexpr std::string_view kPrefix = "Selected: ";
-  if (!text.starts_with(kPrefix) || text.size() == kPrefix.size()) return false;
-  text.remove_prefix(kPrefix.size());
-  if (text.front() == '0' && text.size() > 1) return false;
-  int shown = -1;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), shown);
-  return error == std::errc() && end == text.data() + text.size() && shown == count;
-}
-void ShowSelectedCount(TStatusPanel* panel, int count) {
-  if (!ShowsCount(panel->Text(), count)) panel->SetText("Selected: " + IntToStr(count));
-}
 }  // namespace
 
 IMPLEMENT_CLASS_PROPS_METHODS(TFormLumoCollectionEditor, kEditorFields, kEditorMethods);
@@ -359,7 +340,10 @@ void TFormLumoCollectionEditor::ListView1Resize(TObject*) {
 void TFormLumoCollectionEditor::ListView1Change(TObject*, TListItem*, TItemChange change) {
   if (ComponentState().Contains(csDestroying)) return;
   const int selected = ListView1->SelCount();
-  ShowSelectedCount(StatusBar1->Panels()->Items(0), selected);
+  if (selected != FShownSelCount) {
+    StatusBar1->Panels()->Items(0)->SetText("Selected: " + IntToStr(selected));
+    FShownSelCount = selected;
+  }
   if (change == ctState && !FListUpdating && FCollection && Designer()) {
     if (selected == 0) {
       Designer()->SelectComponent(FCollection);
