@@ -1,6 +1,8 @@
 #include "LumoListviewD10/LumoCollection.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 
 #include "LumoListviewD10/ItemHeap.h"
 #include "LumoListviewD10/LumoListview.h"
@@ -17,12 +19,11 @@ const TPropInfo kItemProps[] = {
 
 // Walks over a collection read its items one after another, while items deleted and made
 // again lie anywhere in memory: asking early for the item a few places ahead hides the wait
-// for it. An item spans at most two cache lines.
+// for it. Items and groups are a cache line each (their slots are 64 bytes).
 constexpr std::size_t kLookAhead = 6;
 inline void Prefetch(const TLumoCollectionItem* item) noexcept {
 #if defined(__GNUC__)
   __builtin_prefetch(item);
-  __builtin_prefetch(reinterpret_cast<const char*>(item) + 64);
 #else
   (void)item;
 #endif
@@ -54,23 +55,25 @@ IMPLEMENT_CLASS(TLumoCollection);
 // --- items -----------------------------------------------------------------------------
 
 TItemCaption::~TItemCaption() {
-  if (FSize > kInline) delete[] FHeap;
+  if (FSize > kInline) delete[] Heap();
 }
 
 void TItemCaption::Assign(std::u16string_view text) {
+  static_assert(kInline * sizeof(char16_t) >= sizeof(char16_t*));
+  if (text.size() > UINT32_MAX) throw std::length_error("Caption too long");
   // The new text is in place before the old storage goes: text may be a view of it.
+  char16_t* old = FSize > kInline ? Heap() : nullptr;
   if (text.size() > kInline) {
     auto* heap = new char16_t[text.size()];
     std::copy(text.begin(), text.end(), heap);
-    if (FSize > kInline) delete[] FHeap;
-    FHeap = heap;
+    std::memcpy(FText, &heap, sizeof heap);
   } else {
     char16_t copy[kInline];
     std::copy(text.begin(), text.end(), copy);
-    if (FSize > kInline) delete[] FHeap;
-    std::copy(copy, copy + text.size(), FInline);
+    std::copy(copy, copy + text.size(), FText);
   }
   FSize = static_cast<std::uint32_t>(text.size());
+  delete[] old;
 }
 
 TLumoCollectionItem::~TLumoCollectionItem() = default;
@@ -139,12 +142,17 @@ void TLumoCollection::Compact() {
   if (FHoles == 0) return;
   auto first = FItems.begin() + static_cast<std::ptrdiff_t>(FMinHole);
   FItems.erase(std::remove(first, FItems.end(), nullptr), FItems.end());
+  FHoles = 0;
+  FStaleFrom = std::min(FStaleFrom, FMinHole);
+}
+
+void TLumoCollection::Renumber() {
   const std::size_t count = FItems.size();
-  for (std::size_t i = FMinHole; i < count; ++i) {
+  for (std::size_t i = FStaleFrom; i < count; ++i) {
     if (i + kLookAhead < count) Prefetch(FItems[i + kLookAhead]);
     FItems[i]->FIndex = static_cast<int>(i);
   }
-  FHoles = 0;
+  FStaleFrom = kNoneStale;
 }
 
 TLumoCollectionItem* TLumoCollection::GetItem(int index) {
@@ -158,7 +166,13 @@ TLumoCollectionItem* TLumoCollection::GetItem(int index) {
 
 int TLumoCollection::IndexOf(const TLumoCollectionItem* item) {
   if (!item || item->FCollection != this) return -1;
-  if (FHoles > 0 && static_cast<std::size_t>(item->FIndex) >= FMinHole) Compact();
+  // A stored index is never below the item's place, so one below every hole and every
+  // stale number is the item's own.
+  const auto stored = static_cast<std::size_t>(item->FIndex);
+  if ((FHoles > 0 && stored >= FMinHole) || stored >= FStaleFrom) {
+    Compact();
+    Renumber();
+  }
   return item->FIndex;
 }
 
@@ -209,7 +223,7 @@ void TLumoCollection::Delete(int index) {
     FMinHole = at;
   } else {
     FItems.erase(FItems.begin() + index);
-    for (std::size_t i = at; i < FItems.size(); ++i) FItems[i]->FIndex = static_cast<int>(i);
+    FStaleFrom = std::min(FStaleFrom, at);
   }
   FreeItem(item);
 }

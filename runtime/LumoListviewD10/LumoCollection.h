@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -21,7 +22,8 @@ struct IDesignerHook;
 
 // The text of an item's caption. Up to kInline code units (most captions) are kept in the
 // item itself, so an item and its caption are one piece of memory; a longer text has a
-// heap block of its own.
+// heap block of its own, whose address the same bytes then hold. 32 bytes, so an item is
+// 56 bytes and a group 64: one cache line each.
 class PACKAGE_API TItemCaption {
  public:
   TItemCaption() noexcept {}
@@ -29,18 +31,20 @@ class PACKAGE_API TItemCaption {
   TItemCaption(const TItemCaption&) = delete;
   TItemCaption& operator=(const TItemCaption&) = delete;
 
-  std::u16string_view View() const noexcept { return {FSize > kInline ? FHeap : FInline, FSize}; }
+  std::u16string_view View() const noexcept { return {FSize > kInline ? Heap() : FText, FSize}; }
   bool Empty() const noexcept { return FSize == 0; }
   // Any text, also a view of this caption's own.
   void Assign(std::u16string_view text);
 
  private:
-  static constexpr std::size_t kInline = 22;
+  static constexpr std::size_t kInline = 14;
+  char16_t* Heap() const noexcept {
+    char16_t* heap;
+    std::memcpy(&heap, FText, sizeof heap);
+    return heap;
+  }
+  char16_t FText[kInline] = {};
   std::uint32_t FSize = 0;
-  union {
-    char16_t FInline[kInline];
-    char16_t* FHeap;
-  };
 };
 
 class PACKAGE_API TLumoCollectionItem : public TPersistent {
@@ -129,7 +133,10 @@ class PACKAGE_API TLumoCollection : public TPersistent {
   void Modified();
 
  private:
+  // Drops the holes; the items after the first one keep their old numbers until asked.
   void Compact();
+  // Numbers the items whose stored index may be old; no holes.
+  void Renumber();
   void CheckIndex(int index) const;
   void FreeItem(TLumoCollectionItem* item);
   IDesignerHook* Designer();
@@ -141,6 +148,10 @@ class PACKAGE_API TLumoCollection : public TPersistent {
   std::vector<TLumoCollectionItem*> FItems;
   int FHoles = 0;
   std::size_t FMinHole = 0;
+  // Items from this place on may store an index that is too high: compacting moves items
+  // down without touching each of them, and the first question for an index renumbers.
+  static constexpr std::size_t kNoneStale = static_cast<std::size_t>(-1);
+  std::size_t FStaleFrom = kNoneStale;
   int FChangeLevel = 0;
   // The designer told of deletions inside the open bracket, looked up at the first one:
   // the holders of an open collection stay the same.

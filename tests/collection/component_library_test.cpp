@@ -48,7 +48,7 @@ TEST(LumoCollection, DeletingInsideABracketKeepsEveryIndexRight) {
 // caption, or a part of it, keeps the text.
 TEST(LumoCollection, CaptionsOfEveryLengthKeepTheirText) {
   TLumoCollection c(nullptr);
-  for (std::size_t length : {0u, 1u, 21u, 22u, 23u, 200u}) {
+  for (std::size_t length : {0u, 1u, 13u, 14u, 15u, 200u}) {
     TLumoCollectionItem* item = c.Add(nullptr);
     std::u16string text(length, u'x');
     for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char16_t>(u'a' + i % 26);
