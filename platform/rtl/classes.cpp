@@ -98,10 +98,11 @@ void TComponent::InsertComponent(TComponent* component) {
 }
 
 void TComponent::RemoveComponent(TComponent* component) {
-  auto it = std::find(FComponents.begin(), FComponents.end(), component);
-  if (it == FComponents.end()) return;
+  // Searched from the end: components go last-created first when their owner is freed.
+  if (std::find(FComponents.rbegin(), FComponents.rend(), component) == FComponents.rend()) return;
   Notification(component, opRemove);
-  FComponents.erase(std::find(FComponents.begin(), FComponents.end(), component));
+  auto it = std::find(FComponents.rbegin(), FComponents.rend(), component);
+  if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
   component->FOwner = nullptr;
 }
 

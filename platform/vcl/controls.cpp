@@ -127,9 +127,10 @@ void TWinControl::InsertControl(TControl* control) {
 }
 
 void TWinControl::RemoveControl(TControl* control) {
-  auto it = std::find(FControls.begin(), FControls.end(), control);
-  if (it == FControls.end()) return;
-  FControls.erase(it);
+  // Searched from the end: controls go last-created first when their form is freed.
+  auto it = std::find(FControls.rbegin(), FControls.rend(), control);
+  if (it == FControls.rend()) return;
+  FControls.erase(std::next(it).base());
   control->FParent = nullptr;
 }
 

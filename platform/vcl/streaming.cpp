@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -267,8 +268,11 @@ class Lexer {
         const std::size_t start = FPos;
         while (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos]))) ++FPos;
         if (start == FPos) Fail("character code expected after #");
-        const int code = std::stoi(std::string(FText.substr(start, FPos - start)));
-        if (code > 255) Fail("character code #" + IntToStr(code) + " is not an 8-bit character");
+        const std::string_view digits = FText.substr(start, FPos - start);
+        int code = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
+        if (ec != std::errc() || end != digits.data() + digits.size() || code > 255)
+          Fail("character code #" + std::string(digits) + " is not an 8-bit character");
         out += static_cast<char>(code);
       } else {
         break;
@@ -280,6 +284,56 @@ class Lexer {
   std::size_t FPos = 0;
   int FLine = 1;
   Token FTok;
+};
+
+// The components of a form by name, ignoring ASCII letter case: an open-addressed table of
+// (hash, component), so a lookup touches one slot and a component only on a hash match.
+class NameTable {
+ public:
+  static std::uint64_t Hash(std::string_view s) noexcept {
+    std::uint64_t h = 1469598103934665603ull;
+    for (char c : s) {
+      const auto u = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      h = (h ^ u) * 1099511628211ull;
+    }
+    return h | 1;  // 0 marks an empty slot
+  }
+  TComponent* Find(std::string_view name) const noexcept {
+    if (FSlots.empty()) return nullptr;
+    const std::uint64_t h = Hash(name);
+    for (std::size_t i = h & FMask;; i = (i + 1) & FMask) {
+      const Slot& s = FSlots[i];
+      if (s.Hash == 0) return nullptr;
+      if (s.Hash == h && SameText(s.Component->Name(), name)) return s.Component;
+    }
+  }
+  // Adds a component under its name (the caller checked that the name is free).
+  void Add(TComponent* c) {
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    Place(Hash(c->Name()), c);
+    ++FCount;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t Hash = 0;
+    TComponent* Component = nullptr;
+  };
+  void Place(std::uint64_t h, TComponent* c) noexcept {
+    std::size_t i = h & FMask;
+    while (FSlots[i].Hash != 0) i = (i + 1) & FMask;
+    FSlots[i] = {h, c};
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(FSlots);
+    FSlots.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+    FMask = FSlots.size() - 1;
+    for (const Slot& s : old)
+      if (s.Hash != 0) Place(s.Hash, s.Component);
+  }
+  std::vector<Slot> FSlots;
+  std::size_t FMask = 0;
+  std::size_t FCount = 0;
 };
 
 struct Fixup {
@@ -325,7 +379,36 @@ class Reader {
     return FLex.Take().Text;
   }
 
+  // Each nested object or collection holds one level; deeper files are refused before the
+  // reader's recursion could exhaust the stack.
+  class DepthGuard {
+   public:
+    explicit DepthGuard(Reader& r) : FReader(r) {
+      if (++FReader.FDepth > kMaxFormNesting)
+        FReader.FLex.Fail("objects nested deeper than " + IntToStr(kMaxFormNesting) + " levels");
+    }
+    ~DepthGuard() { --FReader.FDepth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+   private:
+    Reader& FReader;
+  };
+
+  // The root's components by upper-case name: those it had before the read, then those read.
+  TComponent* Lookup(const std::string& name) {
+    if (!FIndexed) {
+      FIndexed = true;
+      for (int i = 0; i < FRoot->ComponentCount(); ++i) {
+        TComponent* c = FRoot->Components(i);
+        if (!c->Name().empty() && !FByName.Find(c->Name())) FByName.Add(c);
+      }
+    }
+    return FByName.Find(name);
+  }
+
   void ReadRoot() {
+    Lookup(std::string());
     const Token head = FLex.Take();
     if (!IsKeyword(head, "object") && !IsKeyword(head, "inherited")) FLex.Fail("'object' expected");
     const std::string name = ExpectIdent("component name");
@@ -371,27 +454,34 @@ class Reader {
 
   void ReadChild(TComponent* parent) {
     const Token head = FLex.Take();
+    DepthGuard depth(*this);
     const std::string name = ExpectIdent("component name");
     Expect(':');
     const std::string className = ExpectIdent("class name");
     TComponent* child = nullptr;
     if (IsKeyword(head, "inherited")) {
-      child = FRoot->FindComponent(name);
+      child = Lookup(name);
       if (!child) Fail(name, head.Line, "no inherited component " + name + " to read into");
     } else {
       TClass cls = FindClass(className);
       if (!cls->InheritsFrom(ClassOf<TComponent>()))
         Fail(name, head.Line, "class " + className + " is not a component class");
+      if (!IsValidIdent(name))
+        Fail(name, head.Line, "'" + name + "' is not a valid component name");
+      if (Lookup(name)) Fail(name, head.Line, "A component named " + name + " already exists");
       child = static_cast<TComponent*>(cls->Create());
-      FRoot->InsertComponent(child);
       FCreated.push_back(child);
-      FLoaded.push_back(child);
-      child->SetLoading(true);
+      // Named before it joins the root, so the name is checked once here against the
+      // names seen so far rather than by a walk over the root's components.
       try {
         child->SetName(name);
       } catch (const Exception& e) {
         Fail(name, head.Line, e.Message());
       }
+      FRoot->InsertComponent(child);
+      FByName.Add(child);
+      FLoaded.push_back(child);
+      child->SetLoading(true);
       Place(parent, child, head.Line);
       BindField(child, head.Line);
     }
@@ -567,6 +657,7 @@ class Reader {
         prop->PropType->Kind == tkClass ? GetObjectProp(target, prop) : nullptr);
     if (!collection) Fail(where, line, "Property is not a collection");
     Expect('<');
+    DepthGuard depth(*this);
     collection->Clear();
     int index = 0;
     while (!IsSymbol(FLex.Peek(), '>')) {
@@ -609,7 +700,7 @@ class Reader {
 
   void ResolveFixups() {
     for (const Fixup& f : FFixups) {
-      TComponent* found = SameText(f.Name, FRoot->Name()) ? FRoot : FRoot->FindComponent(f.Name);
+      TComponent* found = SameText(f.Name, FRoot->Name()) ? FRoot : Lookup(f.Name);
       if (!found)
         throw EReadError("Error reading " + f.Where + ": Component " + f.Name + " not found");
       try {
@@ -635,6 +726,9 @@ class Reader {
   std::vector<TComponent*> FCreated;
   std::vector<TComponent*> FLoaded;
   std::vector<Fixup> FFixups;
+  NameTable FByName;
+  bool FIndexed = false;
+  int FDepth = 0;
 };
 
 }  // namespace

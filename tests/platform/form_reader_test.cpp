@@ -192,11 +192,46 @@ INSTANTIATE_TEST_SUITE_P(
                 "object F: TReaderForm\n object P: TImageList\n  object List: TListView\n  "
                 "end\n end\nend\n",
                 "P is not a windowed control", false},
+        BadForm{"CharacterCodeBeyondInt", "object F: TReaderForm\n Caption = #2147483648\nend\n",
+                "character code #2147483648 is not an 8-bit character", false},
+        BadForm{"CharacterCodeBeyondInt64",
+                "object F: TReaderForm\n Caption = #99999999999999999999999\nend\n",
+                "is not an 8-bit character", false},
+        BadForm{"NumberBeyondInt64", "object F: TReaderForm\n Left = 99999999999999999999\nend\n",
+                "is not a valid number", false},
+        BadForm{"NumberBeyondItsProperty", "object F: TReaderForm\n Left = 4294967296\nend\n",
+                "out of range", false},
+        BadForm{"HexBeyondInt64", "object F: TReaderForm\n Left = $FFFFFFFFFFFFFFFFF\nend\n",
+                "is not a valid number", false},
         BadForm{"DuplicateName",
                 "object F: TReaderForm\n object List: TListView\n end\n object List: TToolBar\n "
                 "end\nend\n",
                 "A component named List already exists", false}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Nesting is refused past the documented depth with a read error, long before the stack
+// would run out (50,000 levels overflowed it).
+TEST(FormReader, RefusesNestingDeeperThanTheLimit) {
+  for (const int depth : {kMaxFormNesting, kMaxFormNesting + 1, 50000}) {
+    std::string text = "object F: TReaderForm\n";
+    for (int i = 0; i < depth; ++i) text += "object B" + std::to_string(i) + ": TToolBar\n";
+    for (int i = 0; i < depth; ++i) text += "end\n";
+    text += "end\n";
+    auto form = NewForm();
+    if (depth <= kMaxFormNesting) {
+      ReadComponentText(text, form.get());
+      EXPECT_EQ(form->ComponentCount(), depth);
+      continue;
+    }
+    EXPECT_THROW(
+        try { ReadComponentText(text, form.get()); } catch (const EReadError& e) {
+          EXPECT_THAT(e.Message(), testing::HasSubstr("nested deeper than"));
+          throw;
+        },
+        EReadError);
+    EXPECT_EQ(form->ComponentCount(), 0);
+  }
+}
 
 TEST(FormReader, ClassesComeAndGoWithTheirRegistration) {
   EXPECT_EQ(GetClass("TReaderForm"), nullptr);

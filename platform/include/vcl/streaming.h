@@ -38,7 +38,10 @@ PLATFORM_API void RegisterIntegerConsts(PTypeInfo type, TIdentToInt identToInt);
 // components it creates are owned by root. On an error (EReadError, EClassNotFound,
 // EPropertyError) the components created so far are freed again and the error says where
 // it happened.
+// Objects and collections nest at most kMaxFormNesting levels deep; a deeper file is an
+// EReadError (it would otherwise exhaust the reader's stack).
 PLATFORM_API void ReadComponentText(std::string_view text, TComponent* root);
+inline constexpr int kMaxFormNesting = 256;
 
 // Reads the form resource of cls (its name in upper case, RCDATA, in the class's module)
 // into instance; false when the module has no such resource.
