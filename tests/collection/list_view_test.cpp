@@ -153,6 +153,17 @@ TEST_F(ListViewTest, RowsThatWentAreInertAndComeBackFresh) {
   EXPECT_EQ(list.Selected(), rows->Item(4));
 }
 
+TEST(ListViewRows, RowsOfAListWithoutAViewGoUnselected) {
+  TListItems rows;
+  TListItem* row = rows.Add();
+  row->SetSelected(true);
+  EXPECT_TRUE(row->Selected());
+  rows.Clear();
+  EXPECT_FALSE(row->Selected());
+  EXPECT_EQ(rows.Add(), row);
+  EXPECT_FALSE(row->Selected());
+}
+
 TEST(ListViewRows, ManyRowsKeepTheirPlacesThroughDeletesAndRefills) {
   TListView list;
   list.SetMultiSelect(true);

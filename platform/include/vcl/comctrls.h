@@ -74,7 +74,7 @@ class PLATFORM_API TListItem : public TPersistent {
   void SetCaption(std::string&& caption);
   int ImageIndex() const noexcept { return FImageIndex; }
   void SetImageIndex(int index);
-  bool Selected() const noexcept { return FSelected; }
+  inline bool Selected() const noexcept;
   // Without MultiSelect, selecting a row first deselects the other one.
   void SetSelected(bool selected);
 
@@ -151,6 +151,9 @@ inline TListItems* TListItem::Owner() const noexcept {
 }
 inline int TListItem::Index() const noexcept {
   return InList() ? FIndex : -1;
+}
+inline bool TListItem::Selected() const noexcept {
+  return FSelected && InList();
 }
 
 class PLATFORM_API TListView : public TWinControl {
