@@ -963,6 +963,12 @@ bool IsOrdinalKind(TTypeKind k) {
          k == tkSet;
 }
 
+// Properties that follow from others and are never written: a font's Size is its Height
+// seen another way.
+bool Unstored(TClass cls, std::string_view name) {
+  return cls->InheritsFrom(ClassOf<TFont>()) && SameText(name, "Size");
+}
+
 // The slots of each class met during one read or write.
 class SlotCache {
  public:
@@ -991,7 +997,7 @@ class SlotCache {
       return false;
     };
     for (PPropInfo p : GetPropList(cls)) {
-      if (GetPropInfo(cls, p->Name) != p || replaced(p->Name)) continue;
+      if (GetPropInfo(cls, p->Name) != p || replaced(p->Name) || Unstored(cls, p->Name)) continue;
       Slot s;
       s.Name = prefix + p->Name;
       s.Path = path;
