@@ -1,6 +1,7 @@
 #include "vcl/streaming.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -193,6 +194,9 @@ void RegisterIntegerConsts(PTypeInfo type, TIdentToInt identToInt, TIntToIdent i
 
 namespace {
 
+// Bumped whenever a collection access or binary property is registered or dropped.
+std::atomic<std::size_t> gStreamingGeneration{1};
+
 struct TCollectionEntry {
   TClass Class;
   TCollectionAccess Access;
@@ -214,13 +218,27 @@ const TCollectionAccess kPlatformCollection{
 };
 
 // How to reach the items of a collection of that class, or null when it is none.
-const TCollectionAccess* CollectionAccessOf(TClass cls) {
+const TCollectionAccess* FindCollectionAccess(TClass cls) {
   if (!cls) return nullptr;
   if (cls->InheritsFrom(ClassOf<TCollection>())) return &kPlatformCollection;
   std::lock_guard lock(gClassLock);
   for (const TCollectionEntry& e : CollectionAccesses())
     if (cls->InheritsFrom(e.Class)) return &e.Access;
   return nullptr;
+}
+
+// The access of the collection class last asked for, to spare the lock on every item.
+const TCollectionAccess* CollectionAccessOf(TClass cls) {
+  thread_local TClass lastClass = nullptr;
+  thread_local const TCollectionAccess* lastAccess = nullptr;
+  thread_local std::size_t lastGeneration = 0;
+  const std::size_t generation = gStreamingGeneration.load(std::memory_order_acquire);
+  if (cls != lastClass || generation != lastGeneration) {
+    lastAccess = FindCollectionAccess(cls);
+    lastClass = cls;
+    lastGeneration = generation;
+  }
+  return lastAccess;
 }
 
 struct TBinaryEntry {
@@ -312,6 +330,7 @@ std::vector<const TBinaryProperty*> BinaryPropertiesOf(TClass cls) {
 
 namespace {
 void DropModuleStreaming(HINSTANCE module) noexcept {
+  ++gStreamingGeneration;
   auto& accesses = CollectionAccesses();
   accesses.erase(
       std::remove_if(accesses.begin(), accesses.end(),
@@ -327,6 +346,7 @@ void DropModuleStreaming(HINSTANCE module) noexcept {
 void RegisterCollectionAccess(TClass collectionClass, const TCollectionAccess& access) {
   if (!collectionClass) return;
   std::lock_guard lock(gClassLock);
+  ++gStreamingGeneration;
   for (TCollectionEntry& e : CollectionAccesses())
     if (e.Class == collectionClass) {
       e.Access = access;
@@ -337,6 +357,7 @@ void RegisterCollectionAccess(TClass collectionClass, const TCollectionAccess& a
 
 void UnRegisterCollectionAccess(TClass collectionClass) noexcept {
   std::lock_guard lock(gClassLock);
+  ++gStreamingGeneration;
   auto& list = CollectionAccesses();
   list.erase(std::remove_if(list.begin(), list.end(),
                             [&](const TCollectionEntry& e) { return e.Class == collectionClass; }),
@@ -346,6 +367,7 @@ void UnRegisterCollectionAccess(TClass collectionClass) noexcept {
 void RegisterBinaryProperty(TClass cls, const TBinaryProperty& prop) {
   if (!cls || !prop.Name) return;
   std::lock_guard lock(gClassLock);
+  ++gStreamingGeneration;
   BinaryProperties().push_back({cls, prop});
 }
 
@@ -948,6 +970,7 @@ enum class SlotKind : std::uint8_t {
 // One stored property of a class; properties of nested objects (Font.Name) are flattened
 // into slots of their own, reached through Path.
 struct Slot {
+  TClass Owner = nullptr;  // the class whose slot it is
   std::string Name;
   std::vector<PPropInfo> Path;  // the object properties leading to the property
   PPropInfo Prop = nullptr;     // null for a binary property
@@ -977,6 +1000,7 @@ class SlotCache {
     if (it != FSlots.end()) return it->second;
     std::vector<Slot> slots;
     Collect(cls, "", {}, slots, 0);
+    for (Slot& s : slots) s.Owner = cls;
     return FSlots.emplace(cls, std::move(slots)).first->second;
   }
   // The slot of that name (ignoring case) among slots, or null.
@@ -1050,6 +1074,11 @@ class SlotCache {
 
 // The object a slot's property lives on (obj itself, or Font for Font.Name), or null.
 TObject* SlotTarget(TObject* obj, const Slot& s) {
+  if (obj && obj->ClassType() == s.Owner) {
+    for (PPropInfo p : s.Path)
+      if (!(obj = p->GetObj(obj))) return nullptr;
+    return obj;
+  }
   for (PPropInfo p : s.Path) {
     if (!obj) return nullptr;
     // The path was made for the slot's class; a default object of an ancestor class may
@@ -1492,8 +1521,17 @@ class Reader {
   // form's fields do.
   void BindField(TComponent* child, Place at) {
     if (child->Name().empty()) return;
-    PPropInfo field = GetPropInfo(FRoot->ClassType(), child->Name());
-    if (!field || field->PropType->Kind != tkClass || !field->SetObj) return;
+    if (!FFieldsKnown) {
+      FFieldsKnown = true;
+      for (PPropInfo p : GetPropList(FRoot->ClassType()))
+        if (p->PropType->Kind == tkClass && p->SetObj &&
+            GetPropInfo(FRoot->ClassType(), p->Name) == p)
+          FFields.push_back(p);
+    }
+    PPropInfo field = nullptr;
+    for (PPropInfo p : FFields)
+      if (SameText(p->Name, child->Name())) field = p;
+    if (!field) return;
     try {
       field->SetObj(FRoot, child);
     } catch (const Exception& e) {
@@ -1502,10 +1540,12 @@ class Reader {
   }
 
   // Sets one property; in a design session one that cannot be set is kept as read.
-  void ApplyProperty(TPersistent* instance, FProp& prop, const std::string& owner) {
+  // owner names the object (with item, its index in owner's collection) for messages.
+  void ApplyProperty(TPersistent* instance, FProp& prop, const std::string& owner,
+                     std::ptrdiff_t item = -1) {
     try {
       try {
-        SetProperty(instance, prop, owner);
+        SetProperty(instance, prop, owner, item);
       } catch (const PropFail&) {
         throw;
       } catch (const EPlacedReadError&) {
@@ -1520,8 +1560,14 @@ class Reader {
         prop.Applied = false;
         return;
       }
-      Fail(prop.At, owner + "." + std::string(prop.Name) + ": " + f.What);
+      Fail(prop.At, PathOf(owner, item) + "." + std::string(prop.Name) + ": " + f.What);
     }
+  }
+
+  const std::vector<const TBinaryProperty*>& BinariesOf(TClass cls) {
+    auto it = FBinaries.find(cls);
+    if (it == FBinaries.end()) it = FBinaries.emplace(cls, BinaryPropertiesOf(cls)).first;
+    return it->second;
   }
 
   // Walks "Font.Name" down to the object that holds the last part: the property, or a
@@ -1534,7 +1580,7 @@ class Reader {
       const std::size_t dot = rest.find('.');
       const std::string_view part = rest.substr(0, dot);
       if (dot == std::string_view::npos)
-        for (const TBinaryProperty* b : BinaryPropertiesOf(target->ClassType()))
+        for (const TBinaryProperty* b : BinariesOf(target->ClassType()))
           if (SameText(b->Name, part)) {
             binary = b;
             return nullptr;
@@ -1551,7 +1597,12 @@ class Reader {
     }
   }
 
-  void SetProperty(TPersistent* instance, FProp& fprop, const std::string& owner) {
+  static std::string PathOf(const std::string& owner, std::ptrdiff_t item) {
+    return item < 0 ? owner : owner + "[" + IntToStr(static_cast<std::int64_t>(item)) + "]";
+  }
+
+  void SetProperty(TPersistent* instance, FProp& fprop, const std::string& owner,
+                   std::ptrdiff_t item) {
     TPersistent* target = instance;
     const TBinaryProperty* binary = nullptr;
     PPropInfo prop = Resolve(target, fprop.Name, binary);
@@ -1568,7 +1619,7 @@ class Reader {
         SetOrdProp(target, prop, SetBits(prop, v));
         return;
       case VKind::Collection:
-        ReadCollection(target, prop, v, owner + "." + std::string(fprop.Name));
+        ReadCollection(target, prop, v, PathOf(owner, item) + "." + std::string(fprop.Name));
         return;
       case VKind::List:
         ReadStrings(target, prop, v);
@@ -1612,7 +1663,8 @@ class Reader {
           SetObjectProp(target, prop, nullptr);
           return;
         }
-        FFixups.push_back({target, prop, &fprop, owner + "." + std::string(fprop.Name)});
+        FFixups.push_back(
+            {target, prop, &fprop, PathOf(owner, item) + "." + std::string(fprop.Name)});
         return;
       case tkMethod:
         BindMethod(target, prop, ident);
@@ -1651,8 +1703,8 @@ class Reader {
     for (std::size_t i = 0; i < items.size(); ++i) {
       TPersistent* entry = access->Add(collection);
       if (FKeep) FPendingItems.push_back({entry, &items[i], collection});
-      const std::string path = where + "[" + IntToStr(static_cast<std::int64_t>(i)) + "]";
-      for (FProp& p : items[i].Props) ApplyProperty(entry, p, path);
+      for (FProp& p : items[i].Props)
+        ApplyProperty(entry, p, where, static_cast<std::ptrdiff_t>(i));
     }
   }
 
@@ -1748,6 +1800,9 @@ class Reader {
   std::vector<PendingItem> FPendingItems;
   NameTable FByName;
   bool FIndexed = false;
+  std::unordered_map<TClass, std::vector<const TBinaryProperty*>> FBinaries;
+  std::vector<PPropInfo> FFields;  // the root's object properties a component may fill
+  bool FFieldsKnown = false;
 };
 
 }  // namespace
