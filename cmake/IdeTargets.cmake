@@ -84,7 +84,12 @@ function(add_ide_package name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL -Wl,-Bsymbolic-functions)
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic-functions)
+  # Clang's sanitizer runtimes live in the program only, so a sanitized package leaves their
+  # symbols open for the program to resolve.
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (IDE_SANITIZE OR IDE_FUZZ)))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   set(flags "")
   if(ARG_DESIGNONLY)
     set(flags "designonly")
@@ -98,6 +103,32 @@ function(add_ide_package name)
     RCDATA PACKAGEINFO ${info}/PACKAGEINFO.txt
     VERSION 1 ${PROJECT_SOURCE_DIR}/cmake/version.txt
     ${ARG_RESOURCES})
+endfunction()
+
+# add_ide_host_library(<name> SOURCES ... [LINK ...] [INCLUDES <dir>...])
+#   A static library of the IDE's side (host/): whoever links it includes its headers by
+#   their path below host/ and reaches the platform; INCLUDES adds folders of its own.
+function(add_ide_host_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;INCLUDES" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/host)
+  if(ARG_INCLUDES)
+    target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
+  endif()
+  target_link_libraries(${name} PUBLIC platform ${ARG_LINK} ${CMAKE_DL_LIBS})
+  ide_embed_resources(${name})
+endfunction()
+
+# add_ide_program(<name> SOURCES ... [LINK ...] [NEEDS <target>...])
+#   A program of the IDE's side. NEEDS names the packages it loads at run time, so they are
+#   built with it.
+function(add_ide_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;NEEDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} platform)
+  if(ARG_NEEDS)
+    add_dependencies(${name} ${ARG_NEEDS})
+  endif()
 endfunction()
 
 # add_ide_test(<name> SOURCES ... [LINK ...] [NEEDS <target>...])
@@ -124,6 +155,26 @@ function(add_ide_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} platform benchmark::benchmark benchmark::benchmark_main)
   target_compile_definitions(${name} PRIVATE IDE_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  ide_embed_resources(${name})
+  if(ARG_NEEDS)
+    add_dependencies(${name} ${ARG_NEEDS})
+  endif()
+endfunction()
+
+# add_ide_fuzzer(<name> SOURCES ... [LINK ...] [NEEDS <target>...])
+#   A libFuzzer program (IDE_FUZZ builds only). Its seed inputs are fuzz/corpus/<name>/,
+#   its dictionary fuzz/<name>.dict when there is one; scripts/fuzz runs every program
+#   whose name ends in _fuzz.
+function(add_ide_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;NEEDS" ${ARGN})
+  if(NOT name MATCHES "_fuzz$")
+    message(FATAL_ERROR "add_ide_fuzzer(${name}): a fuzz program's name ends in _fuzz")
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} platform)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_compile_definitions(${name} PRIVATE IDE_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+                                             IDE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   ide_embed_resources(${name})
   if(ARG_NEEDS)
     add_dependencies(${name} ${ARG_NEEDS})

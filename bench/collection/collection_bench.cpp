@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LumoListviewD10/LumoListview.h"
 #include "collection/LumoCollectionEditor.h"
@@ -47,6 +48,22 @@ struct Session {
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }
+
+// The floor: the least work any refill can do, each item's caption converted to 8-bit text
+// into a vector of strings. Every other case is read against it at the same size.
+void BM_Floor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Session s(n);
+  TLumoCollection* groups = s.listview->Groups();
+  for (auto _ : state) {
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) texts.push_back(WideToAnsi(groups->GetItem(i)->Caption()));
+    benchmark::DoNotOptimize(texts.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Floor)->Apply(Sizes);
 
 void BM_OpenRefill(benchmark::State& state) {
   Session s(static_cast<int>(state.range(0)));

@@ -293,7 +293,9 @@ TPropertyAttributes TClassProperty::GetAttributes() {
 
 std::string TClassProperty::GetValue() {
   TObject* obj = GetObjValue();
-  return obj ? "(" + obj->ClassName() + ")" : std::string();
+  if (!obj) return {};
+  const std::string name = obj->ClassName();
+  return "(" + name + ")";
 }
 
 TComponentProperty::~TComponentProperty() = default;

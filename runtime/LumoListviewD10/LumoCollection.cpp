@@ -10,6 +10,8 @@
 namespace {
 const TPropInfo kItemProps[] = {
     Published<&TLumoCollectionItem::Caption, &TLumoCollectionItem::SetCaption>("Caption"),
+    PublishedImageIndex<&TLumoCollectionItem::ImageIndex, &TLumoCollectionItem::SetImageIndex>(
+        "ImageIndex"),
 };
 
 // Closes a bracket that an operation opened itself, on every way out.
@@ -50,6 +52,7 @@ WideString TLumoCollectionItem::GetDisplayText() {
 void TLumoCollectionItem::Assign(TPersistent* source) {
   if (auto* other = ObjectAs<TLumoCollectionItem>(source)) {
     FCaption = other->FCaption;
+    FImageIndex = other->FImageIndex;
     return;
   }
   TPersistent::Assign(source);

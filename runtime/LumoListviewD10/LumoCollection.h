@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "CVCommonLibD10/CVCommonTypes.h"
 #include "rtl/classes.h"
 #include "rtl/system.h"
 
@@ -26,6 +27,9 @@ class PACKAGE_API TLumoCollectionItem : public TPersistent {
   int Index() const;
   const WideString& Caption() const noexcept { return FCaption; }
   void SetCaption(const WideString& caption) { FCaption = caption; }
+  // The picture of the item in its list view's Images; -1 for none.
+  TCommonImageIndexInteger ImageIndex() const noexcept { return FImageIndex; }
+  void SetImageIndex(TCommonImageIndexInteger index) { FImageIndex = index; }
   // The text the item is listed by: its caption, or its class name when it has none.
   virtual WideString GetDisplayText();
   void Assign(TPersistent* source) override;
@@ -38,6 +42,7 @@ class PACKAGE_API TLumoCollectionItem : public TPersistent {
   friend class TLumoCollection;
   TLumoCollection* FCollection = nullptr;
   int FIndex = -1;
+  TCommonImageIndexInteger FImageIndex = -1;
   WideString FCaption;
 };
 

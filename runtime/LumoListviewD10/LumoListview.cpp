@@ -3,6 +3,9 @@
 #include "rtl/resources.h"
 
 namespace {
+const TPropInfo kCustomListviewProps[] = {
+    Published<&TCustomLumoListview::Images, &TCustomLumoListview::SetImages>("Images"),
+};
 const TPropInfo kGroupProps[] = {
     Published<&TLumoGroup::Items>("Items"),
 };
@@ -17,7 +20,7 @@ const TPropInfo kTaskPanelBandProps[] = {
 };
 }  // namespace
 
-IMPLEMENT_CLASS(TCustomLumoListview);
+IMPLEMENT_CLASS_PROPS(TCustomLumoListview, kCustomListviewProps);
 IMPLEMENT_CLASS_PROPS(TLumoGroup, kGroupProps);
 IMPLEMENT_CLASS(TLumoGroupSettings);
 IMPLEMENT_CLASS_PROPS(TLumoListview, kListviewProps);
@@ -29,6 +32,21 @@ TCustomLumoListview::TCustomLumoListview(TComponent* owner) : TWinControl(owner)
   SetBounds(0, 0, 200, 150);
 }
 TCustomLumoListview::~TCustomLumoListview() = default;
+
+void TCustomLumoListview::SetImages(TCustomImageList* images) {
+  if (images == FImages) return;
+  FImages = images;
+  if (images) images->FreeNotification(this);
+  Invalidate();
+}
+
+void TCustomLumoListview::Notification(TComponent* component, TOperation operation) {
+  TWinControl::Notification(component, operation);
+  if (operation == opRemove && component == FImages) {
+    FImages = nullptr;
+    Invalidate();
+  }
+}
 
 TLumoGroup::~TLumoGroup() {
   delete FItems;

@@ -6,6 +6,7 @@
 #include "LumoListviewD10/LumoCollection.h"
 #include "rtl/classes.h"
 #include "vcl/controls.h"
+#include "vcl/imglist.h"
 
 class PACKAGE_API TCustomLumoListview : public TWinControl {
   DECLARE_CLASS(TCustomLumoListview, TWinControl)
@@ -16,9 +17,14 @@ class PACKAGE_API TCustomLumoListview : public TWinControl {
   // How often the list view laid out its items again after items were added.
   int LayoutCount() const noexcept { return FLayoutCount; }
   void ItemsAdded() noexcept { ++FLayoutCount; }
+  // The pictures the items' ImageIndex values refer to; cleared when the list goes.
+  TCustomImageList* Images() const noexcept { return FImages; }
+  void SetImages(TCustomImageList* images);
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   int FLayoutCount = 0;
+  TCustomImageList* FImages = nullptr;
 };
 
 // A group of a list view: selectable in the designer, with items of its own.

@@ -15,6 +15,9 @@ using testsupport::EditorFixture;
 
 // The two ways in, as the IDE drives them.
 enum class EntryPoint { Ellipsis, DoubleClick };
+void PrintTo(EntryPoint e, std::ostream* os) {
+  *os << (e == EntryPoint::Ellipsis ? "Ellipsis" : "DoubleClick");
+}
 
 class OpeningTest : public EditorFixture, public testing::WithParamInterface<EntryPoint> {
  protected:
@@ -241,6 +244,43 @@ TEST_F(EditorFixture, UnloadingThePackageWithWindowsOpenFreesThemBeforeItsCodeGo
   // The form held the package's components, so its designer closed with it.
   EXPECT_TRUE(ide.designers().Designers().empty());
   designer = nullptr;
+}
+
+// A group whose collection belongs to no list view gives its window no list view.
+TEST_F(EditorFixture, AWindowWithoutAListViewClosesWithItsDesignerAlone) {
+  TLumoCollection loose(nullptr, TLumoCollectionItemClass::Of<TLumoGroup>());
+  Fill(&loose, 1, "Group");
+  auto* group = static_cast<TLumoGroup*>(loose.GetItem(0));
+  Fill(group->Items(), 2);
+  TFormLumoCollectionEditor* w = Open(group->Items(), group);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->FListview, nullptr);
+
+  // Another designer's window on a collection outside any list view stays.
+  host::FormDesigner& otherForm = ide.designers().Open("Form2");
+  TLumoCollection elsewhere(nullptr, TLumoCollectionItemClass::Of<TLumoGroup>());
+  Fill(&elsewhere, 1, "Group");
+  auto* otherGroup = static_cast<TLumoGroup*>(elsewhere.GetItem(0));
+  otherForm.SelectComponent(otherGroup);
+  ShowLumoCollectionEditor(&otherForm, otherGroup->Items());
+  TFormLumoCollectionEditor* other = WindowOn(otherGroup->Items());
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(EditorList->Count(), 2);
+
+  ide.designers().Close(*designer);
+  designer = nullptr;
+  EXPECT_FALSE(w->Visible());
+  EXPECT_EQ(w->FCollection, nullptr);
+  EXPECT_EQ(WindowOn(group->Items()), nullptr);
+  EXPECT_EQ(WindowOn(otherGroup->Items()), other);
+  EXPECT_TRUE(other->Visible());
+  EXPECT_EQ(ide.desktop().ProcessMessages(), 1);
+  EXPECT_EQ(OpenWindows(), 1);
+
+  ide.designers().Close(otherForm);
+  ide.desktop().ProcessMessages();
+  EXPECT_EQ(OpenWindows(), 0);
+  EXPECT_EQ(EditorList->Count(), 0);
 }
 
 }  // namespace

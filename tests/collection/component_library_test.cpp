@@ -3,12 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "CVCommonLibD10/CVCommonTypes.h"
 #include "LumoListviewD10/LumoTaskPanelForm.h"
 #include "editor_fixture.h"
+#include "vcl/graphics.h"
+#include "vcl/imglist.h"
 
 namespace {
 
 using testing::ElementsAre;
+using testing::IsEmpty;
 using testsupport::EditorFixture;
 
 TEST(LumoCollection, DeletingInsideABracketKeepsEveryIndexRight) {
@@ -62,7 +66,11 @@ TEST(LumoCollection, AddCopiesAnItemGivenAsData) {
   TLumoCollection c(nullptr);
   TLumoCollectionItem source;
   source.SetCaption(u"copied");
-  EXPECT_EQ(c.Add(&source)->Caption(), u"copied");
+  source.SetImageIndex(4);
+  TLumoCollectionItem* copy = c.Add(&source);
+  EXPECT_EQ(copy->Caption(), u"copied");
+  EXPECT_EQ(copy->ImageIndex(), 4);
+  EXPECT_EQ(c.Add(nullptr)->ImageIndex(), -1);
   EXPECT_EQ(c.Add(nullptr)->GetDisplayText(), u"TLumoCollectionItem");
 }
 
@@ -86,6 +94,131 @@ TEST_F(EditorFixture, EveryCollectionKnowsItsListView) {
     ASSERT_NE(p, nullptr) << cls->Name;
     EXPECT_EQ(p->PropType, ClassTypeInfoOf<TLumoCollection>());
   }
+}
+
+// --- what the inspector offers on the library's own objects ------------------------------
+
+// Which object of a designed list view is selected, and the component whose Images its
+// owner walk reaches.
+struct ImagesCase {
+  const char* name;
+  // Makes the selected object on the form's list view (or a band it drops); sets holder to
+  // the component whose Images counts.
+  TPersistent* (*make)(TLumoListview* listview, host::FormDesigner* designer,
+                       TCustomLumoListview*& holder);
+};
+void PrintTo(const ImagesCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+void AddItems(TLumoCollection* c, int n) {
+  for (int i = 0; i < n; ++i) c->Add(nullptr)->SetCaption(AnsiToWide("Item" + std::to_string(i)));
+}
+TPersistent* ListviewGroup(TLumoListview* listview, host::FormDesigner*,
+                           TCustomLumoListview*& holder) {
+  holder = listview;
+  AddItems(listview->Groups(), 2);
+  return listview->Groups()->GetItem(1);
+}
+TPersistent* ItemOfAGroup(TLumoListview* listview, host::FormDesigner*,
+                          TCustomLumoListview*& holder) {
+  holder = listview;
+  AddItems(listview->Groups(), 1);
+  TLumoCollection* items = static_cast<TLumoGroup*>(listview->Groups()->GetItem(0))->Items();
+  AddItems(items, 3);
+  return items->GetItem(2);
+}
+TPersistent* TaskBandItem(TLumoListview*, host::FormDesigner* designer,
+                          TCustomLumoListview*& holder) {
+  auto* band = designer->Add<TLumoTaskBand>("LumoTaskBand1");
+  holder = band;
+  AddItems(band->Items(), 2);
+  return band->Items()->GetItem(0);
+}
+TPersistent* TaskPanelBandItem(TLumoListview*, host::FormDesigner* designer,
+                               TCustomLumoListview*& holder) {
+  auto* band = designer->Add<TLumoTaskPanelBand>("LumoTaskPanelBand1");
+  holder = band;
+  AddItems(band->Items(), 1);
+  return band->Items()->GetItem(0);
+}
+
+class ItemImages : public EditorFixture, public testing::WithParamInterface<ImagesCase> {
+ protected:
+  TImageList* Pictures(const std::string& name, int count) {
+    auto* list = designer->Add<TImageList>(name);
+    for (int i = 0; i < count; ++i) list->AddFilled(0xFF000000u + static_cast<std::uint32_t>(i));
+    return list;
+  }
+};
+
+TEST_P(ItemImages, TheImageIndexEditorFindsTheListViewsImagesThroughTheOwners) {
+  TCustomLumoListview* holder = nullptr;
+  TPersistent* selected = GetParam().make(listview, designer, holder);
+  Select({selected});
+  // Without pictures the drop-down is empty.
+  EXPECT_THAT(ide.inspector().Values("ImageIndex"), IsEmpty());
+
+  TImageList* images = Pictures("ImageList1", 3);
+  holder->SetImages(images);
+  EXPECT_EQ(ide.inspector().MakeEditor("ImageIndex")->ClassName(), "TCommonImageIndexProperty");
+  EXPECT_THAT(ide.inspector().Values("ImageIndex"), ElementsAre("0", "1", "2"));
+  TCanvas canvas;
+  auto entries = ide.inspector().DrawDropDown("ImageIndex", &canvas, 0, 0, 40, -1);
+  ASSERT_EQ(entries.size(), 3u);
+  std::vector<int> pictures;
+  for (const TCanvasCall& call : canvas.Calls())
+    if (call.Op == TCanvasOp::Image) {
+      EXPECT_EQ(call.Source, images);
+      pictures.push_back(call.Index);
+    }
+  EXPECT_THAT(pictures, ElementsAre(0, 1, 2));
+
+  // A picked value is the item's own; the list view's other items keep theirs.
+  ide.inspector().SetValue("ImageIndex", "2");
+  EXPECT_EQ(static_cast<TLumoCollectionItem*>(selected)->ImageIndex(), 2);
+  EXPECT_EQ(ide.inspector().Value("ImageIndex"), "2");
+
+  // The image list goes: the list view forgets it and the drop-down is empty again.
+  ide.designers().DeleteComponent(*designer, images);
+  EXPECT_EQ(holder->Images(), nullptr);
+  EXPECT_THAT(ide.inspector().Values("ImageIndex"), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, ItemImages,
+                         testing::Values(ImagesCase{"ListviewGroup", &ListviewGroup},
+                                         ImagesCase{"ItemOfAGroup", &ItemOfAGroup},
+                                         ImagesCase{"TaskBandItem", &TaskBandItem},
+                                         ImagesCase{"TaskPanelBandItem", &TaskPanelBandItem}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorFixture, ItemsAndListViewsPublishWhatTheInspectorShows) {
+  Fill(listview->Groups(), 1, "Group");
+  TLumoCollectionItem* group = listview->Groups()->GetItem(0);
+  for (TClass cls : {ClassOf<TLumoCollectionItem>(), ClassOf<TLumoGroup>()}) {
+    PPropInfo caption = GetPropInfo(cls, "Caption");
+    ASSERT_NE(caption, nullptr) << cls->Name;
+    EXPECT_EQ(caption->PropType->Kind, tkWString);
+    PPropInfo index = GetPropInfo(cls, "ImageIndex");
+    ASSERT_NE(index, nullptr) << cls->Name;
+    EXPECT_EQ(index->PropType, &TCommonImageIndexIntegerTypeInfo);
+  }
+  for (TClass cls :
+       {ClassOf<TLumoListview>(), ClassOf<TLumoTaskBand>(), ClassOf<TLumoTaskPanelBand>()}) {
+    PPropInfo images = GetPropInfo(cls, "Images");
+    ASSERT_NE(images, nullptr) << cls->Name;
+    ASSERT_EQ(images->PropType->Kind, tkClass);
+    EXPECT_TRUE(
+        GetTypeData(images->PropType)->ClassType->InheritsFrom(ClassOf<TCustomImageList>()));
+  }
+  // The caption typed in the inspector is the group's display text, and the editor's row.
+  Select({group});
+  ide.inspector().SetValue("Caption", "Renamed");
+  EXPECT_EQ(group->GetDisplayText(), u"Renamed");
+  EXPECT_EQ(ide.inspector().Value("ImageIndex"), "-1");
+  TFormLumoCollectionEditor* window = Open(listview->Groups());
+  ASSERT_NE(window, nullptr);
+  EXPECT_THAT(Rows(window), ElementsAre("Renamed"));
 }
 
 TEST_F(EditorFixture, TheDesignerHearsOfChangesAndOfItemsThatGo) {

@@ -11,19 +11,15 @@
 #include "collection/LumoCollectionEditor.h"
 #include "design/designeditors.h"
 #include "ide.h"
-#include "reg/LumoListviewEditor.h"
 
 namespace testsupport {
 
 class EditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The collection property editor and the component editor are the ones the package's
+    // Register made.
     ide.LoadDefaultPackages(IDE_BIN_DIR);
-    RegisterPropertyEditor(ClassTypeInfoOf<TLumoCollection>(), nullptr, "",
-                           TPropertyEditorClass::Of<TLumoCollectionEditor>());
-    for (TClass c :
-         {ClassOf<TLumoListview>(), ClassOf<TLumoTaskBand>(), ClassOf<TLumoTaskPanelBand>()})
-      RegisterComponentEditor(c, TComponentEditorClass::Of<TLumoListviewEditor>());
     designer = &ide.designers().Open("Form1");
     ide.inspector().SetDesigner(AsIntf<IDesigner>(designer));
     listview = designer->Add<TLumoListview>("LumoListview1");

@@ -273,6 +273,9 @@ TEST_P(MoveTest, MovesOneSelectedItemAndKeepsItSelected) {
     EXPECT_THAT(designer->Selection(),
                 ElementsAre(listview->Groups()->GetItem(c.SelectedAfter[0])));
   }
+  // Only adding repaints the list view itself; a move leaves that to the designer's
+  // notification.
+  EXPECT_EQ(Invalidations(), 0);
 }
 
 const std::vector<const char*> kSix = {"Group0", "Group1", "Group2", "Group3", "Group4", "Group5"};
@@ -313,6 +316,79 @@ TEST_F(WindowTest, SelectingRowsMakesTheirItemsTheDesignersSelection) {
   EXPECT_EQ(designer->SelectionChanges(), changes + 1);
   EXPECT_THAT(designer->Selection(), ElementsAreArray(Items({0, 1, 2, 3, 4, 5})));
 }
+
+TEST_F(WindowTest, OnlyStateChangesOfTheListReachTheDesigner) {
+  ClickRows(window, {1, 3});
+  Select({listview});
+  const int changes = designer->SelectionChanges();
+  TListItem* row = window->ListView1->Items()->Item(1);
+  row->SetCaption("Relabelled");  // ctText
+  row->SetImageIndex(2);          // ctImage
+  EXPECT_EQ(designer->SelectionChanges(), changes);
+  EXPECT_THAT(designer->Selection(), ElementsAre(listview));
+  // The status and the actions follow every change.
+  window->ActionDeleteItem->SetEnabled(false);
+  row->SetCaption("Again");
+  EXPECT_EQ(window->StatusBar1->Panels()->Items(0)->Text(), "Selected: 2");
+  EXPECT_TRUE(window->ActionDeleteItem->Enabled());
+}
+
+TEST_F(WindowTest, ShowingAgainRefillsAListThatHasRows) {
+  ClickRows(window, {2});
+  TLumoCollection* groups = listview->Groups();
+  groups->GetItem(0)->SetCaption(u"Unannounced");  // no notification reaches the window
+  window->Hide();
+  window->Show();
+  EXPECT_THAT(Rows(window),
+              ElementsAre("Unannounced", "Group1", "Group2", "Group3", "Group4", "Group5"));
+  EXPECT_TRUE(SelectedRows(window).empty());
+  // The way back in through the registry shows it the same way.
+  groups->GetItem(1)->SetCaption(u"Later");
+  window->Hide();
+  Open(groups);
+  EXPECT_EQ(Rows(window)[1], "Later");
+}
+
+// A click arrives after the collection shrank and before its ItemsModified did.
+struct StaleClickCase {
+  const char* Name;
+  std::vector<int> SelectedBefore;  // rows selected before the collection shrank
+  int Deleted;                      // items deleted from the front of the collection
+  int Clicked;                      // the row clicked afterwards
+  std::vector<int> SelectedAfter;   // rows selected after the click; none: the collection
+};
+void PrintTo(const StaleClickCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class StaleClickTest : public WindowTest, public testing::WithParamInterface<StaleClickCase> {};
+
+TEST_P(StaleClickTest, RefillsAndSelectsWhatStillExists) {
+  const StaleClickCase& c = GetParam();
+  TLumoCollection* groups = listview->Groups();
+  ClickRows(window, c.SelectedBefore);
+  for (int i = 0; i < c.Deleted; ++i) groups->Delete(0);
+  ASSERT_EQ(Rows(window).size(), 6u);  // the notification is still queued
+  ClickRows(window, {c.Clicked});
+  EXPECT_THAT(Rows(window), ElementsAreArray(Captions(groups)));
+  EXPECT_THAT(SelectedRows(window), ElementsAreArray(c.SelectedAfter));
+  std::vector<TPersistent*> expected;
+  for (int r : c.SelectedAfter) expected.push_back(groups->GetItem(r));
+  if (expected.empty()) expected.push_back(groups);
+  EXPECT_THAT(designer->Selection(), ElementsAreArray(expected));
+  EXPECT_EQ(window->StatusBar1->Panels()->Items(0)->Text(),
+            "Selected: " + std::to_string(c.SelectedAfter.size()));
+  // The late notification finds the list in step and keeps the selection.
+  ide.desktop().ProcessMessages();
+  EXPECT_THAT(SelectedRows(window), ElementsAreArray(c.SelectedAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StaleClickTest,
+                         testing::Values(StaleClickCase{"ClickedRowGone", {}, 1, 5, {}},
+                                         StaleClickCase{"ClickedRowStays", {}, 1, 2, {2}},
+                                         StaleClickCase{"EarlierSelectionStays", {1}, 2, 5, {1}},
+                                         StaleClickCase{"AllGone", {4}, 2, 5, {}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(WindowTest, NoFeedbackWhileTheListRefills) {
   ClickRows(window, {1, 2});
@@ -443,6 +519,11 @@ class TFailingCollection : public TLumoCollection {
     Brackets.push_back(added ? "End(true)" : "End(false)");
     TLumoCollection::EndChanges(added);
   }
+  void Exchange(int index1, int index2) override {
+    Brackets.push_back("Exchange(" + std::to_string(index1) + "," + std::to_string(index2) +
+                       ") at level " + std::to_string(ChangeLevel()));
+    TLumoCollection::Exchange(index1, index2);
+  }
   bool FailAdd = false;
   int FailDeleteAt = -1;
   std::vector<std::string> Brackets;
@@ -473,6 +554,22 @@ TEST_F(EditorFixture, FaultsOfTheCollectionLeaveTheBracketClosedAndTheListRefill
   EXPECT_THAT(Rows(w), ElementsAre("Item0", "Item1", "Item2"));
   EXPECT_THAT(SelectedRows(w), ElementsAre(1));
 
+  w->Close();
+  ide.desktop().ProcessMessages();
+}
+
+TEST_F(EditorFixture, MovesExchangeOutsideAnyChangeBracket) {
+  TFailingCollection collection(listview);
+  Fill(&collection, 3);
+  TFormLumoCollectionEditor* w = Open(&collection);
+  ASSERT_NE(w, nullptr);
+  collection.Brackets.clear();
+  ClickRows(w, {1});
+  w->ActionUpItemExecute(w);
+  w->ActionDownItemExecute(w);
+  EXPECT_THAT(collection.Brackets,
+              ElementsAre("Exchange(1,0) at level 0", "Exchange(0,1) at level 0"));
+  EXPECT_THAT(Captions(&collection), ElementsAre("Item0", "Item1", "Item2"));
   w->Close();
   ide.desktop().ProcessMessages();
 }

@@ -30,7 +30,7 @@ class ListViewTest : public testing::Test {
   void SetUp() override {
     list.SetMultiSelect(true);
     list.OnChange = TLVChangeEvent::Bind<&Recorder::Changed>(&recorder);
-    for (int i = 0; i < 4; ++i) list.Items()->Add()->SetCaption("r" + std::to_string(i));
+    for (const std::string n : {"0", "1", "2", "3"}) list.Items()->Add()->SetCaption("r" + n);
     recorder.Notices.clear();
   }
   TListView list;

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "support/command.h"
 
@@ -186,6 +187,9 @@ struct RefusedCase {
   std::vector<std::string> Args;  // after "new"; DIR stands for the project folder
   const char* Message;
 };
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class RefusedNew : public ProjectFolder, public testing::WithParamInterface<RefusedCase> {};
 

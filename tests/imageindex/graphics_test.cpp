@@ -1,8 +1,10 @@
 // The platform pieces the image-index editor draws with: the recording canvas, font
-// metrics, and image lists with the picture data a form file carries.
+// metrics, image lists with the picture data a form file carries, and the default drawing
+// of a drop-down entry.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "design/vcleditors.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 #include "vcl/graphics.h"
@@ -142,6 +144,29 @@ TEST(ImageList, BadInputIsRefusedAndChangesNothing) {
   EXPECT_THROW(list.Image(1), EInvalidOperation);
   EXPECT_THROW(list.Delete(-1), EInvalidOperation);
   EXPECT_EQ(list.Count(), 1);
+}
+
+TEST(DefaultListDrawing, ASelectedEntryIsDrawnOnTheHighlightAndTheColoursComeBack) {
+  for (const bool selected : {false, true}) {
+    SCOPED_TRACE(selected ? "selected" : "not selected");
+    TCanvas canvas;
+    canvas.Brush()->SetColor(clWindow);
+    canvas.Font()->SetColor(clWindowText);
+    canvas.Pen()->SetColor(clRed);
+    DefaultPropertyListDrawValue("7", &canvas, Rect(10, 20, 90, 40), selected);
+    ASSERT_EQ(canvas.Calls().size(), 1u);
+    const TCanvasCall& text = canvas.Calls()[0];
+    EXPECT_EQ(text.Op, TCanvasOp::TextRect);
+    EXPECT_EQ(text.Rect, Rect(10, 20, 90, 40));
+    EXPECT_EQ(text.Pos, Point(11, 21));
+    EXPECT_EQ(text.Text, "7");
+    EXPECT_EQ(text.BrushColor, selected ? clHighlight : clWindow);
+    EXPECT_EQ(text.FontColor, selected ? clHighlightText : clWindowText);
+    EXPECT_EQ(text.PenColor, clRed);
+    EXPECT_EQ(canvas.Brush()->Color(), clWindow);
+    EXPECT_EQ(canvas.Font()->Color(), clWindowText);
+  }
+  DefaultPropertyListDrawValue("7", nullptr, Rect(0, 0, 1, 1), true);  // no canvas: nothing
 }
 
 }  // namespace

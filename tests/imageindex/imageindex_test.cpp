@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 
 #include "CVCommonLibD10/CVCommonTypes.h"
 #include "editors/CVCommonImageIndexProperty.h"
@@ -170,6 +171,9 @@ struct WalkCase {
   std::vector<Level> chain;  // chain[0] is selected, chain[i + 1] owns chain[i]
   char expected;             // 'A', 'B' or 0 for none
 };
+void PrintTo(const WalkCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OwnerWalk : public ImageIndexEditor, public testing::WithParamInterface<WalkCase> {};
 
@@ -242,6 +246,9 @@ struct SelectionCase {
   std::string yields;  // per selected object: 'A', 'B' or '-' for none
   char expected;
 };
+void PrintTo(const SelectionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SelectionAgreement : public ImageIndexEditor,
                            public testing::WithParamInterface<SelectionCase> {};
@@ -499,6 +506,9 @@ struct RowCase {
   bool differ;
   bool picture;
 };
+void PrintTo(const RowCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RowPaint : public ImageIndexEditor, public testing::WithParamInterface<RowCase> {};
 
@@ -543,6 +553,75 @@ INSTANTIATE_TEST_SUITE_P(Table, RowPaint,
                                          RowCase{"ValuesDiffer", 16, true, false},
                                          RowCase{"NoList", 0, false, false},
                                          RowCase{"ListTooTall", 17, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// PropDrawValue hands its entry drawing the selected flag set, whatever flag the row has:
+// the value text is highlighted exactly when the row shows a picture.
+TEST_P(RowPaint, TheValueIsDrawnAsASelectedEntryWhateverTheRowsFlag) {
+  const RowCase& c = GetParam();
+  TImageList* list = c.imageHeight ? List(3, c.imageHeight) : nullptr;
+  THolder* x = Holder(list);
+  THolder* y = Holder(list);
+  x->ImageIndex = 1;
+  y->ImageIndex = c.differ ? 2 : 1;
+  Select({x, y});
+  for (const bool rowSelected : {false, true}) {
+    SCOPED_TRACE(rowSelected ? "row selected" : "row not selected");
+    TCanvas canvas;
+    ide.inspector().DrawRow("ImageIndex", &canvas, Rect(0, 0, 80, 18), Rect(80, 0, 200, 18),
+                            rowSelected);
+    auto valueCalls = After(canvas, 3);  // after the value cell's fill
+    ASSERT_FALSE(valueCalls.empty());
+    const TCanvasCall& text = valueCalls.back();
+    EXPECT_EQ(text.Op, TCanvasOp::TextRect);
+    EXPECT_EQ(text.BrushColor, c.picture ? clHighlight : clWindow);
+    EXPECT_EQ(text.FontColor, c.picture ? clHighlightText : clWindowText);
+    // The picture's cell keeps the value cell's background.
+    if (c.picture) {
+      EXPECT_EQ(valueCalls[0].BrushColor, clWindow);
+    }
+  }
+}
+
+// ListDrawValue hands the selected flag on as it came in, with a picture or without.
+struct FlagCase {
+  const char* name;
+  const char* text;
+  bool withList;
+  bool selected;
+};
+void PrintTo(const FlagCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EntryFlag : public ImageIndexEditor, public testing::WithParamInterface<FlagCase> {};
+
+TEST_P(EntryFlag, TheTextIsHighlightedExactlyWhenTheEntryIsSelected) {
+  const FlagCase& c = GetParam();
+  Select({Holder(c.withList ? List(3) : nullptr)});
+  TCanvas canvas;
+  canvas.Brush()->SetColor(clWindow);
+  canvas.Font()->SetColor(clWindowText);
+  IntfPtr<TPropertyEditor> e = Editor();
+  Cast(e)->ListDrawValue(c.text, &canvas, Rect(0, 0, 100, 20), c.selected);
+  const auto& calls = canvas.Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().Op, TCanvasOp::TextRect);
+  EXPECT_EQ(calls.back().BrushColor, c.selected ? clHighlight : clWindow);
+  EXPECT_EQ(calls.back().FontColor, c.selected ? clHighlightText : clWindowText);
+  for (std::size_t i = 0; i + 1 < calls.size(); ++i)
+    EXPECT_EQ(calls[i].BrushColor, clWindow) << CanvasOpName(calls[i].Op);
+  EXPECT_EQ(canvas.Brush()->Color(), clWindow);
+  EXPECT_EQ(canvas.Font()->Color(), clWindowText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EntryFlag,
+                         testing::Values(FlagCase{"PictureSelected", "2", true, true},
+                                         FlagCase{"PictureNotSelected", "2", true, false},
+                                         FlagCase{"TextOnlySelected", "x", true, true},
+                                         FlagCase{"TextOnlyNotSelected", "x", true, false},
+                                         FlagCase{"NoListSelected", "1", false, true},
+                                         FlagCase{"NoListNotSelected", "1", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImageIndexEditor, DropDownStacksMeasuredEntriesAndHighlightsTheSelectedOne) {

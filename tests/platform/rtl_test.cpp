@@ -2,6 +2,8 @@
 // properties, string conversion and replacement, and the unit counters.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "rtl/classes.h"
 #include "rtl/packages.h"
 #include "rtl/resources.h"
@@ -41,8 +43,11 @@ IMPLEMENT_CLASS(TSquare);
 TEST(Interfaces, QueryWalksParentsAndCountsReferences) {
   gDestroyed = 0;
   {
-    IntfPtr<ISquare> sq = AsIntf<ISquare>(New<TSquare>());
-    EXPECT_EQ(static_cast<TSquare*>(nullptr), nullptr);
+    TSquare* object = New<TSquare>();
+    EXPECT_EQ(object->RefCount(), 0);  // constructed, not yet referenced
+    IntfPtr<ISquare> sq = AsIntf<ISquare>(object);
+    EXPECT_EQ(sq.get(), static_cast<ISquare*>(object));
+    EXPECT_EQ(object->RefCount(), 1);
     IntfPtr<IShape> shape;
     ASSERT_TRUE(Supports(sq, shape));
     EXPECT_EQ(shape->Sides(), 4);
@@ -50,6 +55,12 @@ TEST(Interfaces, QueryWalksParentsAndCountsReferences) {
     EXPECT_EQ(named->Title(), "square");
     IntfPtr<IInterface> unknown = As<IInterface>(named);
     EXPECT_TRUE(unknown);
+    EXPECT_EQ(object->RefCount(), 4);  // one per reference held
+    {
+      IntfPtr<IShape> copy = shape;
+      EXPECT_EQ(object->RefCount(), 5);
+    }
+    EXPECT_EQ(object->RefCount(), 4);
     EXPECT_FALSE(Supports<IUnrelated>(sq));
     EXPECT_THROW(As<IUnrelated>(sq), EIntfCastError);
     EXPECT_EQ(gDestroyed, 0);
@@ -187,6 +198,11 @@ struct ReplaceCase {
   TReplaceFlags flags;
   const char* expected;
 };
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+  *os << "'" << c.text << "' '" << c.pattern << "' to '" << c.replacement << "'"
+      << (c.flags.Contains(rfReplaceAll) ? " all" : " first")
+      << (c.flags.Contains(rfIgnoreCase) ? " ignoring case" : "");
+}
 
 class StringReplaceTest : public testing::TestWithParam<ReplaceCase> {};
 
@@ -212,6 +228,9 @@ struct IntCase {
   bool ok;
   int value;
 };
+void PrintTo(const IntCase& c, std::ostream* os) {
+  *os << "'" << c.text << "'";
+}
 
 class StrToIntTest : public testing::TestWithParam<IntCase> {};
 

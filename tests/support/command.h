@@ -33,8 +33,8 @@ inline CommandRun Idehost(const std::vector<std::string>& args) {
   const fs::path err = fs::temp_directory_path() / ("idehost-err-" + std::to_string(::getpid()) +
                                                     "-" + std::to_string(++serial));
   std::string cmd = ShellQuote((fs::path(IDE_BIN_DIR) / "idehost").string());
-  for (const auto& a : args) cmd += " " + ShellQuote(a);
-  cmd += " 2>" + ShellQuote(err.string());
+  for (const auto& a : args) cmd.append(" ").append(ShellQuote(a));
+  cmd.append(" 2>").append(ShellQuote(err.string()));
   CommandRun r{};
   FILE* pipe = popen(cmd.c_str(), "r");
   char buf[4096];

@@ -166,6 +166,41 @@ TEST_F(FormSource, FillsPlaceholdersInOrderAndNeverSearchesTheList) {
        "A",
        {"%FormIdent", "%ModuleIdent"},
        "  %FormIdent,\r\n  %ModuleIdent;\r\n"},
+      {"an ancestor holding the module placeholder is altered",
+       kDelphi,
+       "Mod",
+       "F",
+       "%ModuleIdent",
+       {},
+       "  TF= class(TMod)"},
+      {"a module holding the ancestor placeholder keeps it",
+       kDelphi,
+       "%AncestorIdent",
+       "F",
+       "A",
+       {},
+       "unit %AncestorIdent;"},
+      {"a module holding the list placeholder gets the list",
+       kDelphi,
+       "%IncludeList",
+       "F",
+       "A",
+       {"L"},
+       "unit L;\r\n;"},
+      {"the module placeholder matches in any letter case",
+       kDelphi,
+       "Mod",
+       "%moduleIDENT",
+       "A",
+       {},
+       "  TMod= class(TA)"},
+      {"the list placeholder matches in any letter case",
+       kBuilder,
+       "U",
+       "%includelist",
+       "A",
+       {"L"},
+       "T#include \"L\"\r\n *#include \"L\"\r\n;"},
       {"builder identifiers", kBuilder, "MyUnit", "MyForm", "Base", {}, "#include \"MyUnit.h\""},
       {"builder constructor",
        kBuilder,
@@ -192,15 +227,22 @@ TEST_F(FormSource, FillsPlaceholdersInOrderAndNeverSearchesTheList) {
 TEST_F(FormSource, StartsAgainFromTheTemplateOnEveryCall) {
   SetPersonality(kDelphi);
   IntfPtr<IOTAFile> file = MakeFile("Unit1", "Form1", "Form", kDelphiDefaults);
-  EXPECT_EQ(file->GetAge(), -1.0);
-  const std::string first = file->GetSource();
-  EXPECT_EQ(file->GetSource(), first);
-  // The personality and the list are read at the moment of the call.
+  const std::string delphi = ReadFixture("delphi_default.pas");
+  EXPECT_EQ(file->GetSource(), delphi);
+  EXPECT_EQ(file->GetSource(), delphi);
+  // The list and the personality are read at the moment of the call, into a fresh template.
+  FList.Add("Ninth");
+  const std::string ninth = file->GetSource();
+  EXPECT_NE(ninth, delphi);
+  EXPECT_EQ(ninth, Source(kDelphi, "Unit1", "Form1", "Form", With(kDelphiDefaults, "Ninth")));
   SetPersonality(kBuilder);
   FList.Clear();
   FList.Add("vcl.h");
   EXPECT_EQ(file->GetSource(), ReadFixture("builder_default.cpp"));
-  EXPECT_EQ(file->GetAge(), -1.0);
+  SetPersonality(kDelphi);
+  FList.Clear();
+  for (const std::string& unit : kDelphiDefaults) FList.Add(unit);
+  EXPECT_EQ(file->GetSource(), delphi);
 }
 
 TEST_F(FormSource, DelphiOutputKeepsLine21AndEndsWithoutALineBreak) {
@@ -209,7 +251,8 @@ TEST_F(FormSource, DelphiOutputKeepsLine21AndEndsWithoutALineBreak) {
                               std::string(65, ' ') + "\r\n{$R *.dfm}"));
   EXPECT_TRUE(text.ends_with("\r\nend." + std::string(62, ' ')));
   const std::string builder = Source(kBuilder, "Unit1", "Form1", "Form", kBuilderDefaults);
-  EXPECT_TRUE(builder.ends_with("}" + std::string(65, ' ') + "\r\n//" + std::string(64, '-')));
+  const std::string pad(65, ' ');
+  EXPECT_TRUE(builder.ends_with("}" + pad + "\r\n//" + std::string(64, '-')));
 }
 
 TEST_F(FormSource, DefaultTablesAreExportedUnderTheirOwnNames) {

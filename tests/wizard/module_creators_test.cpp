@@ -196,6 +196,23 @@ TEST_F(ModuleCreators, AreFreedWithTheirLastReferenceAndTheirSourceOutlivesThem)
   EXPECT_EQ(gDestroyed, 1);
 }
 
+TEST_F(ModuleCreators, TheFormSourceIsANewFileReadingTheCreatorsOwnList) {
+  SetPersonality(kDelphi);
+  auto* creator = static_cast<TCustomFormCreator*>(
+      TCommonWizardModuleCreatorClass::Of<TCustomFormCreator>().Create());
+  IntfPtr<IOTAModuleCreator> hold = AsIntf<IOTAModuleCreator>(creator);
+  IntfPtr<IOTAFile> file = creator->NewImplSource("Unit1", "Form1", "Panel");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->GetAge(), -1.0);  // no date: a file that does not exist yet
+  // Not a copy: what the creator's list holds when the source is asked for goes in.
+  creator->List().Add("Later");
+  EXPECT_THAT(file->GetSource(), testing::HasSubstr("  Extra,\r\n  Later;\r\n"));
+  creator->List().Clear();
+  creator->List().Add("Only");
+  EXPECT_THAT(file->GetSource(),
+              testing::HasSubstr("uses" + std::string(62, ' ') + "\r\n  Only;\r\n"));
+}
+
 TEST(ModuleCreatorsOutsideAnIde, UseBuilderDefaultsAndHaveNoOwner) {
   ASSERT_FALSE(BorlandIDEServices);
   TOpenCreator* creator = New<TOpenCreator>();

@@ -1,6 +1,7 @@
 #include "collection/LumoCollectionEditor.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "rtl/resources.h"
 #include "rtl/sysutils.h"
@@ -185,6 +186,19 @@ class TListUpdate {
   TListItems* FItems;
 };
 
+// Runs body, then finish on every way out: when body raises, finish runs and the exception
+// passes on. Unlike a guard's destructor, finish may raise itself.
+template <class Body, class Finish>
+void TryFinally(Body&& body, Finish&& finish) {
+  try {
+    body();
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
 std::string DisplayText(TLumoCollection* collection, int index) {
   return WideToAnsi(collection->GetItem(index)->GetDisplayText());
 }
@@ -232,7 +246,12 @@ void TFormLumoCollectionEditor::ItemsModified(IDesigner*) {
 }
 
 void TFormLumoCollectionEditor::ListviewGone() {
-  if (EditorList && FListview) EditorList->ListviewDestroying(FListview, false);
+  // A collection outside any list view has this window alone to close (once).
+  if (!FListview) {
+    if (FCollection) Detach();
+    return;
+  }
+  if (EditorList) EditorList->ListviewDestroying(FListview, false);
   FListview = nullptr;
   FCollection = nullptr;
 }
@@ -275,61 +294,63 @@ void TFormLumoCollectionEditor::FormClose(TObject*, TCloseAction& action) {
 
 void TFormLumoCollectionEditor::ActionNewItemExecute(TObject*) {
   if (!FCollection) return;
-  auto finish = [this] {
-    FCollection->EndChanges(true);
-    Rebuild();
-    InvalidateOwnerListview();
-  };
   FCollection->BeginChanges(false);
-  try {
-    FCollection->Add(nullptr);
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+  TryFinally([this] { FCollection->Add(nullptr); },
+             [this] {
+               FCollection->EndChanges(true);
+               Rebuild();
+               InvalidateOwnerListview();
+             });
 }
 
 void TFormLumoCollectionEditor::ActionDeleteItemExecute(TObject*) {
   if (!FCollection) return;
   if (Designer()) Designer()->SetSelections(nullptr);
   int position = -1;
-  auto finish = [this, &position] {
-    FCollection->EndChanges(false);
-    Rebuild();
-    TListItems* rows = ListView1->Items();
-    if (position >= 0 && rows->Count() > 0)
-      rows->Item(std::min(position, rows->Count() - 1))->SetSelected(true);
-  };
   FCollection->BeginChanges(true);
-  try {
-    if (TListItem* first = ListView1->Selected()) position = first->Index();
-    TListItems* rows = ListView1->Items();
-    for (int i = rows->Count() - 1; i >= 0; --i)
-      if (rows->Item(i)->Selected()) FCollection->Delete(i);
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+  TryFinally(
+      [this, &position] {
+        if (TListItem* first = ListView1->Selected()) position = first->Index();
+        TListItems* rows = ListView1->Items();
+        for (int i = rows->Count() - 1; i >= 0; --i)
+          if (rows->Item(i)->Selected()) FCollection->Delete(i);
+      },
+      [this, &position] {
+        FCollection->EndChanges(false);
+        Rebuild();
+        TListItems* rows = ListView1->Items();
+        if (position >= 0 && rows->Count() > 0)
+          rows->Item(std::min(position, rows->Count() - 1))->SetSelected(true);
+      });
 }
 
 void TFormLumoCollectionEditor::ActionUpItemExecute(TObject*) {
-  if (!FCollection || ListView1->SelCount() != 1) return;
-  const int i = ListView1->Selected()->Index();
-  if (i == 0) return;
-  FCollection->Exchange(i, i - 1);
-  Rebuild();
-  ListView1->Items()->Item(i - 1)->SetSelected(true);
+  MoveSelectedItem(-1);
 }
 
 void TFormLumoCollectionEditor::ActionDownItemExecute(TObject*) {
+  MoveSelectedItem(+1);
+}
+
+void TFormLumoCollectionEditor::MoveSelectedItem(int step) {
   if (!FCollection || ListView1->SelCount() != 1) return;
-  const int i = ListView1->Selected()->Index();
-  if (i >= ListView1->Items()->Count() - 1) return;
-  FCollection->Exchange(i, i + 1);
+  const int from = ListView1->Selected()->Index();
+  const int to = from + step;
+  if (to < 0 || to >= ListView1->Items()->Count()) return;
+  FCollection->Exchange(from, to);
   Rebuild();
-  ListView1->Items()->Item(i + 1)->SetSelected(true);
+  ListView1->Items()->Item(to)->SetSelected(true);
+}
+
+void TFormLumoCollectionEditor::RefillKeepingSelection() {
+  TListItems* rows = ListView1->Items();
+  std::vector<int> selected;
+  for (int i = 0; i < rows->Count(); ++i)
+    if (rows->Item(i)->Selected()) selected.push_back(i);
+  Rebuild();
+  TListUpdate update(FListUpdating, rows);
+  for (int i : selected)
+    if (i < rows->Count()) rows->Item(i)->SetSelected(true);
 }
 
 void TFormLumoCollectionEditor::ListView1Resize(TObject*) {
@@ -339,9 +360,13 @@ void TFormLumoCollectionEditor::ListView1Resize(TObject*) {
 
 void TFormLumoCollectionEditor::ListView1Change(TObject*, TListItem*, TItemChange change) {
   if (ComponentState().Contains(csDestroying)) return;
+  const bool feedback = change == ctState && !FListUpdating && FCollection && Designer();
+  // The collection changed before its ItemsModified arrived: the rows no longer stand for
+  // the items, so refill first and hand the designer only items that exist.
+  if (feedback && ListView1->Items()->Count() != FCollection->GetCount()) RefillKeepingSelection();
   const int selected = ListView1->SelCount();
   StatusBar1->Panels()->Items(0)->SetText("Selected: " + IntToStr(selected));
-  if (change == ctState && !FListUpdating && FCollection && Designer()) {
+  if (feedback) {
     if (selected == 0) {
       Designer()->SelectComponent(FCollection);
     } else if (selected == 1) {

@@ -138,6 +138,11 @@ class PACKAGE_API TFormLumoCollectionEditor : public TDesignWindow {
   void ListviewGone();
   // Hides and releases this window alone and drops its references.
   void Detach();
+  // Up (step -1) and down (+1): exchanges the one selected item with its neighbour and
+  // keeps it selected.
+  void MoveSelectedItem(int step);
+  // Refills the list and selects again the selected rows that still have an item.
+  void RefillKeepingSelection();
 };
 
 namespace LumoCollectionEditor {

@@ -35,7 +35,7 @@ PLATFORM_API void DefaultPropertyDrawName(TPropertyEditor* prop, TCanvas* canvas
 // from (left + 1, top + 1).
 PLATFORM_API void DefaultPropertyDrawValue(TPropertyEditor* prop, TCanvas* canvas,
                                            const TRect& rect);
-// One drop-down entry's text, clipped to rect, from (left + 1, top + 1). The inspector sets
-// the colours of a selected entry before it asks for the drawing.
+// One drop-down entry's text, clipped to rect, from (left + 1, top + 1). A selected entry is
+// drawn on clHighlight in clHighlightText; the canvas's colours are put back afterwards.
 PLATFORM_API void DefaultPropertyListDrawValue(const std::string& value, TCanvas* canvas,
                                                const TRect& rect, bool selected);
