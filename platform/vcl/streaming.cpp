@@ -13,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "rtl/collections.h"
@@ -1697,6 +1698,9 @@ class Reader {
     const TCollectionAccess* access =
         collection ? CollectionAccessOf(collection->ClassType()) : nullptr;
     if (!access) Refuse("Property is not a collection");
+    // Read once: a second read would free items the first made, which are waiting for their
+    // references and records.
+    if (!FReadCollections.insert(collection).second) Refuse("The collection is given twice");
     ScopedCollectionUpdate update(access, collection);
     access->Clear(collection);
     std::vector<FItem>& items = v.Items;
@@ -1801,6 +1805,7 @@ class Reader {
   NameTable FByName;
   bool FIndexed = false;
   std::unordered_map<TClass, std::vector<const TBinaryProperty*>> FBinaries;
+  std::unordered_set<const TPersistent*> FReadCollections;
   std::vector<PPropInfo> FFields;  // the root's object properties a component may fill
   bool FFieldsKnown = false;
 };
@@ -2064,7 +2069,10 @@ class Writer {
         const std::size_t i = static_cast<std::size_t>(s - slots.data());
         done[i] = true;
         if (s->Kind == SlotKind::Collection) {
-          WriteCollection(obj, *s, &p, indent);
+          if (p.Applied)
+            WriteCollection(obj, *s, &p, indent);
+          else
+            WriteRecorded(p, indent);  // one the collection did not take
           continue;
         }
         const std::string key = SlotKey(obj, *s, FNames);

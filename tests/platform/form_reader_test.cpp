@@ -203,6 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "out of range", false},
         BadForm{"HexBeyondInt64", "object F: TReaderForm\n Left = $FFFFFFFFFFFFFFFFF\nend\n",
                 "is not a valid number", false},
+        BadForm{"CollectionGivenTwice",
+                "object F: TReaderForm\n object List: TListView\n  Columns = <\n   item\n   end>\n"
+                "  Columns = <>\n end\nend\n",
+                "line 6, column 3: List.Columns: The collection is given twice", false},
         BadForm{"DuplicateName",
                 "object F: TReaderForm\n object List: TListView\n end\n object List: TToolBar\n "
                 "end\nend\n",

@@ -226,6 +226,29 @@ TEST(DesignSession, ForgetsAFreedComponentsKeptValues) {
               HasSubstr(CRLF("    Anchors = [akLeft, akTop]\n    object List1: TListView\n")));
 }
 
+// A collection given twice is read once; the second stays as read (it freed the items
+// the first made, whose records the session still held).
+TEST(DesignSession, ReadsACollectionOnce) {
+  const std::string text = CRLF(
+      "object Form1: TSampleForm\n"
+      "  object Thing1: TSampleThing\n"
+      "    Items = <\n"
+      "      item\n"
+      "        Caption = 'kept'\n"
+      "      end>\n"
+      "    Items = <\n"
+      "      item\n"
+      "      end>\n"
+      "  end\n"
+      "end\n");
+  auto form = NewSampleForm();
+  ReadComponentText(text, form.get(), Session());
+  auto* thing = ObjectAs<TSampleThing>(form->FindComponent("Thing1"));
+  ASSERT_EQ(thing->Items->Count(), 1);
+  EXPECT_EQ(static_cast<TSampleItem*>(thing->Items->Items(0))->Caption, "kept");
+  EXPECT_EQ(WriteComponentText(form.get()), text);
+}
+
 TEST(DesignSession, KeepsTheLineEndingsOfTheFile) {
   auto form = NewSampleForm();
   ReadComponentText(kLazarusForm, form.get(), Session());
