@@ -2063,7 +2063,13 @@ class Writer {
       for (const FProp& p : *recorded) {
         const Slot* s = SlotCache::Find(slots, p.Name);
         if (!s) {
-          WriteRecorded(p, indent);  // a property this host does not know
+          // A property this host does not know, or the older form of binary data, which a
+          // change of that data supersedes.
+          const Slot* newer = Superseding(slots, p.Name);
+          if (newer && !untouched(static_cast<std::size_t>(newer - slots.data()),
+                                  SlotKey(obj, *newer, FNames)))
+            continue;
+          WriteRecorded(p, indent);
           continue;
         }
         const std::size_t i = static_cast<std::size_t>(s - slots.data());
@@ -2093,6 +2099,17 @@ class Writer {
       if (untouched(i, key)) continue;  // as it was read, where the file left it out
       if (Stored(obj, s, key, defaults)) WriteValue(obj, s, s.Name, indent);
     }
+  }
+
+  // The binary slot whose data the published property of that name held in older files.
+  static const Slot* Superseding(const std::vector<Slot>& slots, std::string_view name) {
+    for (const Slot& s : slots) {
+      if (s.Kind != SlotKind::Binary || !s.Binary->Replaces) continue;
+      const std::size_t dot = s.Name.rfind('.');
+      const std::string prefix = dot == std::string::npos ? "" : s.Name.substr(0, dot + 1);
+      if (SameText(prefix + s.Binary->Replaces, name)) return &s;
+    }
+    return nullptr;
   }
 
   void WriteValue(TObject* obj, const Slot& s, std::string_view name, int indent) {

@@ -249,6 +249,34 @@ TEST(DesignSession, ReadsACollectionOnce) {
   EXPECT_EQ(WriteComponentText(form.get()), text);
 }
 
+// Pictures of an older file (hex text in ImageData) stay as they were until the session
+// changes them; then the bitmap strip takes their place.
+TEST(DesignSession, KeepsOlderPicturesUntilTheyChange) {
+  const std::string text = CRLF(
+      "object Form1: TSampleForm\n"
+      "  object Images: TImageList\n"
+      "    Width = 1\n"
+      "    Height = 1\n"
+      "    ImageData = 'FF000000'\n"
+      "  end\n"
+      "end\n");
+  auto form = NewSampleForm();
+  ReadComponentText(text, form.get(), Session());
+  EXPECT_EQ(WriteComponentText(form.get()), text);
+  auto* images = ObjectAs<TImageList>(form->FindComponent("Images"));
+  ASSERT_EQ(images->Count(), 1);
+  images->AddFilled(0xFFFFFFFF);
+  EXPECT_EQ(WriteComponentText(form.get()),
+            CRLF("object Form1: TSampleForm\n"
+                 "  object Images: TImageList\n"
+                 "    Width = 1\n"
+                 "    Height = 1\n"
+                 "    Bitmap = {\n"
+                 "      494C5331010000000100000002000000FF000000FFFFFFFF}\n"
+                 "  end\n"
+                 "end\n"));
+}
+
 TEST(DesignSession, KeepsTheLineEndingsOfTheFile) {
   auto form = NewSampleForm();
   ReadComponentText(kLazarusForm, form.get(), Session());
