@@ -977,6 +977,7 @@ struct Slot {
   PPropInfo Prop = nullptr;     // null for a binary property
   const TBinaryProperty* Binary = nullptr;
   SlotKind Kind = SlotKind::Ordinal;
+  bool Unstored = false;  // written only where the file had it
 };
 
 bool IsStringKind(TTypeKind k) {
@@ -1022,8 +1023,9 @@ class SlotCache {
       return false;
     };
     for (PPropInfo p : GetPropList(cls)) {
-      if (GetPropInfo(cls, p->Name) != p || replaced(p->Name) || Unstored(cls, p->Name)) continue;
+      if (GetPropInfo(cls, p->Name) != p || replaced(p->Name)) continue;
       Slot s;
+      s.Unstored = Unstored(cls, p->Name);
       s.Name = prefix + p->Name;
       s.Path = path;
       s.Prop = p;
@@ -2084,6 +2086,8 @@ class Writer {
         const std::string key = SlotKey(obj, *s, FNames);
         if (untouched(i, key)) {
           WriteRecorded(p, indent);
+        } else if (s->Unstored) {
+          WriteValue(obj, *s, p.Name, indent);  // where the file had it, as it is now
         } else if (Stored(obj, *s, key, defaults)) {
           WriteValue(obj, *s, p.Name, indent);
         }
@@ -2095,6 +2099,7 @@ class Writer {
         WriteCollection(obj, s, nullptr, indent);
         continue;
       }
+      if (s.Unstored) continue;
       const std::string key = SlotKey(obj, s, FNames);
       if (untouched(i, key)) continue;  // as it was read, where the file left it out
       if (Stored(obj, s, key, defaults)) WriteValue(obj, s, s.Name, indent);

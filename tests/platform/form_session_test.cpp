@@ -277,6 +277,28 @@ TEST(DesignSession, KeepsOlderPicturesUntilTheyChange) {
                  "end\n"));
 }
 
+// A value that follows from another (a font's Size from its Height) is written only where
+// the file had it, and then as it is now, so it cannot undo a change of the other.
+TEST(DesignSession, WritesAFollowingValueWhereTheFileHadIt) {
+  const std::string text = CRLF(
+      "object Form1: TSampleForm\n"
+      "  Font.Height = -11\n"
+      "  Font.Size = 8\n"
+      "end\n");
+  auto form = NewSampleForm();
+  ReadComponentText(text, form.get(), Session());
+  EXPECT_EQ(WriteComponentText(form.get()), text);
+  form->Font()->SetHeight(-16);
+  const std::string saved = WriteComponentText(form.get());
+  EXPECT_THAT(saved, HasSubstr(CRLF("  Font.Height = -16\n  Font.Size = ")));
+  auto again = NewSampleForm();
+  ReadComponentText(saved, again.get(), Session());
+  EXPECT_EQ(again->Font()->Height(), -16);
+  auto fresh = NewSampleForm();
+  fresh->Font()->SetHeight(-16);
+  EXPECT_THAT(WriteComponentText(fresh.get()), testing::Not(HasSubstr("Font.Size")));
+}
+
 TEST(DesignSession, KeepsTheLineEndingsOfTheFile) {
   auto form = NewSampleForm();
   ReadComponentText(kLazarusForm, form.get(), Session());
