@@ -1977,6 +1977,9 @@ class Writer {
   void EndLine() { FOut += FEol; }
 
   void WriteComponent(TComponent* c, int indent) {
+    if (indent / 2 > kMaxFormNesting)
+      throw EWriteError("Cannot write " + c->Name() + ": components nested deeper than " +
+                        IntToStr(kMaxFormNesting) + " levels do not read back");
     const ObjRecord* rec = RecordOf(c);
     auto* standIn = ObjectAs<TUnknownComponent>(c);
     const Head kind = rec ? rec->Node->Kind : Head::Object;
@@ -2035,15 +2038,24 @@ class Writer {
     return s.Kind == SlotKind::Ordinal ? std::string(8, '\0') : std::string();
   }
 
+  // The class's published Action object property, or null.
+  PPropInfo ActionPropOf(TClass cls) {
+    auto it = FActionProps.find(cls);
+    if (it != FActionProps.end()) return it->second;
+    PPropInfo p = GetPropInfo(cls, "Action");
+    if (p && (p->PropType->Kind != tkClass || !p->GetObj)) p = nullptr;
+    FActionProps.emplace(cls, p);
+    return p;
+  }
+
   // Whether a value is stored: it differs from the default, is not the root's field of
   // the component of that name, and is not what the object takes from its action.
   bool Stored(TObject* obj, const Slot& s, const std::string& key, TObject* defaults) {
     if (s.Kind == SlotKind::Reference && obj == FRoot && s.Path.empty() && SameText(key, s.Name))
       return false;
     if (s.Path.empty() && s.Kind != SlotKind::Collection) {
-      if (PPropInfo actionProp = GetPropInfo(obj->ClassType(), "Action");
-          actionProp && actionProp->PropType->Kind == tkClass && actionProp->GetObj &&
-          !SameText(s.Name, "Action"))
+      if (PPropInfo actionProp = ActionPropOf(obj->ClassType());
+          actionProp && !SameText(s.Name, "Action"))
         if (TObject* action = actionProp->GetObj(obj)) {
           const Slot* linked = SlotCache::Find(FSlots.Of(action->ClassType()), s.Name);
           if (linked && linked->Kind == s.Kind && SlotKey(action, *linked, FNames) == key)
@@ -2261,6 +2273,7 @@ class Writer {
   std::string FOut;
   SlotCache FSlots;
   std::unordered_map<TClass, TObject*> FDefaults;
+  std::unordered_map<TClass, PPropInfo> FActionProps;
   std::unordered_map<const TComponent*, int> FIndex;
   std::unordered_map<const TMenuItem*, TComponent*> FMenus;
   std::unordered_map<const TComponent*, std::vector<TComponent*>> FChildren;
@@ -2292,6 +2305,11 @@ void ReadComponentText(std::string_view text, TComponent* root, const TReadOptio
 }
 
 void ReadComponentFile(const std::string& fileName, TComponent* root, const TReadOptions& options) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fileName, ec))
+    throw EReadError(
+        fileName + ": " +
+        (std::filesystem::exists(fileName, ec) ? "not a regular file" : "no such form file"));
   std::ifstream in(fileName, std::ios::binary);
   std::string text;
   if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -197,6 +197,23 @@ TEST(FormWriter, WritesTheHeaderChildrenInCreationOrderAndNestedControls) {
   EXPECT_EQ(WriteComponentText(again.get()), text);
 }
 
+// What the reader would refuse to read back is not written.
+TEST(FormWriter, RefusesNestingTheReaderWouldRefuse) {
+  auto form = NewSampleForm();
+  TWinControl* parent = form.get();
+  for (int i = 0; i < kMaxFormNesting + 1; ++i) {
+    auto* bar = New<TToolBar>(form.get());
+    bar->SetName("Bar" + std::to_string(i));
+    bar->SetParent(parent);
+    parent = bar;
+  }
+  EXPECT_THROW(WriteComponentText(form.get()), EWriteError);
+  TObject::Free(form->FindComponent("Bar" + std::to_string(kMaxFormNesting)));
+  auto again = NewSampleForm();
+  ReadComponentText(WriteComponentText(form.get()), again.get());
+  EXPECT_EQ(again->ComponentCount(), kMaxFormNesting);
+}
+
 TEST(FormWriter, LeavesOutWhatAnObjectTakesFromItsAction) {
   auto form = NewSampleForm();
   auto* list = New<TActionList>(form.get());
@@ -350,7 +367,13 @@ TEST(FormFile, WritesThroughANewFileAndKeepsTheOldOneOnFailure) {
     ReadComponentFile((dir / "missing.dfm").string(), read.get());
     ADD_FAILURE() << "no error";
   } catch (const EReadError& e) {
-    EXPECT_THAT(e.Message(), HasSubstr("missing.dfm"));
+    EXPECT_EQ(e.Message(), (dir / "missing.dfm").string() + ": no such form file");
+  }
+  try {
+    ReadComponentFile((dir / "busy.dfm").string(), read.get());
+    ADD_FAILURE() << "no error";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), (dir / "busy.dfm").string() + ": not a regular file");
   }
   { std::ofstream(dir / "bad.dfm") << "object Form1: TSampleForm\n  Caption 'x'\nend\n"; }
   try {

@@ -104,7 +104,8 @@ struct TReadOptions {
 };
 
 // Objects and collections nest at most kMaxFormNesting levels deep; a deeper file is an
-// EReadError (it would otherwise exhaust the reader's stack).
+// EReadError (it would otherwise exhaust the reader's stack), and the writer refuses with
+// EWriteError components nested deeper than that.
 inline constexpr int kMaxFormNesting = 256;
 
 // Reads a form file's text into root: the file's top object must be of root's class (or
@@ -118,7 +119,7 @@ inline constexpr int kMaxFormNesting = 256;
 PLATFORM_API void ReadComponentText(std::string_view text, TComponent* root);
 PLATFORM_API void ReadComponentText(std::string_view text, TComponent* root,
                                     const TReadOptions& options);
-// Reads a form file; an unreadable file is an EReadError naming it.
+// Reads a form file; a missing, unreadable or not regular file is an EReadError naming it.
 PLATFORM_API void ReadComponentFile(const std::string& fileName, TComponent* root,
                                     const TReadOptions& options = {});
 
@@ -126,7 +127,9 @@ PLATFORM_API void ReadComponentFile(const std::string& fileName, TComponent* roo
 // into instance; false when the module has no such resource.
 PLATFORM_API bool ReadComponentResource(TComponent* instance, TClass cls);
 
-// The form file of root and the components it owns.
+// The form file of root and the components it owns. A design session's records live until
+// root is freed or read again; reading and writing one root from two threads at once is
+// not supported.
 PLATFORM_API std::string WriteComponentText(TComponent* root);
 // Writes it to fileName through a new file beside it that then replaces it, so a failure
 // (EWriteError naming the file) leaves the old file as it was.
