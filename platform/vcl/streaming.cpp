@@ -534,6 +534,8 @@ class Lexer {
       case Tok::Symbol:
         break;
     }
+    const auto c = static_cast<unsigned char>(t.Sym);
+    if (c < 32 || c >= 127) return "character #" + IntToStr(c);
     return std::string("'") + t.Sym + "'";
   }
 

@@ -207,6 +207,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "object F: TReaderForm\n object List: TListView\n  Columns = <\n   item\n   end>\n"
                 "  Columns = <>\n end\nend\n",
                 "line 6, column 3: List.Columns: The collection is given twice", false},
+        BadForm{"ControlCharacter", "object F: TReaderForm\n Left = \x1b\nend\n",
+                "line 2, column 9: property value expected but character #27 found", false},
+        BadForm{"OddBinaryData", "object F: TReaderForm\n Left = {0A0}\nend\n",
+                "line 2, column 9: binary data with an odd number of hex digits", false},
+        BadForm{"BinaryForANumber", "object F: TReaderForm\n Left = {0A}\nend\n",
+                "F.Left: Invalid property value: binary data for a property that holds none",
+                false},
+        BadForm{"UnclosedSet", "object F: TReaderForm\n FormStyle = [a\nend\n",
+                "line 3, column 1: ']' expected but 'end' found", false},
+        BadForm{"UnclosedCollection",
+                "object F: TReaderForm\n object List: TListView\n  Columns = <\n   item\n",
+                "line 5, column 1: 'end' expected but end of file found", false},
+        BadForm{"NestingOfLists",
+                "object F: TReaderForm\n Caption = ((((((((((((((((((((((((((((((((((((((((("
+                "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+                "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+                "(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((\n",
+                "nested deeper than 256 levels", false},
         BadForm{"DuplicateName",
                 "object F: TReaderForm\n object List: TListView\n end\n object List: TToolBar\n "
                 "end\nend\n",
