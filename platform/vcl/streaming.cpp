@@ -265,6 +265,13 @@ std::uint32_t GetU32(std::string_view in, std::size_t at) {
   return v;
 }
 
+// A pixel as the strip stores it: A, R, G, B.
+std::uint32_t GetPixel(std::string_view in, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(in[at + i]);
+  return v;
+}
+
 std::string WriteImageStrip(TObject* instance) {
   auto* list = static_cast<TCustomImageList*>(instance);
   const int count = list->Count();
@@ -303,8 +310,7 @@ void ReadImageStrip(TObject* instance, std::string_view bytes) {
   std::size_t at = 16;
   for (std::uint64_t y = 0; y < h; ++y)
     for (auto& image : images)
-      for (std::uint64_t x = 0; x < w; ++x, at += 4)
-        image[y * w + x] = __builtin_bswap32(GetU32(bytes, at));
+      for (std::uint64_t x = 0; x < w; ++x, at += 4) image[y * w + x] = GetPixel(bytes, at);
   list->SetWidth(static_cast<int>(w));
   list->SetHeight(static_cast<int>(h));
   list->Clear();
@@ -1987,9 +1993,9 @@ class Writer {
     const Head kind = rec ? rec->Node->Kind : Head::Object;
     Indent(indent);
     FOut += kind == Head::Inherited ? "inherited " : kind == Head::Inline ? "inline " : "object ";
-    std::string cls = standIn              ? standIn->FileClassName()
-                      : c == FRoot && FDoc ? FDoc->FileClass
-                                           : c->ClassName();
+    std::string cls = standIn && !standIn->FileClassName().empty() ? standIn->FileClassName()
+                      : c == FRoot && FDoc                         ? FDoc->FileClass
+                                                                   : c->ClassName();
     if (!c->Name().empty()) {
       FOut += c->Name();
       FOut += ": ";
