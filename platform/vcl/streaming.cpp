@@ -603,14 +603,13 @@ class Lexer {
     if (FText[FPos] == '$') {
       const std::size_t digits = ++FPos;
       while (FPos < FText.size() && HexValue(FText[FPos]) >= 0) ++FPos;
-      std::uint64_t v = 0;
+      std::int64_t v = 0;
       const auto [end, ec] = std::from_chars(FText.data() + digits, FText.data() + FPos, v, 16);
       if (digits == FPos || ec != std::errc() || end != FText.data() + FPos ||
           (IsAlpha(FPeekChar()) || IsDigit(FPeekChar())))
         Fail("'" + std::string(FText.substr(start, FPos - start)) + "' is not a valid number");
-      // Hex is the bit pattern of a 64-bit value, as $FFFFFFFFFFFFFFFF is -1.
       FTok.Kind = Tok::Integer;
-      FTok.Int = static_cast<std::int64_t>(negative ? 0 - v : v);
+      FTok.Int = negative ? -v : v;
       return;
     }
     while (FPos < FText.size() && IsDigit(FText[FPos])) ++FPos;

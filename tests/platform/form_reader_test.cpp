@@ -203,6 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "out of range", false},
         BadForm{"HexBeyondInt64", "object F: TReaderForm\n Left = $FFFFFFFFFFFFFFFFF\nend\n",
                 "is not a valid number", false},
+        BadForm{"HexBeyondInt64Max", "object F: TReaderForm\n Left = $8000000000000000\nend\n",
+                "'$8000000000000000' is not a valid number", false},
         BadForm{"CollectionGivenTwice",
                 "object F: TReaderForm\n object List: TListView\n  Columns = <\n   item\n   end>\n"
                 "  Columns = <>\n end\nend\n",
