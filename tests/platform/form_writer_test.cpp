@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <sstream>
 
@@ -212,6 +213,18 @@ TEST(FormWriter, RefusesNestingTheReaderWouldRefuse) {
   auto again = NewSampleForm();
   ReadComponentText(WriteComponentText(form.get()), again.get());
   EXPECT_EQ(again->ComponentCount(), kMaxFormNesting);
+}
+
+// A font of any height a form file gives has a size the writer can compare (it overflowed).
+TEST(FormWriter, FontsOfAnyHeight) {
+  TFont font;
+  font.SetHeight(-1895004128);
+  EXPECT_EQ(font.Size(), 1421253096);
+  font.SetHeight(std::numeric_limits<int>::min());
+  EXPECT_EQ(font.Size(), 1610612736);
+  EXPECT_EQ(font.CellHeight(), std::numeric_limits<int>::max());
+  font.SetSize(std::numeric_limits<int>::max());
+  EXPECT_EQ(font.Height(), std::numeric_limits<int>::min());
 }
 
 TEST(FormWriter, LeavesOutWhatAnObjectTakesFromItsAction) {
