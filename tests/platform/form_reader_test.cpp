@@ -119,6 +119,23 @@ TEST(FormReader, SetsAndStringListsAndNumbersByKind) {
   EXPECT_EQ(form->Top(), 16);
 }
 
+// Sizes at the ends of the integer range lay out without overflowing (the sum of two heights
+// wrapped, and a control below them went to the top).
+TEST(FormReader, LaysOutSizesAtTheEndsOfTheRange) {
+  auto form = NewForm();
+  ReadComponentText(
+      "object F: TReaderForm\n  Height = 2147483647\n"
+      "  object A: TToolBar\n    Align = alTop\n    Height = 2147483647\n  end\n"
+      "  object B: TToolBar\n    Align = alTop\n    Height = 2147483647\n  end\n"
+      "  object C: TToolBar\n    Align = alLeft\n    Width = -2147483648\n  end\n"
+      "end\n",
+      form.get());
+  auto* c = ObjectAs<TToolBar>(form->FindComponent("C"));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Top(), 2147483647);
+  EXPECT_EQ(c->Height(), 0);
+}
+
 struct BadForm {
   const char* Name;
   const char* Text;
