@@ -2359,6 +2359,10 @@ void WriteComponentFile(const std::string& fileName, TComponent* root) {
     throw EWriteError("Cannot write " + fileName + ": " + std::strerror(why));
   }
   std::error_code ec;
+  // The new file takes the old one's permissions.
+  const fs::file_status old = fs::status(fileName, ec);
+  if (!ec && fs::is_regular_file(old)) fs::permissions(temp, old.permissions(), ec);
+  ec.clear();
   fs::rename(temp, fileName, ec);
   if (ec) {
     std::error_code ignored;

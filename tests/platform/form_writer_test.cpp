@@ -355,8 +355,14 @@ TEST(FormFile, WritesThroughANewFileAndKeepsTheOldOneOnFailure) {
   form->SetCaption("saved");
   const auto file = dir / "Unit1.dfm";
   { std::ofstream(file) << "old"; }
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read);
   WriteComponentFile(file.string(), form.get());
   EXPECT_EQ(ReadFile(file), WriteComponentText(form.get()));
+  EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_write |
+                                                             std::filesystem::perms::group_read);
 
   auto read = NewSampleForm();
   ReadComponentFile(file.string(), read.get());
