@@ -8,8 +8,9 @@
 //     object Child: TClass
 //     end
 //   end
-// Values: integers (-12, $1F), floats (1.5, 2E3), identifiers (enumeration values, named
-// constants such as clBtnFace, True/False, component references, event method names),
+// Values: 64-bit integers (-12, $1F; hex up to the largest 64-bit integer), floats (1.5,
+// 2E3), identifiers (enumeration values, named constants such as clBtnFace, True/False,
+// component references or nil, event method names),
 // strings (quoted runs with '' for a quote and #nnn character codes between them, joined
 // with + across lines; #0..#255 is that byte, a larger code is the UTF-8 encoding of that
 // code point), sets [a, b], lists ( ... ) of values, collections <item ... end item ... end>,
@@ -17,17 +18,23 @@
 //
 // The writer writes the published properties (nested objects as Font.Name) that differ
 // from the defaults of a freshly made object of the same class, in property-table order,
-// then the registered binary properties; a property an object takes from its Action is not
-// written. Strings: printable ASCII quoted, control characters as #nnn, bytes above 127 as
-// they are when the whole string is UTF-8 and as #nnn otherwise; a string longer than 64
-// bytes goes on the following lines in pieces of 64 joined with +. Lists, collections and
-// binary data (32 bytes a line) go on lines of their own; children follow the properties
-// in creation order; two spaces indent each level; lines end with CR LF unless the form
+// then the registered binary properties. Not written: a property an object takes from its
+// Action, the root's fields (object properties named like the component they hold), and a
+// font's Size (it follows from Height). A form's defaults are a plain TForm's, since a form
+// class's own constructor reads its form file. Strings: printable ASCII quoted, control characters
+// as #nnn, bytes above 127 as they are when the whole string is UTF-8 and as #nnn otherwise; a
+// string longer than 64 bytes goes on the following lines in pieces of 64 joined with +. Lists,
+// collections and binary data (32 bytes a line) go on lines of their own; children follow the
+// properties in creation order; two spaces indent each level; lines end with CR LF unless the form
 // was read in a design session from a file whose lines end with LF.
 //
 // A design session (TReadOptions::KeepUnknown) keeps the file it read: the writer writes
 // each value the session did not change with the very text it was read from, in the
-// file's order, and keeps what the host does not know (see TUnknownComponent).
+// file's order (a changed one anew in its place, a newly set one after them), and keeps
+// what the host does not know (see TUnknownComponent). What the session did not change is
+// judged by the values once the read was done, so layout a control did on loading does
+// not count as a change. Objects and collection items keep their records while they live
+// (a freed component's go with it); children keep the file's order, new ones follow.
 #pragma once
 
 #include <cstdint>
