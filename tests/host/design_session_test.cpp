@@ -454,6 +454,28 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"NoUnit", "", "", "TForm"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A form holding components the host does not know opens; they can be selected and kept,
+// and a save writes them back as they were read.
+TEST_F(TempFolder, ComponentsTheHostDoesNotKnowAreKept) {
+  host::Ide ide;
+  ide.LoadDefaultPackages(IDE_BIN_DIR);
+  const std::string button =
+      "  object Button1: TButton\r\n"
+      "    Left = 8\r\n"
+      "    Caption = 'O''K'\r\n"
+      "    OnClick = Button1Click\r\n"
+      "  end\r\n";
+  WriteFile(Dir / "Unit1.dfm",
+            "object Form1: TForm1\r\n  Caption = 'Shop'\r\n" + button + "end\r\n");
+  DesignSession session(ide, Dir / "Unit1.dfm");
+  for (const char* line : {"select Button1", "drop TLumoListview", "save"})
+    session.Run(*host::script::ParseGesture(line));
+  const std::string saved = ReadFile(Dir / "Unit1.dfm");
+  EXPECT_THAT(saved,
+              testing::StartsWith("object Form1: TForm1\r\n  Caption = 'Shop'\r\n" + button));
+  EXPECT_THAT(saved, HasSubstr("  object LumoListview1: TLumoListview\r\n"));
+}
+
 TEST_F(TempFolder, AFormFileThatCannotBeReadOpensNothing) {
   host::Ide ide;
   ide.LoadDefaultPackages(IDE_BIN_DIR);
