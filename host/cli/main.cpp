@@ -4,6 +4,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "cli/design_command.h"
 #include "cli/new_module.h"
 #include "cli/report.h"
 #include "ide.h"
@@ -167,6 +168,8 @@ int main(int argc, char** argv) {
   create->add_option("--project", newOpt.Project, "the project folder (default: the current one)");
   create->add_option("--unit", newOpt.Unit, "the new unit's name (default: the next free UnitN)");
   create->add_option("--form", newOpt.Form, "the new form's name (default: the next free FormN)");
+  host::cli::DesignOptions designOpt;
+  auto* design = host::cli::AddDesignCommand(app, designOpt);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -174,6 +177,12 @@ int main(int argc, char** argv) {
   }
   try {
     if (*report) return RunReport(opt, language);
+    if (*design) {
+      designOpt.Json = opt.Json;
+      designOpt.Settings.ResourceLanguage = language;
+      designOpt.Settings.OpenProjectGroup = !opt.NoProjectGroup;
+      return host::cli::RunDesign(designOpt, std::cout, std::cerr);
+    }
     if (*create) {
       newOpt.Language = language;
       newOpt.OpenProjectGroup = !opt.NoProjectGroup;
