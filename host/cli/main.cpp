@@ -7,6 +7,7 @@
 #include "cli/design_command.h"
 #include "cli/new_module.h"
 #include "cli/report.h"
+#include "cli/serve_command.h"
 #include "ide.h"
 
 namespace {
@@ -170,6 +171,8 @@ int main(int argc, char** argv) {
   create->add_option("--form", newOpt.Form, "the new form's name (default: the next free FormN)");
   host::cli::DesignOptions designOpt;
   auto* design = host::cli::AddDesignCommand(app, designOpt);
+  host::cli::ServeOptions serveOpt;
+  auto* serve = host::cli::AddServeCommand(app, serveOpt);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -182,6 +185,12 @@ int main(int argc, char** argv) {
       designOpt.Settings.ResourceLanguage = language;
       designOpt.Settings.OpenProjectGroup = !opt.NoProjectGroup;
       return host::cli::RunDesign(designOpt, std::cout, std::cerr);
+    }
+    if (*serve) {
+      serveOpt.Json = opt.Json;
+      serveOpt.Settings.ResourceLanguage = language;
+      serveOpt.Settings.OpenProjectGroup = !opt.NoProjectGroup;
+      return host::cli::RunServe(serveOpt, std::cout, std::cerr);
     }
     if (*create) {
       newOpt.Language = language;
