@@ -67,6 +67,7 @@ export class Inspector {
     } else {
       const input = document.createElement('input');
       input.value = row.value;
+      input.setAttribute('value', row.value);
       input.setAttribute('aria-label', row.name);
       input.addEventListener('keydown', (e) => {
         if (e.key === 'Enter') {
@@ -74,6 +75,7 @@ export class Inspector {
           this.set(row.name, input.value);
         } else if (e.key === 'Escape') {
           input.value = row.value;
+      input.setAttribute('value', row.value);
         }
       });
       input.addEventListener('change', () => {
