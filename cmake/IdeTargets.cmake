@@ -105,6 +105,32 @@ function(add_ide_package name)
     ${ARG_RESOURCES})
 endfunction()
 
+# add_ide_host_library(<name> SOURCES ... [LINK ...] [INCLUDES <dir>...])
+#   A static library of the IDE's side (host/): whoever links it includes its headers by
+#   their path below host/ and reaches the platform; INCLUDES adds folders of its own.
+function(add_ide_host_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;INCLUDES" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/host)
+  if(ARG_INCLUDES)
+    target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
+  endif()
+  target_link_libraries(${name} PUBLIC platform ${ARG_LINK} ${CMAKE_DL_LIBS})
+  ide_embed_resources(${name})
+endfunction()
+
+# add_ide_program(<name> SOURCES ... [LINK ...] [NEEDS <target>...])
+#   A program of the IDE's side. NEEDS names the packages it loads at run time, so they are
+#   built with it.
+function(add_ide_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;NEEDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} platform)
+  if(ARG_NEEDS)
+    add_dependencies(${name} ${ARG_NEEDS})
+  endif()
+endfunction()
+
 # add_ide_test(<name> SOURCES ... [LINK ...] [NEEDS <target>...])
 #   A GoogleTest program registered with CTest. NEEDS names the packages it loads at run
 #   time, so they are built before it runs.

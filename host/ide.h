@@ -19,7 +19,7 @@ namespace host {
 
 struct IdeSettings {
   // The identifier of the current personality.
-  std::string Personality = "Delphi.Personality";
+  std::string Personality = kDelphiPersonality;
   // A fresh session has one project group with one active project; false starts with none.
   bool OpenProjectGroup = true;
   // The language of the IDE's own resource strings.

@@ -8,10 +8,6 @@ constinit TUnit Unit{"CVCommonWizardHelpers", nullptr, nullptr};
 }  // namespace CVCommonWizardHelpers
 
 namespace {
-constexpr const char* kDelphiNewCategory = "Borland.Delphi.New";
-constexpr const char* kBuilderNewCategory = "Borland.CBuilder.New";
-constexpr const char* kDelphiPersonality = "Delphi.Personality";
-
 IntfPtr<IOTAGalleryCategory> AddCategoryUnder(const char* parentId, const std::string& idString,
                                               const std::string& displayName) {
   IntfPtr<IOTAGalleryCategoryManager> manager = As<IOTAGalleryCategoryManager>(BorlandIDEServices);

@@ -71,11 +71,11 @@ void TCommonWizardModuleCreate::Execute() {
 IMPLEMENT_CLASS(TCommonWizardDelphiForm);
 TCommonWizardDelphiForm::~TCommonWizardDelphiForm() = default;
 std::string TCommonWizardDelphiForm::GetPersonality() {
-  return "Delphi.Personality";
+  return kDelphiPersonality;
 }
 
 IMPLEMENT_CLASS(TCommonWizardBuilderForm);
 TCommonWizardBuilderForm::~TCommonWizardBuilderForm() = default;
 std::string TCommonWizardBuilderForm::GetPersonality() {
-  return "CPlusPlusBuilder.Personality";
+  return kBuilderPersonality;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "loader/shared_object.h"
 #include "rtl/system.h"
 
 namespace host {
@@ -70,6 +71,39 @@ std::string LoaderMessage(const char* text, const std::filesystem::path& file) {
     s.erase(0, prefix.size());
   std::replace(s.begin(), s.end(), '\n', ' ');
   return s;
+}
+
+// The library a failed dlopen could not find among the file's own dependencies (dlerror
+// says "<library>: cannot open shared object file: ..."), or empty when it failed for
+// another reason.
+std::string MissingDependency(std::string_view message, const std::filesystem::path& file) {
+  const auto at = message.find(": cannot open shared object file");
+  if (at == std::string_view::npos) return {};
+  const std::string_view library = message.substr(0, at);
+  return library == file.string() ? std::string() : std::string(library);
+}
+
+// A required library named as the package it is ("libX.so" is package X).
+std::string RequiredName(const std::string& library) {
+  if (library.starts_with("lib") && library.ends_with(".so") && library.size() > 6)
+    return library.substr(3, library.size() - 6);
+  return library;
+}
+
+// Puts every unit counter of the table back to where it was before a failed
+// initialization, the last unit first, so each unit the package initialized is finalized
+// again even when its Initialize did not do so itself.
+void RestoreUnitCounters(const TPackageInfoTable& table, const std::vector<int>& before) {
+  for (std::size_t i = table.UnitCount; i > 0; --i) {
+    TUnit& unit = *table.Units[i - 1];
+    while (unit.Count() > before[i - 1]) {
+      try {
+        unit.Finalize();
+      } catch (...) {
+        // The counter moved all the same; the initialization's error is the one reported.
+      }
+    }
+  }
 }
 
 // Closes a dlopen handle unless released, so every early exit unloads the library.
@@ -162,10 +196,17 @@ const LoadedPackage& PackageLoader::Load(const std::filesystem::path& file) {
   if (Find(package->Name))
     throw PackageLoadError(file, "package " + package->Name + " is already loaded");
 
+  // The dynamic loader maps the file as its headers describe it and faults on a file cut
+  // short, so those are checked first.
+  if (const std::string problem = SharedObjectProblem(package->File); !problem.empty())
+    throw PackageLoadError(file, "not a package: " + problem);
   LibraryHandle library{dlopen(package->File.c_str(), RTLD_NOW | RTLD_LOCAL)};
-  if (!library.Handle)
-    throw PackageLoadError(file, "not a package: cannot load the library (" +
-                                     LoaderMessage(dlerror(), package->File) + ")");
+  if (!library.Handle) {
+    const std::string message = LoaderMessage(dlerror(), package->File);
+    if (const std::string missing = MissingDependency(message, package->File); !missing.empty())
+      throw PackageLoadError(file, "requires " + RequiredName(missing) + ", which is not found");
+    throw PackageLoadError(file, "not a package: cannot load the library (" + message + ")");
+  }
   package->Handle = library.Handle;
 
   package->Module = ModuleOf(library.Handle);
@@ -191,21 +232,35 @@ const LoadedPackage& PackageLoader::Load(const std::filesystem::path& file) {
     const std::optional<PackageInfo> depInfo =
         dep.Handle ? ReadPackageInfo(ModuleOf(dep.Handle)) : std::nullopt;
     if (!depInfo || depInfo->Flags != "runonly")
-      throw PackageLoadError(file, "requires package " + required + ", which is not loaded");
+      throw PackageLoadError(file, "requires " + required + ", which is not loaded");
   }
 
   const TPackageInfoTable* table = query();
-  for (std::size_t i = 0; table && i < table->UnitCount; ++i)
+  std::vector<int> countsBefore;
+  for (std::size_t i = 0; table && i < table->UnitCount; ++i) {
     package->Units.emplace_back(table->Units[i]->Name());
+    countsBefore.push_back(table->Units[i]->Count());
+  }
 
+  // A failed initialization leaves nothing of the package behind: its units are
+  // finalized, what they registered is dropped, then the library goes.
+  auto forget = [&] {
+    FRegistering = nullptr;
+    if (table) RestoreUnitCounters(*table, countsBefore);
+    if (FEvents) {
+      FEvents->PackageUnloading(*package);
+      FEvents->PackageFinalized(*package);
+    }
+  };
   FRegistering = package.get();
   try {
     initialize();
   } catch (const std::exception& e) {
-    FRegistering = nullptr;
-    throw PackageLoadError(file, std::string("initialization failed: ") + e.what());
+    const std::string reason = std::string("initialization failed: ") + e.what();
+    forget();
+    throw PackageLoadError(file, reason);
   } catch (...) {
-    FRegistering = nullptr;
+    forget();
     throw PackageLoadError(file, "initialization failed");
   }
 

@@ -54,6 +54,7 @@ class PackageEvents {
  public:
   virtual ~PackageEvents() = default;
   // Before the package's Finalize: drop whatever the IDE holds of it (registrations).
+  // After a failed initialization it comes once the units are finalized again.
   virtual void PackageUnloading(const LoadedPackage&) {}
   // After Finalize, before the library's code goes away.
   virtual void PackageFinalized(const LoadedPackage&) {}
@@ -66,11 +67,13 @@ class PackageLoader {
   PackageLoader(const PackageLoader&) = delete;
   PackageLoader& operator=(const PackageLoader&) = delete;
 
-  // Loads, initializes and registers one package. Every required package must be one of
-  // the IDE's own platform packages, a package loaded before, or a runtime package the
-  // library brought in with it. On failure nothing of this package stays loaded or
-  // initialized and PackageLoadError says why. A Register that throws leaves the package
-  // loaded with what it registered so far; the error is kept in RegisterError.
+  // Loads, initializes and registers one package. The file must be a whole shared
+  // library of this machine; every required package must be one of the IDE's own
+  // platform packages, a package loaded before, or a runtime package the library brought
+  // in with it. On failure nothing of this package stays loaded, initialized or
+  // registered (a failed initialization finalizes, last first, every unit it initialized)
+  // and PackageLoadError says why. A Register that throws leaves the package loaded with
+  // what it registered so far; the error is kept in RegisterError.
   const LoadedPackage& Load(const std::filesystem::path& file);
   // Unloads every package, the last loaded first.
   void UnloadAll();

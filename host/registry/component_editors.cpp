@@ -2,26 +2,16 @@
 
 #include <algorithm>
 
-#include "loader/package_loader.h"
 #include "registry/package_entries.h"
 
 namespace host {
 
-ComponentEditorRegistry::ComponentEditorRegistry(const PackageLoader& loader) : FLoader(loader) {
-  FPreviousHooks = SetComponentEditorHooks(TComponentEditorHooks{
-      [this](TClass cls, TComponentEditorClass editor) { Register(cls, editor); },
-      [this](TClass cls) { return EditorClassFor(cls); }});
-}
-
-ComponentEditorRegistry::~ComponentEditorRegistry() {
-  SetComponentEditorHooks(std::move(FPreviousHooks));
-}
-
-void ComponentEditorRegistry::Register(TClass componentClass, TComponentEditorClass editorClass) {
+void ComponentEditorRegistry::Register(TClass componentClass, TComponentEditorClass editorClass,
+                                       const LoadedPackage* package) {
   if (!componentClass)
     throw EInvalidOperation("RegisterComponentEditor: no component class given for editor " +
                             std::string(editorClass ? editorClass.get()->Name : "(none)"));
-  FRegistrations.push_back({componentClass, editorClass, FLoader.Registering()});
+  FRegistrations.push_back({componentClass, editorClass, package});
 }
 
 namespace {

@@ -9,7 +9,6 @@
 namespace host {
 
 struct LoadedPackage;
-class PackageLoader;
 
 struct ComponentEditorRegistration {
   TClass ComponentClass = nullptr;
@@ -17,18 +16,13 @@ struct ComponentEditorRegistration {
   const LoadedPackage* Package = nullptr;  // the package whose Register made it; null: the IDE
 };
 
-// Installs the platform's component-editor hooks for its lifetime. Registrations are kept
-// in the order they were made.
+// Registrations are kept in the order they were made.
 class ComponentEditorRegistry {
  public:
-  explicit ComponentEditorRegistry(const PackageLoader& loader);
-  ~ComponentEditorRegistry();
-  ComponentEditorRegistry(const ComponentEditorRegistry&) = delete;
-  ComponentEditorRegistry& operator=(const ComponentEditorRegistry&) = delete;
-
-  // What the hook calls; records the package being registered. A null component class
-  // raises EInvalidOperation.
-  void Register(TClass componentClass, TComponentEditorClass editorClass);
+  // Records a registration made by package (null: the IDE itself). A null component class
+  // raises EInvalidOperation and records nothing.
+  void Register(TClass componentClass, TComponentEditorClass editorClass,
+                const LoadedPackage* package);
 
   // The registration for a component of class componentClass, or null.
   //
@@ -48,9 +42,7 @@ class ComponentEditorRegistry {
   void DropPackage(const LoadedPackage& package);
 
  private:
-  const PackageLoader& FLoader;
   std::vector<ComponentEditorRegistration> FRegistrations;
-  TComponentEditorHooks FPreviousHooks;
 };
 
 }  // namespace host

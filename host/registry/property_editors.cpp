@@ -2,31 +2,20 @@
 
 #include <algorithm>
 
-#include "loader/package_loader.h"
 #include "registry/package_entries.h"
 #include "rtl/sysutils.h"
 
 namespace host {
 
-PropertyEditorRegistry::PropertyEditorRegistry(const PackageLoader& loader) : FLoader(loader) {
-  FPreviousHook = SetRegisterPropertyEditorHook(
-      [this](PTypeInfo type, TClass cls, const std::string& name, TPropertyEditorClass editor) {
-        Register(type, cls, name, editor);
-      });
-}
-
-PropertyEditorRegistry::~PropertyEditorRegistry() {
-  SetRegisterPropertyEditorHook(std::move(FPreviousHook));
-}
-
 void PropertyEditorRegistry::Register(PTypeInfo propertyType, TClass componentClass,
                                       const std::string& propertyName,
-                                      TPropertyEditorClass editorClass) {
+                                      TPropertyEditorClass editorClass,
+                                      const LoadedPackage* package) {
   if (!propertyType)
     throw EInvalidOperation("RegisterPropertyEditor: no property type given for editor " +
                             std::string(editorClass ? editorClass.get()->Name : "(none)"));
-  FRegistrations.push_back(PropertyEditorRegistration{propertyType, componentClass, propertyName,
-                                                      editorClass, FLoader.Registering()});
+  FRegistrations.push_back(
+      PropertyEditorRegistration{propertyType, componentClass, propertyName, editorClass, package});
 }
 
 namespace {

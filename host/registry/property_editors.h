@@ -11,7 +11,6 @@
 namespace host {
 
 struct LoadedPackage;
-class PackageLoader;
 
 struct PropertyEditorRegistration {
   PTypeInfo PropertyType = nullptr;
@@ -21,19 +20,13 @@ struct PropertyEditorRegistration {
   const LoadedPackage* Package = nullptr;  // the package whose Register made it; null: the IDE
 };
 
-// Installs the platform's RegisterPropertyEditor hook for its lifetime. Registrations are
-// kept in the order they were made.
+// Registrations are kept in the order they were made.
 class PropertyEditorRegistry {
  public:
-  explicit PropertyEditorRegistry(const PackageLoader& loader);
-  ~PropertyEditorRegistry();
-  PropertyEditorRegistry(const PropertyEditorRegistry&) = delete;
-  PropertyEditorRegistry& operator=(const PropertyEditorRegistry&) = delete;
-
-  // What the hook calls; records the package being registered. A null property type
-  // raises EInvalidOperation.
+  // Records a registration made by package (null: the IDE itself). A null property type
+  // raises EInvalidOperation and records nothing.
   void Register(PTypeInfo propertyType, TClass componentClass, const std::string& propertyName,
-                TPropertyEditorClass editorClass);
+                TPropertyEditorClass editorClass, const LoadedPackage* package);
 
   // The registration that applies to property `propertyName` of type `propertyType` on an
   // object of class `componentClass`, or null when none does.
@@ -64,9 +57,7 @@ class PropertyEditorRegistry {
   void DropPackage(const LoadedPackage& package);
 
  private:
-  const PackageLoader& FLoader;
   std::vector<PropertyEditorRegistration> FRegistrations;
-  TRegisterPropertyEditorHook FPreviousHook;
 };
 
 }  // namespace host

@@ -4,9 +4,19 @@
 
 namespace host {
 
-Registries::Registries(const PackageLoader& loader)
-    : PropertyEditors(loader), ComponentEditors(loader) {
+Registries::Registries(const PackageLoader& loader) {
+  // Every registration is made by the package whose initialization or Register is running
+  // (none: the IDE itself).
   const PackageLoader* l = &loader;
+  FPreviousPropertyEditorHook = SetRegisterPropertyEditorHook(
+      [this, l](PTypeInfo type, TClass cls, const std::string& name, TPropertyEditorClass editor) {
+        PropertyEditors.Register(type, cls, name, editor, l->Registering());
+      });
+  FPreviousComponentEditorHooks = SetComponentEditorHooks(
+      TComponentEditorHooks{[this, l](TClass cls, TComponentEditorClass editor) {
+                              ComponentEditors.Register(cls, editor, l->Registering());
+                            },
+                            [this](TClass cls) { return ComponentEditors.EditorClassFor(cls); }});
   TDesignRegistrationHooks hooks;
   hooks.Components = [this, l](const std::string& page, const std::vector<TClass>& classes) {
     Palette.Register(page, classes, l->Registering());
@@ -27,6 +37,8 @@ Registries::Registries(const PackageLoader& loader)
 Registries::~Registries() {
   SetRegisterPackageWizardHook(std::move(FPreviousWizardHook));
   SetDesignRegistrationHooks(std::move(FPreviousDesignHooks));
+  SetComponentEditorHooks(std::move(FPreviousComponentEditorHooks));
+  SetRegisterPropertyEditorHook(std::move(FPreviousPropertyEditorHook));
 }
 
 void Registries::DropPackage(const LoadedPackage& package) {

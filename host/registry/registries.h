@@ -1,9 +1,11 @@
-// Everything packages register with the IDE, one registry per kind. The registries
-// install the platform's registration hooks for their lifetime, record which package
-// each registration came from, and drop a package's registrations when it unloads,
-// before its code goes away.
+// Everything packages register with the IDE, one registry per kind. The registries are
+// plain containers; Registries installs the platform's registration hooks for its
+// lifetime, records with each registration the package whose initialization or Register
+// made it, and drops a package's registrations when it unloads, before its code goes away.
 #pragma once
 
+#include "design/designeditors.h"
+#include "design/propedit.h"
 #include "design/registration.h"
 #include "registry/component_editors.h"
 #include "registry/custom_modules.h"
@@ -11,14 +13,19 @@
 #include "registry/property_categories.h"
 #include "registry/property_editors.h"
 #include "registry/wizards.h"
+#include "toolsapi/toolsapi.h"
 
 namespace host {
 
+class PackageLoader;
+
 struct Registries {
   explicit Registries(const PackageLoader& loader);
+  // Puts back the hooks that were installed before.
   ~Registries();
   Registries(const Registries&) = delete;
   Registries& operator=(const Registries&) = delete;
+  // Forgets every registration of every kind that the package made.
   void DropPackage(const LoadedPackage& package);
 
   PropertyEditorRegistry PropertyEditors;
@@ -29,6 +36,8 @@ struct Registries {
   PropertyCategoryRegistry PropertyCategories;
 
  private:
+  TRegisterPropertyEditorHook FPreviousPropertyEditorHook;
+  TComponentEditorHooks FPreviousComponentEditorHooks;
   TDesignRegistrationHooks FPreviousDesignHooks;
   TRegisterPackageWizardHook FPreviousWizardHook;
 };

@@ -260,8 +260,8 @@ IntfPtr<IOTAGalleryCategory> GalleryCategory::GetParent() {
 }
 
 GalleryCategoryManager::GalleryCategoryManager() {
-  AddCategory(nullptr, "Borland.Delphi.New", "Delphi New Items", nullptr);
-  AddCategory(nullptr, "Borland.CBuilder.New", "C++Builder New Items", nullptr);
+  AddCategory(nullptr, kDelphiNewCategory, "Delphi New Items", nullptr);
+  AddCategory(nullptr, kBuilderNewCategory, "C++Builder New Items", nullptr);
 }
 
 GalleryCategoryManager::~GalleryCategoryManager() {
@@ -311,7 +311,7 @@ IntfPtr<IOTAGalleryCategory> GalleryCategoryManager::AddCategory(
   node->FParent = parentNode;
   node->FInTree = true;
   (parentNode ? parentNode->FChildren : FRoots).push_back(node);
-  FHistory.push_back({GalleryChange::Added, idString, parentNode ? parentNode->FIDString : ""});
+  Changed(GalleryChange::Added, *node);
   return IntfPtr<IOTAGalleryCategory>(static_cast<IOTAGalleryCategory*>(node.get()));
 }
 
@@ -327,15 +327,25 @@ void GalleryCategoryManager::DeleteCategory(const IntfPtr<IOTAGalleryCategory>& 
   if (!node) return;
   // Keeps the node alive while it leaves its parent's list.
   const IntfPtr<GalleryCategory> keep(node);
-  std::function<void(GalleryCategory&)> record = [&](GalleryCategory& c) {
-    for (IntfPtr<GalleryCategory>& child : c.FChildren) record(*child);
-    FHistory.push_back(
-        {GalleryChange::Deleted, c.FIDString, c.FParent ? c.FParent->FIDString : ""});
-  };
-  record(*node);
   auto& level = node->FParent ? node->FParent->FChildren : FRoots;
   std::erase(level, keep);
+  std::function<void(GalleryCategory&)> tell = [&](GalleryCategory& c) {
+    for (IntfPtr<GalleryCategory>& child : c.FChildren) tell(*child);
+    Changed(GalleryChange::Deleted, c);
+  };
+  if (FObserver) tell(*node);
   Detach(*node);
+}
+
+GalleryCategoryManager::ChangeObserver GalleryCategoryManager::SetChangeObserver(
+    ChangeObserver observer) {
+  return std::exchange(FObserver, std::move(observer));
+}
+
+void GalleryCategoryManager::Changed(GalleryChange::Kind what,
+                                     const GalleryCategory& category) const {
+  if (FObserver)
+    FObserver({what, category.FIDString, category.FParent ? category.FParent->FIDString : ""});
 }
 
 std::vector<GalleryNode> GalleryCategoryManager::Tree() const {

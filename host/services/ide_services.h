@@ -194,8 +194,8 @@ struct GalleryNode {
   std::string DisplayName;
 };
 
-// The New Items gallery's category tree. At start it holds the IDE's "Borland.Delphi.New"
-// and "Borland.CBuilder.New" at its top.
+// The New Items gallery's category tree. At start it holds the IDE's kDelphiNewCategory
+// and kBuilderNewCategory at its top.
 class GalleryCategoryManager : public TImplements<TInterfacedObject, IOTAGalleryCategoryManager> {
  public:
   GalleryCategoryManager();
@@ -213,8 +213,11 @@ class GalleryCategoryManager : public TImplements<TInterfacedObject, IOTAGallery
   // in this tree, does nothing.
   void DeleteCategory(const IntfPtr<IOTAGalleryCategory>& category) override;
 
-  // Additions and deletions since start, in order (a deleted subtree: children first).
-  const std::vector<GalleryChange>& History() const noexcept { return FHistory; }
+  // Told of every addition and deletion after it happened (a deleted subtree: children
+  // first). The tree keeps no record of its changes; whoever wants one observes.
+  using ChangeObserver = std::function<void(const GalleryChange&)>;
+  // Installs the observer (empty: none); returns the one installed before.
+  ChangeObserver SetChangeObserver(ChangeObserver observer);
   // The tree as it stands, depth first.
   std::vector<GalleryNode> Tree() const;
 
@@ -224,8 +227,10 @@ class GalleryCategoryManager : public TImplements<TInterfacedObject, IOTAGallery
   GalleryCategory* Locate(const IOTAGalleryCategory* category) const;
   void Detach(GalleryCategory& category);
 
+  void Changed(GalleryChange::Kind what, const GalleryCategory& category) const;
+
   std::vector<IntfPtr<GalleryCategory>> FRoots;
-  std::vector<GalleryChange> FHistory;
+  ChangeObserver FObserver;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -243,9 +248,6 @@ class PersonalityServices : public TImplements<TInterfacedObject, IOTAPersonalit
 };
 
 // ---------------------------------------------------------------------------------------
-
-inline constexpr const char* kDelphiPersonality = "Delphi.Personality";
-inline constexpr const char* kBuilderPersonality = "CPlusPlusBuilder.Personality";
 
 // Owns the services and installs them as BorlandIDEServices for its lifetime. The object
 // installed answers IOTAModuleServices, IOTAGalleryCategoryManager and

@@ -2,6 +2,7 @@
 // IDE asks and naming the new files, the gallery's category tree and the personality.
 #include <gmock/gmock.h>
 
+#include "support/gallery_log.h"
 #include "wizard/wizard_test_support.h"
 
 namespace {
@@ -238,8 +239,9 @@ std::vector<std::string> Describe(const std::vector<host::GalleryNode>& tree) {
   return out;
 }
 
-TEST(Gallery, KeepsATreeAndItsHistory) {
+TEST(Gallery, KeepsATreeAndTellsItsChanges) {
   IntfPtr<host::GalleryCategoryManager> gallery(New<host::GalleryCategoryManager>());
+  test_support::GalleryLog log(*gallery);
   EXPECT_THAT(Describe(gallery->Tree()), ElementsAre("Borland.Delphi.New", "Borland.CBuilder.New"));
   IntfPtr<IOTAGalleryCategory> delphi = gallery->FindCategory("Borland.Delphi.New");
   IntfPtr<IOTAGalleryCategory> a = gallery->AddCategory(delphi, "a", "A", nullptr);
@@ -257,14 +259,8 @@ TEST(Gallery, KeepsATreeAndItsHistory) {
   EXPECT_FALSE(a1->GetParent());
   gallery->DeleteCategory(a);  // a second time: no longer in the tree, nothing happens
 
-  std::vector<std::string> history;
-  for (const host::GalleryChange& change : gallery->History()) {
-    history.push_back((change.What == host::GalleryChange::Added ? "+" : "-") + change.IDString +
-                      "<" + change.ParentIDString);
-  }
-  EXPECT_THAT(history,
-              ElementsAre("+Borland.Delphi.New<", "+Borland.CBuilder.New<", "+a<Borland.Delphi.New",
-                          "+a.1<a", "+b<Borland.CBuilder.New", "-a.1<a", "-a<Borland.Delphi.New"));
+  EXPECT_THAT(log.Lines(), ElementsAre("+a<Borland.Delphi.New", "+a.1<a", "+b<Borland.CBuilder.New",
+                                       "-a.1<a", "-a<Borland.Delphi.New"));
 }
 
 TEST(Gallery, RefusesDuplicatesAndForeignOrDeletedParents) {
@@ -273,14 +269,14 @@ TEST(Gallery, RefusesDuplicatesAndForeignOrDeletedParents) {
   IntfPtr<IOTAGalleryCategory> delphi = gallery->FindCategory("Borland.Delphi.New");
   IntfPtr<IOTAGalleryCategory> gone = gallery->AddCategory(delphi, "gone", "Gone", nullptr);
   gallery->DeleteCategory(gone);
-  const std::size_t before = gallery->History().size();
+  test_support::GalleryLog log(*gallery);
   EXPECT_THROW(gallery->AddCategory(delphi, "Borland.CBuilder.New", "Dup", nullptr),
                EInvalidOperation);
   EXPECT_THROW(gallery->AddCategory(delphi, "", "Empty", nullptr), EInvalidOperation);
   EXPECT_THROW(gallery->AddCategory(other->FindCategory("Borland.Delphi.New"), "x", "X", nullptr),
                EInvalidOperation);
   EXPECT_THROW(gallery->AddCategory(gone, "y", "Y", nullptr), EInvalidOperation);
-  EXPECT_EQ(gallery->History().size(), before);
+  EXPECT_THAT(log.Lines(), testing::IsEmpty());
 }
 
 }  // namespace

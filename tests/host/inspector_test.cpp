@@ -125,10 +125,9 @@ const TPropertyEditorClass kE2 = TPropertyEditorClass::Of<TEditor2>();
 class RegistryLookup : public testing::TestWithParam<LookupCase> {};
 
 TEST_P(RegistryLookup, PicksTheWinningRegistration) {
-  host::PackageLoader loader;
-  host::PropertyEditorRegistry registry(loader);
+  host::PropertyEditorRegistry registry;
   for (const Reg& r : GetParam().registrations)
-    RegisterPropertyEditor(r.type, r.cls, r.name, r.editor);  // through the installed hook
+    registry.Register(r.type, r.cls, r.name, r.editor, nullptr);
   ASSERT_EQ(registry.Registrations().size(), GetParam().registrations.size());
   TPropertyEditorClass got =
       registry.EditorClassFor(GetParam().type, GetParam().cls, GetParam().property);
@@ -227,16 +226,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Registry, KeepsRegistrationsInOrderAndRefusesAMissingType) {
-  host::PackageLoader loader;
-  host::PropertyEditorRegistry registry(loader);
-  RegisterPropertyEditor(kIdx, nullptr, "", kE1);
-  RegisterPropertyEditor(kInt, ClassOf<TBase>(), "Size", kE2);
+  host::PropertyEditorRegistry registry;
+  registry.Register(kIdx, nullptr, "", kE1, nullptr);
+  registry.Register(kInt, ClassOf<TBase>(), "Size", kE2, nullptr);
   ASSERT_EQ(registry.Registrations().size(), 2u);
   EXPECT_EQ(registry.Registrations()[0].EditorClass, kE1);
   EXPECT_EQ(registry.Registrations()[1].ComponentClass, ClassOf<TBase>());
   EXPECT_EQ(registry.Registrations()[1].PropertyName, "Size");
   EXPECT_EQ(registry.Registrations()[0].Package, nullptr);  // not made by a package
-  EXPECT_THROW(RegisterPropertyEditor(nullptr, nullptr, "", kE1), EInvalidOperation);
+  EXPECT_THROW(registry.Register(nullptr, nullptr, "", kE1, nullptr), EInvalidOperation);
   EXPECT_EQ(registry.Registrations().size(), 2u);
 }
 

@@ -5,9 +5,11 @@
 
 #include <ostream>
 
+#include "loader/package_loader.h"
 #include "registry/custom_modules.h"
 #include "registry/palette.h"
 #include "registry/property_categories.h"
+#include "registry/registries.h"
 #include "registry/wizards.h"
 #include "rtl/classes.h"
 
@@ -181,6 +183,59 @@ TEST(Wizards, FindByIdentifierBeforeNameAndNewItemsByPersonalityAndCategory) {
   EXPECT_EQ(groups[0].Wizards[1]->GetIDString(), "w.four");
   EXPECT_EQ(groups[1].CategoryId, "");
   EXPECT_EQ(reg.NewItems("CPlusPlusBuilder.Personality")[0].Wizards[0]->GetIDString(), "w.three");
+}
+
+// What each kind of registry holds, one line per entry, naming the package that made it.
+std::vector<std::string> Holdings(const host::Registries& reg) {
+  auto from = [](const host::LoadedPackage* p) { return p ? " from " + p->Name : " from IDE"; };
+  std::vector<std::string> out;
+  for (const auto& r : reg.PropertyEditors.Registrations())
+    out.push_back("property editor" + from(r.Package));
+  for (const auto& r : reg.ComponentEditors.Registrations())
+    out.push_back("component editor" + from(r.Package));
+  for (const auto& page : reg.Palette.Pages())
+    for (const auto& e : page.Components) out.push_back("palette " + page.Name + from(e.Package));
+  for (const auto& r : reg.CustomModules.Registrations())
+    out.push_back("custom module" + from(r.Package));
+  for (const auto& r : reg.Wizards.Registrations()) out.push_back("wizard" + from(r.Package));
+  for (const auto& r : reg.PropertyCategories.Rows()) out.push_back("category" + from(r.Package));
+  return out;
+}
+
+TEST(Registries, ForgettingAPackageDropsEveryKindOfItsRegistrationsAndNoOthers) {
+  host::PackageLoader loader;
+  host::Registries reg(loader);
+  host::LoadedPackage gone, kept;
+  gone.Name = "Gone";
+  kept.Name = "Kept";
+  struct Maker {
+    const host::LoadedPackage* Package;
+    TClass Class;  // one class per maker: the palette takes a class once
+    const char* Page;
+  };
+  for (const Maker& m :
+       {Maker{&gone, ClassOf<TControlA>(), "Shared"}, Maker{&kept, ClassOf<TControlB>(), "Shared"},
+        Maker{nullptr, ClassOf<TOther>(), "Own"}}) {
+    reg.PropertyEditors.Register(&IntegerTypeInfo, m.Class, "", {}, m.Package);
+    reg.ComponentEditors.Register(m.Class, {}, m.Package);
+    reg.Palette.Register(m.Page, {m.Class}, m.Package);
+    reg.CustomModules.Register(m.Class, TCustomModuleClass::Of<TCustomModule>(), m.Package);
+    reg.Wizards.Register(AsIntf<IOTAWizard>(New<TFakeWizard>(m.Page, m.Page, "", nullptr)),
+                         m.Package);
+    reg.PropertyCategories.Register("Category", m.Class, {"*"}, m.Package);
+  }
+  reg.DropPackage(gone);
+  EXPECT_THAT(Holdings(reg),
+              ElementsAre("property editor from Kept", "property editor from IDE",
+                          "component editor from Kept", "component editor from IDE",
+                          "palette Shared from Kept", "palette Own from IDE",
+                          "custom module from Kept", "custom module from IDE", "wizard from Kept",
+                          "wizard from IDE", "category from Kept", "category from IDE"));
+  reg.DropPackage(kept);
+  EXPECT_THAT(Holdings(reg), ElementsAre("property editor from IDE", "component editor from IDE",
+                                         "palette Own from IDE", "custom module from IDE",
+                                         "wizard from IDE", "category from IDE"));
+  EXPECT_EQ(reg.Palette.FindPage("Shared"), nullptr);  // its last component went
 }
 
 }  // namespace

@@ -179,20 +179,33 @@ struct BrokenCase {
   friend void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.Name; }
 };
 
+constexpr const char* kTruncated =
+    "not a package: the file ends before the library does (truncated)";
+
 std::vector<BrokenCase> BrokenCases() {
   return {
       {"Missing", kBin / "libNoSuchFile.so", "no such file"},
       {"Folder", kBin, "not a file"},
-      {"TextFile", Lib("NotAPackage"), "not a package: cannot load the library (file too short)"},
+      {"TextFile", Lib("NotAPackage"), "not a package: it is not a shared library"},
+      {"CutInHeader", Lib("CutInHeader"), kTruncated},
+      {"CutInProgramHeaders", Lib("CutInProgramHeaders"), kTruncated},
+      {"CutAt3000", Lib("CutAt3000"), kTruncated},
+      {"CutBeforeTheLastByte", Lib("CutBeforeTheLastByte"), kTruncated},
+      {"OtherMachine", Lib("OtherMachine"),
+       "not a package: it is a shared library of another machine"},
+      {"ObjectFile", Lib("ObjectFile"), "not a package: it is not a shared library"},
       {"PlainLibrary", Lib("PlainLibrary"), "not a package: it carries no package information"},
       {"NoInfoTable", Lib("NoInfoTable"), "not a package: it exports no GetPackageInfoTable"},
       {"BorrowsInfoTable", Lib("BorrowsInfoTable"),
        "not a package: it exports no GetPackageInfoTable"},
-      {"RequiresMissing", Lib("RequiresMissing"),
-       "requires package NoSuchPackage, which is not loaded"},
+      {"RequiresMissing", Lib("RequiresMissing"), "requires NoSuchPackage, which is not loaded"},
       {"RequiredDesignPackageNotLoaded", Lib("LumoListviewD10D"),
-       "requires package CVCommonLibD10D, which is not loaded"},
+       "requires CVCommonLibD10D, which is not loaded"},
+      {"RequiredRuntimeNotFound", Lib("NeedsMissingRuntime"),
+       "requires MissingRuntime, which is not found"},
       {"InitThrows", Lib("InitThrows"), "initialization failed: the fixture unit refuses to start"},
+      {"InitWithoutRollback", Lib("InitWithoutRollback"),
+       "initialization failed: the second unit refuses to start"},
   };
 }
 
@@ -222,6 +235,7 @@ TEST_P(BrokenPackage, IsRefusedWithItsReasonAndLeavesNothingBehind) {
   for (std::size_t i = 0; i < trace.size() / 2; ++i)
     EXPECT_EQ(trace[trace.size() - 1 - i], "-" + trace[i].substr(1));
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "+FixtureFailing"), 0);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "+NoRollbackFailing"), 0);
   // The library itself is gone again.
   EXPECT_EQ(dlopen(c.File.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr);
 }
@@ -240,6 +254,49 @@ TEST(BrokenPackage, PlatformExceptionThrownInAPackageIsCaughtAsOneInTheHost) {
     EXPECT_EQ(e.Message(), "the fixture unit refuses to start");
   }
   dlclose(lib);
+}
+
+// Everything of the IDE a package can add to, one line per entry.
+std::vector<std::string> IdeState(host::Ide& ide) {
+  std::vector<std::string> out;
+  for (const auto& p : ide.packages().Packages()) out.push_back("package " + p->Name);
+  for (TUnit* u : PlatformUnits())
+    out.push_back("unit " + std::string(u->Name()) + " " + std::to_string(u->Count()));
+  for (const auto& n : ide.services().gallery().Tree())
+    out.push_back("gallery " + std::string(2 * n.Depth, ' ') + n.IDString + " " + n.DisplayName);
+  const host::Registries& reg = ide.registries();
+  for (const auto& page : reg.Palette.Pages())
+    for (const auto& e : page.Components)
+      out.push_back("palette " + page.Name + " " + e.Class->Name);
+  for (const auto& r : reg.PropertyEditors.Registrations())
+    out.push_back("property editor " + std::string(r.PropertyType->Name) + " " + r.PropertyName);
+  for (const auto& r : reg.ComponentEditors.Registrations())
+    out.push_back("component editor " + std::string(r.ComponentClass->Name));
+  for (const auto& r : reg.CustomModules.Registrations())
+    out.push_back("custom module " + std::string(r.ComponentBaseClass->Name));
+  for (const auto& r : reg.Wizards.Registrations())
+    out.push_back("wizard " + r.Wizard->GetIDString());
+  for (const auto& r : reg.PropertyCategories.Rows()) out.push_back("category " + r.Category);
+  return out;
+}
+
+TEST(BrokenPackage, FailedInitializationLeavesTheIdeAsItWas) {
+  std::vector<std::string> trace;
+  host::Ide ide;
+  ide.packages().Load(Lib("CVCommonLibD10D"));
+  const std::vector<std::string> before = IdeState(ide);
+  ide.packages().SetUnitTrace(
+      [&](std::string_view u, bool init) { trace.push_back((init ? "+" : "-") + std::string(u)); });
+  try {
+    ide.packages().Load(Lib("InitFailsHalfway"));
+    FAIL() << "loaded";
+  } catch (const host::PackageLoadError& e) {
+    EXPECT_EQ(e.Reason(), "initialization failed: the second step fails");
+  }
+  // The first unit ran, registered and added its category; all of it is gone again.
+  EXPECT_THAT(trace, ElementsAre("+SysInit", "+HalfwayFirst", "-HalfwayFirst", "-SysInit"));
+  EXPECT_EQ(IdeState(ide), before);
+  EXPECT_EQ(dlopen(Lib("InitFailsHalfway").c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr);
 }
 
 TEST(BrokenPackage, ThrowingRegisterKeepsThePackageAndSaysSo) {

@@ -9,6 +9,8 @@
 #include "design/registration.h"
 #include "ide.h"
 #include "reg/LumoListviewReg.h"
+#include "rtl/sysutils.h"
+#include "support/gallery_log.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ TEST(Register, PutsTheFourComponentsOnCorVantisWithTheirBitmaps) {
                                              "TLumoTaskPanelBand"));
   for (const auto& e : page->Components) {
     ASSERT_TRUE(e.Bitmap) << e.Class->Name;
+    // Named by the class name in upper case, exactly (the lookup ignores letter case).
+    EXPECT_EQ(std::string(e.Bitmap->Name), UpperCase(e.Class->Name));
     EXPECT_EQ(e.Bitmap->Size, 1640u);
     // A device-independent bitmap: 40-byte header, 24 by 24, 8 bits, 256 colours.
     auto u32 = [&](int at) {
@@ -157,6 +161,81 @@ TEST(Register, InputCategoryTakesTheIdesOwnTranslatedName) {
               ElementsAre("Eingabe"));
 }
 
+// Replaces every registration hook for its lifetime with one that records the call.
+class RecordingHooks {
+ public:
+  std::vector<std::string> Calls;
+
+  RecordingHooks() {
+    FPropertyEditor = SetRegisterPropertyEditorHook(
+        [this](PTypeInfo type, TClass cls, const std::string& name, TPropertyEditorClass editor) {
+          Calls.push_back("property editor " + std::string(type->Name) + " " +
+                          (cls ? cls->Name : "(any)") + " '" + name + "' " + editor.get()->Name);
+        });
+    FComponentEditor = SetComponentEditorHooks(
+        {[this](TClass cls, TComponentEditorClass editor) {
+           Calls.push_back("component editor " + std::string(cls->Name) + " " + editor.get()->Name);
+         },
+         [](TClass) { return TComponentEditorClass(); }});
+    TDesignRegistrationHooks design;
+    design.Components = [this](const std::string& page, const std::vector<TClass>& classes) {
+      std::string call = "components " + page;
+      for (TClass c : classes) call += std::string(" ") + c->Name;
+      Calls.push_back(call);
+    };
+    design.CustomModule = [this](TClass cls, TCustomModuleClass module) {
+      Calls.push_back("custom module " + std::string(cls->Name) + " " + module.get()->Name);
+    };
+    design.PropertiesInCategory = [this](const std::string& category, TClass cls,
+                                         const std::vector<std::string>&) {
+      Calls.push_back("category " + category + " " + cls->Name);
+    };
+    FDesign = SetDesignRegistrationHooks(std::move(design));
+    FWizard = SetRegisterPackageWizardHook(
+        [this](IntfPtr<IOTAWizard> wizard) { Calls.push_back("wizard " + wizard->GetIDString()); });
+  }
+  ~RecordingHooks() {
+    SetRegisterPackageWizardHook(std::move(FWizard));
+    SetDesignRegistrationHooks(std::move(FDesign));
+    SetComponentEditorHooks(std::move(FComponentEditor));
+    SetRegisterPropertyEditorHook(std::move(FPropertyEditor));
+  }
+
+ private:
+  TRegisterPropertyEditorHook FPropertyEditor;
+  TComponentEditorHooks FComponentEditor;
+  TDesignRegistrationHooks FDesign;
+  TRegisterPackageWizardHook FWizard;
+};
+
+TEST(Register, MakesItsRegistrationsInOrderAcrossKinds) {
+  host::Ide ide;
+  std::vector<std::string> calls;
+  {
+    RecordingHooks hooks;
+    ide.LoadDefaultPackages(kBin);
+    calls = hooks.Calls;
+  }
+  const std::string lv = "TCustomLumoListview";
+  EXPECT_THAT(
+      calls,
+      ElementsAre(
+          "components CorVantis TLumoListview TLumoTaskBand TLumoScrollButton TLumoTaskPanelBand",
+          "property editor TLumoCollection (any) '' TLumoCollectionEditor",
+          "component editor TLumoListview TLumoListviewEditor",
+          "component editor TLumoTaskPanelBand TLumoListviewEditor",
+          "component editor TLumoTaskBand TLumoListviewEditor",
+          "custom module TLumoTaskPanelForm TCustomModule",
+          "wizard corvantis.lumo.delphi.task.form", "wizard corvantis.lumo.builder.task.form",
+          "property editor TCommonImageIndexInteger (any) '' TCommonImageIndexProperty",
+          "category Column Objects " + lv, "category Item Objects " + lv,
+          "category Group Objects " + lv, "category Hint " + lv, "category OLE Drag Drop " + lv,
+          "category OLE Drag Drop " + lv, "category Clipboard " + lv, "category Header " + lv,
+          "category Paint and Drawing " + lv, "category Header " + lv, "category View " + lv,
+          "category Input " + lv, "category Auto " + lv, "category Incremental Search " + lv,
+          "category ContextMenu " + lv));
+}
+
 TEST(Register, AFailingStepKeepsTheEarlierStepsAndSkipsTheLater) {
   host::Ide ide;
   // The IDE refuses the custom module, step 4.
@@ -182,10 +261,13 @@ TEST(Register, AFailingStepKeepsTheEarlierStepsAndSkipsTheLater) {
   EXPECT_TRUE(reg.PropertyCategories.Rows().empty());
 }
 
-TEST(GalleryCategories, AddedAtLoadUnderTheirParentsAndRemovedBuilderFirst) {
+TEST(GalleryCategories, AddedAtLoadDelphiFirstUnderTheirParentsAndRemovedBuilderFirst) {
   host::Ide ide;
-  ide.LoadDefaultPackages(kBin);
   auto& gallery = ide.services().gallery();
+  test_support::GalleryLog log(gallery);
+  ide.LoadDefaultPackages(kBin);
+  EXPECT_THAT(log.Lines(), ElementsAre("+corvantis.delphi.lumolistview<Borland.Delphi.New",
+                                       "+corvantis.builder.lumolistview<Borland.CBuilder.New"));
   std::vector<std::string> tree;
   for (const auto& n : gallery.Tree())
     tree.push_back(std::string(2 * n.Depth, ' ') + n.IDString + " " + n.DisplayName);
@@ -202,12 +284,115 @@ TEST(GalleryCategories, AddedAtLoadUnderTheirParentsAndRemovedBuilderFirst) {
   w80.reset();
 
   ide.packages().UnloadAll();
-  const auto& history = gallery.History();
-  ASSERT_GE(history.size(), 4u);
-  EXPECT_EQ(history[history.size() - 2].What, host::GalleryChange::Deleted);
-  EXPECT_EQ(history[history.size() - 2].IDString, "corvantis.builder.lumolistview");
-  EXPECT_EQ(history.back().IDString, "corvantis.delphi.lumolistview");
+  EXPECT_THAT(log.Lines(), ElementsAre("+corvantis.delphi.lumolistview<Borland.Delphi.New",
+                                       "+corvantis.builder.lumolistview<Borland.CBuilder.New",
+                                       "-corvantis.builder.lumolistview<Borland.CBuilder.New",
+                                       "-corvantis.delphi.lumolistview<Borland.Delphi.New"));
   EXPECT_EQ(gallery.Tree().size(), 2u);
+}
+
+// An IDE without the C++Builder New category: the package loads, its C++Builder category
+// and the wizard's stay empty, and unloading skips it.
+TEST(GalleryCategories, WithoutTheirParentStayEmptyAndAreSkippedAtUnload) {
+  host::Ide ide;
+  auto& gallery = ide.services().gallery();
+  gallery.DeleteCategory(gallery.FindCategory("Borland.CBuilder.New"));
+  test_support::GalleryLog log(gallery);
+  ide.LoadDefaultPackages(kBin);
+  EXPECT_TRUE(DelphiGalleryCategory);
+  EXPECT_FALSE(BuilderGalleryCategory);
+  IntfPtr<IOTARepositoryWizard80> delphi, builder;
+  ASSERT_TRUE(Supports(ide.registries().Wizards.Find("corvantis.lumo.delphi.task.form"), delphi));
+  ASSERT_TRUE(Supports(ide.registries().Wizards.Find("corvantis.lumo.builder.task.form"), builder));
+  EXPECT_EQ(delphi->GetGalleryCategory(), DelphiGalleryCategory);
+  EXPECT_FALSE(builder->GetGalleryCategory());
+  delphi.reset();
+  builder.reset();
+  ide.packages().UnloadAll();
+  EXPECT_THAT(log.Lines(), ElementsAre("+corvantis.delphi.lumolistview<Borland.Delphi.New",
+                                       "-corvantis.delphi.lumolistview<Borland.Delphi.New"));
+  EXPECT_FALSE(DelphiGalleryCategory);
+}
+
+// The IDE's services, but with a gallery that refuses to add one category.
+class RefusingServices : public TImplements<TInterfacedObject, IBorlandIDEServices> {
+ public:
+  RefusingServices(IntfPtr<IBorlandIDEServices> ide, std::string refused)
+      : FIde(std::move(ide)),
+        FGallery(AsIntf<IOTAGalleryCategoryManager>(
+            New<Gallery>(As<IOTAGalleryCategoryManager>(FIde), std::move(refused)))) {}
+
+  bool GetInterface(const TGUID& iid, void** obj) override {
+    if (iid == IOTAGalleryCategoryManager::IID) {
+      FGallery->_AddRef();
+      *obj = FGallery.get();
+      return true;
+    }
+    // Its own interfaces first: asked for IBorlandIDEServices it is itself.
+    if (TImplements::GetInterface(iid, obj)) return true;
+    return FIde->QueryInterface(iid, obj) == S_OK;
+  }
+
+ private:
+  class Gallery : public TImplements<TInterfacedObject, IOTAGalleryCategoryManager> {
+   public:
+    Gallery(IntfPtr<IOTAGalleryCategoryManager> ide, std::string refused)
+        : FIde(std::move(ide)), FRefused(std::move(refused)) {}
+    IntfPtr<IOTAGalleryCategory> FindCategory(const std::string& id) override {
+      return FIde->FindCategory(id);
+    }
+    IntfPtr<IOTAGalleryCategory> AddCategory(const IntfPtr<IOTAGalleryCategory>& parent,
+                                             const std::string& id, const std::string& name,
+                                             HICON icon) override {
+      if (id == FRefused) throw EInvalidOperation("the gallery refuses " + id);
+      return FIde->AddCategory(parent, id, name, icon);
+    }
+    void DeleteCategory(const IntfPtr<IOTAGalleryCategory>& category) override {
+      FIde->DeleteCategory(category);
+    }
+
+   private:
+    IntfPtr<IOTAGalleryCategoryManager> FIde;
+    std::string FRefused;
+  };
+
+  IntfPtr<IBorlandIDEServices> FIde;
+  IntfPtr<IOTAGalleryCategoryManager> FGallery;
+};
+
+std::vector<std::string> GalleryTree(host::Ide& ide) {
+  std::vector<std::string> tree;
+  for (const auto& n : ide.services().gallery().Tree())
+    tree.push_back(std::string(2 * n.Depth, ' ') + n.IDString);
+  return tree;
+}
+
+TEST(GalleryCategories, AFailedBuilderAddTakesTheDelphiCategoryOutAgain) {
+  host::Ide ide;
+  ide.packages().Load(host::Ide::PackageFile(kBin, "CVCommonLibD10D"));
+  const auto before = GalleryTree(ide);
+  {
+    const IntfPtr<IBorlandIDEServices> real = BorlandIDEServices;
+    SetBorlandIDEServices(
+        AsIntf<IBorlandIDEServices>(New<RefusingServices>(real, "corvantis.builder.lumolistview")));
+    struct Restore {
+      IntfPtr<IBorlandIDEServices> Services;
+      ~Restore() { SetBorlandIDEServices(Services); }
+    } restore{real};
+    try {
+      ide.packages().Load(host::Ide::PackageFile(kBin, "LumoListviewD10D"));
+      ADD_FAILURE() << "loaded";
+    } catch (const host::PackageLoadError& e) {
+      EXPECT_EQ(e.Reason(),
+                "initialization failed: the gallery refuses corvantis.builder.lumolistview");
+    }
+  }
+  EXPECT_EQ(GalleryTree(ide), before);
+  EXPECT_FALSE(DelphiGalleryCategory);
+  EXPECT_FALSE(BuilderGalleryCategory);
+  // Nothing is left in the way of loading it again.
+  ide.packages().Load(host::Ide::PackageFile(kBin, "LumoListviewD10D"));
+  EXPECT_EQ(GalleryTree(ide).size(), before.size() + 2);
 }
 
 // --- wizards and their creator ------------------------------------------------------------
@@ -245,6 +430,16 @@ TEST(TaskPanelWizards, ReportTheirIdentity) {
               ElementsAre("corvantis.lumo.delphi.task.form", "corvantis.lumo.builder.task.form"));
 }
 
+TEST(TaskPanelWizards, NameNoGlyphResource) {
+  Loaded ide;
+  TLumoDelphiTaskFormWizard* delphi = New<TLumoDelphiTaskFormWizard>();
+  const IntfPtr<IOTAWizard> delphiRef = AsIntf<IOTAWizard>(delphi);
+  TLumoBuilderTaskFormWizard* builder = New<TLumoBuilderTaskFormWizard>();
+  const IntfPtr<IOTAWizard> builderRef = AsIntf<IOTAWizard>(builder);
+  EXPECT_EQ(delphi->GetGlpyhResourceID(), "");
+  EXPECT_EQ(builder->GetGlpyhResourceID(), "");
+}
+
 int Occurrences(const std::string& text, const std::string& what) {
   int n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -272,9 +467,9 @@ TEST(TaskPanelWizards, RunTwiceMakeTwoCreatorsWithOneAppendedEntryEach) {
 TEST(TaskPanelWizards, CreatorPicksItsEntryByThePersonalityWhenMade) {
   Loaded ide;
   auto& personalities = ide.Ide.services().personalities();
-  personalities.SetCurrentPersonality(host::kDelphiPersonality);
+  personalities.SetCurrentPersonality(kDelphiPersonality);
   IntfPtr<IOTAModuleCreator> delphiMade = AsIntf<IOTAModuleCreator>(New<TLumoTaskPanelCreator>());
-  personalities.SetCurrentPersonality(host::kBuilderPersonality);
+  personalities.SetCurrentPersonality(kBuilderPersonality);
   IntfPtr<IOTAModuleCreator> builderMade = AsIntf<IOTAModuleCreator>(New<TLumoTaskPanelCreator>());
   // Both asked under C++Builder: the template follows the personality of the moment, the
   // list the one at creation.
@@ -284,7 +479,7 @@ TEST(TaskPanelWizards, CreatorPicksItsEntryByThePersonalityWhenMade) {
   EXPECT_THAT(fromBuilder,
               HasSubstr("#include \"vcl.h\"\r\n#include \"LumoTaskPanelForm.hpp\"\r\n"));
   // The Builder wizard run under Delphi still makes a Delphi list.
-  personalities.SetCurrentPersonality(host::kDelphiPersonality);
+  personalities.SetCurrentPersonality(kDelphiPersonality);
   ide.Reg().Wizards.Find("corvantis.lumo.builder.task.form")->Execute();
   EXPECT_THAT(*ide.Ide.services().modules().Creations().back().ImplSource,
               HasSubstr("  LumoTaskPanelForm;\r\n"));

@@ -2,6 +2,9 @@
 // how they add and remove categories, and what they do outside an IDE.
 #include <gmock/gmock.h>
 
+#include <cstdint>
+
+#include "support/gallery_log.h"
 #include "wizard_test_support.h"
 
 namespace {
@@ -115,6 +118,7 @@ const CategoryCase kCategoryCases[] = {
 };
 
 TEST_F(GalleryCategories, AreAddedUnderThePersonalitysNewCategoryAndRemovedAgain) {
+  test_support::GalleryLog log(services().gallery());
   for (const CategoryCase& c : kCategoryCases) {
     SCOPED_TRACE(c.Name);
     IntfPtr<IOTAGalleryCategory> added = c.Add("my.category", "My Category");
@@ -130,12 +134,10 @@ TEST_F(GalleryCategories, AreAddedUnderThePersonalitysNewCategoryAndRemovedAgain
     EXPECT_TRUE(added) << "the caller's reference stays";
     EXPECT_FALSE(added->GetParent());
   }
-  const auto& history = services().gallery().History();
-  ASSERT_EQ(history.size(), 2u + 4u);  // the two New categories at start, then ours
-  EXPECT_EQ(history[2].What, host::GalleryChange::Added);
-  EXPECT_EQ(history[2].ParentIDString, "Borland.Delphi.New");
-  EXPECT_EQ(history[3].What, host::GalleryChange::Deleted);
-  EXPECT_EQ(history[4].ParentIDString, "Borland.CBuilder.New");
+  EXPECT_THAT(
+      log.Lines(),
+      ElementsAre("+my.category<Borland.Delphi.New", "-my.category<Borland.Delphi.New",
+                  "+my.category<Borland.CBuilder.New", "-my.category<Borland.CBuilder.New"));
 }
 
 TEST_F(GalleryCategories, AreNotAddedWhenThePersonalitysNewCategoryIsMissing) {
@@ -144,9 +146,9 @@ TEST_F(GalleryCategories, AreNotAddedWhenThePersonalitysNewCategoryIsMissing) {
     IntfPtr<IOTAGalleryCategoryManager> manager =
         As<IOTAGalleryCategoryManager>(BorlandIDEServices);
     manager->DeleteCategory(manager->FindCategory(c.Parent));
-    const std::size_t before = services().gallery().History().size();
+    test_support::GalleryLog log(services().gallery());
     EXPECT_FALSE(c.Add("orphan", "Orphan"));
-    EXPECT_EQ(services().gallery().History().size(), before);
+    EXPECT_THAT(log.Lines(), testing::IsEmpty());
     // The other personality's parent is still there and still takes categories.
     EXPECT_TRUE(manager->FindCategory(c.OtherParent));
     manager->AddCategory(nullptr, c.Parent, "restored", nullptr);
@@ -157,6 +159,77 @@ TEST_F(GalleryCategories, RemovingAnEmptyReferenceDoesNothing) {
   const auto tree = services().gallery().Tree();
   EXPECT_NO_THROW(RemoveCategory(nullptr));
   EXPECT_EQ(services().gallery().Tree().size(), tree.size());
+}
+
+// A gallery manager that records what it is asked. It knows the two New categories; the
+// categories it adds are fakes that no tree holds.
+class RecordingGallery : public TImplements<TInterfacedObject, IOTAGalleryCategoryManager> {
+ public:
+  std::vector<std::string> Calls;
+
+  IntfPtr<IOTAGalleryCategory> FindCategory(const std::string& id) override {
+    Calls.push_back("find " + id);
+    return id == "Borland.Delphi.New" || id == "Borland.CBuilder.New" ? Category(id) : nullptr;
+  }
+  IntfPtr<IOTAGalleryCategory> AddCategory(const IntfPtr<IOTAGalleryCategory>& parent,
+                                           const std::string& id, const std::string& name,
+                                           HICON icon) override {
+    Calls.push_back("add " + id + " \"" + name + "\" under " +
+                    (parent ? parent->GetIDString() : "(none)") + " icon " +
+                    std::to_string(reinterpret_cast<std::uintptr_t>(icon)));
+    return Category(id);
+  }
+  void DeleteCategory(const IntfPtr<IOTAGalleryCategory>& category) override {
+    Calls.push_back("delete " + (category ? category->GetIDString() : "(empty)"));
+  }
+
+ private:
+  class Fake : public TImplements<TInterfacedObject, IOTAGalleryCategory> {
+   public:
+    explicit Fake(std::string id) : FId(std::move(id)) {}
+    std::string GetIDString() override { return FId; }
+    std::string GetDisplayName() override { return FId; }
+    IntfPtr<IOTAGalleryCategory> GetParent() override { return nullptr; }
+
+   private:
+    std::string FId;
+  };
+  static IntfPtr<IOTAGalleryCategory> Category(const std::string& id) {
+    return AsIntf<IOTAGalleryCategory>(New<Fake>(id));
+  }
+};
+
+// A services object that offers only the recording gallery.
+class GalleryOnly : public TImplements<TInterfacedObject, IBorlandIDEServices> {
+ public:
+  explicit GalleryOnly(IntfPtr<RecordingGallery> gallery) : FGallery(std::move(gallery)) {}
+  bool GetInterface(const TGUID& iid, void** obj) override {
+    if (iid == IOTAGalleryCategoryManager::IID) {
+      FGallery->_AddRef();
+      *obj = static_cast<IOTAGalleryCategoryManager*>(FGallery.get());
+      return true;
+    }
+    return TImplements::GetInterface(iid, obj);
+  }
+
+ private:
+  IntfPtr<RecordingGallery> FGallery;
+};
+
+TEST(GalleryRoutines, AskTheManagerForTheParentThenAddWithIconZeroAndDeleteOnlyAReference) {
+  IntfPtr<RecordingGallery> gallery(New<RecordingGallery>());
+  const IntfPtr<IBorlandIDEServices> previous =
+      SetBorlandIDEServices(AsIntf<IBorlandIDEServices>(New<GalleryOnly>(gallery)));
+  IntfPtr<IOTAGalleryCategory> delphi = AddDelphiCategory("d.id", "D name");
+  IntfPtr<IOTAGalleryCategory> builder = AddBuilderCategory("b.id", "B name");
+  RemoveCategory(nullptr);
+  RemoveCategory(builder);
+  SetBorlandIDEServices(previous);
+  EXPECT_THAT(
+      gallery->Calls,
+      ElementsAre("find Borland.Delphi.New", "add d.id \"D name\" under Borland.Delphi.New icon 0",
+                  "find Borland.CBuilder.New",
+                  "add b.id \"B name\" under Borland.CBuilder.New icon 0", "delete b.id"));
 }
 
 // --- personality -----------------------------------------------------------------------

@@ -18,11 +18,23 @@ constinit IntfPtr<IOTAGalleryCategory> BuilderGalleryCategory;
 
 namespace {
 
+// A unit whose initialization fails is not finalized, so a failing C++Builder add takes
+// the Delphi category out again before the error passes on.
 void InitializeUnit() {
   DelphiGalleryCategory =
       AddDelphiCategory("corvantis.delphi.lumolistview", "LumoListview for Delphi");
-  BuilderGalleryCategory =
-      AddBuilderCategory("corvantis.builder.lumolistview", "LumoListview for C++ Builder");
+  try {
+    BuilderGalleryCategory =
+        AddBuilderCategory("corvantis.builder.lumolistview", "LumoListview for C++ Builder");
+  } catch (...) {
+    try {
+      RemoveCategory(DelphiGalleryCategory);
+    } catch (...) {
+      // The failed add is the error that is reported.
+    }
+    DelphiGalleryCategory.reset();
+    throw;
+  }
 }
 
 // The reverse of the initialization: the C++Builder category goes first.

@@ -179,9 +179,16 @@ struct PLATFORM_API IOTAGalleryCategoryManager : IInterface {
 
 struct PLATFORM_API IOTAPersonalityServices : IInterface {
   DECLARE_INTERFACE_ID(IInterface, "{F66FB6B3-24DC-4BC0-8A6B-4159B527A1FC}")
-  // The identifier of the IDE's current personality, e.g. "Delphi.Personality".
+  // The identifier of the IDE's current personality, e.g. kDelphiPersonality.
   virtual std::string GetCurrentPersonality() = 0;
 };
+
+// The IDE's identifiers, compared byte for byte: its two personalities, and its two New
+// gallery categories, the parents of the categories packages add for each personality.
+inline constexpr const char* kDelphiPersonality = "Delphi.Personality";
+inline constexpr const char* kBuilderPersonality = "CPlusPlusBuilder.Personality";
+inline constexpr const char* kDelphiNewCategory = "Borland.Delphi.New";
+inline constexpr const char* kBuilderNewCategory = "Borland.CBuilder.New";
 
 // The IDE's services object: empty outside a running IDE. Query it for a service with
 // As<I>(BorlandIDEServices), which gives empty when it is empty.
