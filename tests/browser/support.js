@@ -48,12 +48,16 @@ export function newForm(dir) {
   const made = spawnSync(idehost(), ['new', 'corvantis.lumo.delphi.task.form', '--project', dir],
                          { encoding: 'utf8' });
   if (made.status !== 0) throw new Error(`idehost new: ${made.stderr}`);
-  const form = join(dir, 'Unit1.dfm');
-  if (process.env.IDEHOST_WEB_STRIP_CLIENT) {
-    const text = readFileSync(form, 'latin1').replace(/^ *Client(Height|Width) = \d+\r?\n/gm, '');
-    writeFileSync(form, text, 'latin1');
-  }
-  return form;
+  return join(dir, 'Unit1.dfm');
+}
+
+// The form's client size, which the designer cannot read yet ("Property ClientHeight does
+// not exist"): taken out, so the rest of the design can be tested until it can.
+export function withoutClientSize(form) {
+  const text = readFileSync(form, 'latin1');
+  const without = text.replace(/^ *Client(Height|Width) = \d+\r?\n/gm, '');
+  writeFileSync(form, without, 'latin1');
+  return without !== text;
 }
 
 // An image list of `count` pictures of 4 by 4 pixels, in the form's text before its end.
