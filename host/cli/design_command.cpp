@@ -20,7 +20,7 @@
 namespace host::cli {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 using session::Change;
 using session::ChangeKind;
 using session::DesignState;
@@ -28,8 +28,13 @@ using session::StepResult;
 
 namespace {
 
-constexpr const char* kStepSchema = "idehost.design.step/1";
-constexpr const char* kErrorSchema = "idehost.design.error/1";
+constexpr const char* kSchema = "idehost/1";
+
+// Form files may hold text in a single-byte code page; JSON output replaces what is not
+// UTF-8 rather than failing.
+std::string JsonLine(const json& j) {
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 std::string Quote(const std::string& s) {
   return "\"" + s + "\"";
@@ -155,12 +160,12 @@ class Printer {
 
   void Step(const std::string& file, int line, const StepResult& step) {
     if (FJson) {
-      json j = session::ToJson(step);
-      j["schema"] = kStepSchema;
-      j["file"] = file;
-      j["line"] = line;
+      json j{{"schema", kSchema}, {"kind", "designStep"}, {"file", file}};
+      j["line"] = line > 0 ? json(line) : json(nullptr);
       j["gesture"] = script::FormatGesture(step.Done);
-      FOut << j.dump() << "\n";
+      const json body = session::ToJson(step);
+      for (auto it = body.begin(); it != body.end(); ++it) j[it.key()] = *it;
+      FOut << JsonLine(j) << "\n";
     } else {
       if (FHeaders)
         FOut << file << (line > 0 ? ":" + std::to_string(line) : "") << ": "
@@ -173,10 +178,14 @@ class Printer {
   void Error(const std::string& file, int line, const std::string& message,
              const std::string& exceptionClass) {
     if (!FJson) return;
-    json j{{"schema", kErrorSchema}, {"file", file}, {"message", message}};
-    if (line > 0) j["line"] = line;
-    if (!exceptionClass.empty()) j["exceptionClass"] = exceptionClass;
-    FOut << j.dump() << "\n";
+    json j{{"schema", kSchema},
+           {"kind", "error"},
+           {"error", message},
+           {"exitCode", 1},
+           {"file", file}};
+    j["line"] = line > 0 ? json(line) : json(nullptr);
+    j["exceptionClass"] = exceptionClass.empty() ? json(nullptr) : json(exceptionClass);
+    FOut << JsonLine(j) << "\n";
     FOut.flush();
   }
 
@@ -278,7 +287,8 @@ int RunDesign(const DesignOptions& options, std::ostream& out, std::ostream& err
       return fail(e.File(), e.Line(), e.Message(), e.ExceptionClass());
     }
   } else {
-    Prompt(*session, printer, err);
+    Printer echoless(out, options.Json, false);  // the prompt shows the line already
+    Prompt(*session, echoless, err);
   }
 
   if (options.Save) {

@@ -181,6 +181,11 @@ std::optional<Gesture> ParseGesture(std::string_view line) {
     count(2, 2, "values PROPERTY");
     g.Kind = GestureKind::Values;
     g.Property = w[1].Text;
+  } else if (verb == "pick") {
+    count(3, 3, "pick PROPERTY VALUE (one of its drop-down values)");
+    g.Kind = GestureKind::Pick;
+    g.Property = w[1].Text;
+    g.Text = w[2].Text;
   } else if (verb == "ellipsis") {
     count(2, 2, "ellipsis PROPERTY");
     g.Kind = GestureKind::Ellipsis;
@@ -218,7 +223,7 @@ std::optional<Gesture> ParseGesture(std::string_view line) {
   } else {
     throw SyntaxError("unknown gesture '" + w[0].Text +
                       "' (drop, select, dblclick, delete, close-designer, inspect, set, values, "
-                      "ellipsis, editor, show, save)");
+                      "pick, ellipsis, editor, show, save)");
   }
   return g;
 }
@@ -248,6 +253,8 @@ std::string FormatGesture(const Gesture& g) {
       return "set " + Quoted(g.Property) + " " + Quoted(g.Text);
     case GestureKind::Values:
       return "values " + Quoted(g.Property);
+    case GestureKind::Pick:
+      return "pick " + Quoted(g.Property) + " " + Quoted(g.Text);
     case GestureKind::Ellipsis:
       return "ellipsis " + Quoted(g.Property);
     case GestureKind::EditorAdd:

@@ -9,6 +9,7 @@
 //   inspect                            the inspector's rows for the selection
 //   set Caption 'Two words'            set a property's value
 //   values ImageIndex                  the drop-down values of a property
+//   pick ImageIndex 2                  pick one of a property's drop-down values
 //   ellipsis Groups                    press a property's ellipsis button
 //   editor [COLLECTION] add | delete | up | down | close
 //   editor [COLLECTION] select 1,2,4 | 1-3 | all | none

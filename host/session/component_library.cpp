@@ -25,7 +25,9 @@ TPersistent* ItemCollection(TPersistent* obj, int& index) {
 
 // The window class lives in the design package, which the host loads and unloads at run
 // time and never links: it is recognised by name, and only its exported fields are read.
-TPersistent* EditedCollection(TCustomForm* window) {
+// The sanitizer's dynamic type check would need the class's type information, which lives
+// in the package, so it is off here; the class name was checked instead.
+__attribute__((no_sanitize("vptr"))) TPersistent* EditedCollection(TCustomForm* window) {
   if (!window || window->ClassName() != "TFormLumoCollectionEditor") return nullptr;
   return static_cast<TFormLumoCollectionEditor*>(static_cast<TForm*>(window))->FCollection;
 }

@@ -87,6 +87,10 @@ TCustomForm* NewDesignRoot(TClass cls) {
   return static_cast<TCustomForm*>(cls->Factory());
 }
 
+// The IDE's own components, on its palette beside the packages' pages.
+constexpr const char* kStandardComponents[] = {"TImageList", "TActionList", "TPopupMenu",
+                                               "TListView",  "TToolBar",    "TStatusBar"};
+
 struct KeyName {
   const char* Name;
   std::uint16_t Code;
@@ -139,6 +143,16 @@ std::string Joined(const std::vector<std::string>& items) {
 }
 
 }  // namespace
+
+TClass DesignSession::PaletteClass(const std::string& name) const {
+  for (const PalettePage& page : FIde.registries().Palette.Pages())
+    for (const PaletteEntry& e : page.Components)
+      if (SameText(e.Class->Name, name)) return e.Class;
+  for (const char* standard : kStandardComponents)
+    if (SameText(standard, name))
+      if (TClass cls = GetClass(standard)) return cls;
+  throw GestureError(name + " is not on the palette");
+}
 
 // --- what the IDE shows, taken before and after a gesture -------------------------------
 
@@ -316,13 +330,13 @@ TCustomForm* DesignSession::Window(const std::string& collection) {
   throw GestureError("no editor window is open on " + collection);
 }
 
-TListView* DesignSession::ListOf(TCustomForm* window) const {
+namespace {
+
+TListView* FindList(TCustomForm* window) {
   for (int i = 0; i < window->ComponentCount(); ++i)
     if (auto* list = ObjectAs<TListView>(window->Components(i))) return list;
-  throw GestureError("the editor window has no list");
+  return nullptr;
 }
-
-namespace {
 
 std::string StatusOf(TCustomForm* window) {
   for (int i = 0; i < window->ComponentCount(); ++i)
@@ -332,6 +346,11 @@ std::string StatusOf(TCustomForm* window) {
 }
 
 }  // namespace
+
+TListView* DesignSession::ListOf(TCustomForm* window) const {
+  if (TListView* list = FindList(window)) return list;
+  throw GestureError("the editor window has no list");
+}
 
 // Clicks the tool button of one of the window's actions.
 void DesignSession::Press(TCustomForm* window, const char* actionName) {
@@ -397,7 +416,7 @@ DesignSession::Snapshot DesignSession::Take() {
     EditorWindowState ws;
     ws.Collection = NamePath(EditedCollection(w));
     ws.Caption = w->Caption();
-    if (TListView* list = ListOf(w)) {
+    if (TListView* list = FindList(w)) {
       const int n = list->Items()->Count();
       ws.Rows.reserve(static_cast<std::size_t>(n));
       for (int i = 0; i < n; ++i) {
@@ -514,10 +533,12 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
 StepResult DesignSession::Run(const Gesture& gesture) {
   StepResult result;
   result.Done = gesture;
-  const Snapshot before = Take();
+  Snapshot before, after;
   try {
+    before = Take();
     Perform(gesture, result);
     FIde.desktop().ProcessMessages();
+    after = Take();
   } catch (const GestureError&) {
     FIde.desktop().ProcessMessages();
     throw;
@@ -530,7 +551,6 @@ StepResult DesignSession::Run(const Gesture& gesture) {
     FIde.desktop().ProcessMessages();
     throw PackageError(Demangled(typeid(e)), e.what());
   }
-  const Snapshot after = Take();
   std::vector<Change> changes = Compare(before, after);
   result.Changes.insert(result.Changes.end(), changes.begin(), changes.end());
   if (gesture.Kind == GestureKind::Show) result.State = State();
@@ -555,11 +575,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
   switch (g.Kind) {
     case GestureKind::Drop: {
       const std::string& className = one("drop");
-      TClass cls = nullptr;
-      for (const PalettePage& page : FIde.registries().Palette.Pages())
-        for (const PaletteEntry& e : page.Components)
-          if (SameText(e.Class->Name, className)) cls = e.Class;
-      if (!cls) throw GestureError(className + " is not on the palette");
+      TClass cls = PaletteClass(className);
       TCustomForm* root = Root();
       TWinControl* parent = nullptr;
       if (!g.Parent.empty()) {
@@ -598,7 +614,15 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     case GestureKind::Delete: {
       TComponent* component = ResolveComponent(one("delete"));
       if (component == Root()) throw GestureError("the form itself cannot be deleted");
-      FIde.designers().DeleteComponent(Designer(), component);
+      // As in the IDE, the controls it holds go with it, the innermost first.
+      std::vector<TComponent*> doomed{component};
+      for (std::size_t i = 0; i < doomed.size(); ++i)
+        for (int j = 0; j < Root()->ComponentCount(); ++j) {
+          auto* control = ObjectAs<TControl>(Root()->Components(j));
+          if (control && control->Parent() == doomed[i]) doomed.push_back(control);
+        }
+      for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+        FIde.designers().DeleteComponent(Designer(), *it);
       return;
     }
     case GestureKind::CloseDesigner: {
@@ -624,6 +648,17 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     case GestureKind::Values:
       result.Values = FIde.inspector().Values(property());
       return;
+    case GestureKind::Pick: {
+      const std::string& name = property();
+      result.Values = FIde.inspector().Values(name);
+      if (result.Values.empty())
+        throw GestureError("property " + name + " has no drop-down values");
+      if (std::find(result.Values.begin(), result.Values.end(), g.Text) == result.Values.end())
+        throw GestureError("'" + g.Text + "' is not among the drop-down values of " + name + " (" +
+                           Joined(result.Values) + ")");
+      FIde.inspector().SetValue(name, g.Text);
+      return;
+    }
     case GestureKind::Ellipsis: {
       const std::string& name = property();
       if (!FIde.inspector().Attributes(name).Contains(paDialog))

@@ -35,6 +35,7 @@ enum class GestureKind {
   Inspect,        // the inspector's rows for the selection
   Set,            // Property = Text
   Values,         // the drop-down values of Property
+  Pick,           // Property = Text, picked from its drop-down values
   Ellipsis,       // the ellipsis button of Property
   EditorAdd,      // the editor window's buttons, on Window (empty: the foreground window)
   EditorDelete,
@@ -139,7 +140,7 @@ struct StepResult {
   Gesture Done;
   std::vector<Change> Changes;
   std::vector<InspectorRowState> Rows;  // Inspect
-  std::vector<std::string> Values;      // Values
+  std::vector<std::string> Values;      // Values, Pick: the drop-down values
   std::optional<DesignState> State;     // Show
 };
 
@@ -194,6 +195,8 @@ class DesignSession {
   TCustomForm* Root() const;
   TPersistent* Resolve(const std::string& path) const;
   TComponent* ResolveComponent(const std::string& path) const;
+  // A class of the palette: the packages' pages, then the IDE's standard components.
+  TClass PaletteClass(const std::string& name) const;
   std::string NamePath(TPersistent* obj) const;
   // The open editor windows, in the order they opened; FFront follows the desktop.
   const std::vector<TCustomForm*>& Windows();

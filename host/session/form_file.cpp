@@ -166,14 +166,20 @@ std::string WriteFormText(TComponent* root, const std::string& declaredClass) {
   return out;
 }
 
-void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+void WriteFileAtomically(const fs::path& given, std::string_view bytes) {
   auto fail = [&](const std::string& why) -> void {
-    throw SaveError("cannot write " + path.string() + ": " + why);
+    throw SaveError("cannot write " + given.string() + ": " + why);
   };
+  // A link is written through: the file it names is replaced, the link stays.
+  std::error_code ec;
+  const fs::path path = fs::is_symlink(given, ec) ? fs::weakly_canonical(given, ec) : given;
   struct stat st {};
   mode_t mode = 0644;
   if (::stat(path.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) fail("it is not a regular file");
+    // A file nobody may write is not replaced, not even by one who could.
+    if ((st.st_mode & 0222) == 0) fail("the file is read-only");
+    if (::access(path.c_str(), W_OK) != 0) fail(std::strerror(errno));
     mode = st.st_mode & 07777;
   } else if (errno != ENOENT) {
     fail(std::strerror(errno));

@@ -2,7 +2,7 @@
 
 namespace host::session {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -143,7 +143,8 @@ json ToJson(const StepResult& step) {
   for (const auto& c : step.Changes) changes.push_back(ToJson(c));
   json j{{"changes", changes}};
   if (step.Done.Kind == GestureKind::Inspect) j["rows"] = RowsJson(step.Rows);
-  if (step.Done.Kind == GestureKind::Values) j["values"] = step.Values;
+  if (step.Done.Kind == GestureKind::Values || step.Done.Kind == GestureKind::Pick)
+    j["values"] = step.Values;
   if (step.State) j["state"] = ToJson(*step.State);
   return j;
 }

@@ -7,10 +7,10 @@
 
 namespace host::session {
 
-nlohmann::json ToJson(const DesignState& state);
-nlohmann::json ToJson(const Change& change);
+nlohmann::ordered_json ToJson(const DesignState& state);
+nlohmann::ordered_json ToJson(const Change& change);
 // The step's gesture is given as text by the caller (the script's form of it).
-nlohmann::json ToJson(const StepResult& step);
+nlohmann::ordered_json ToJson(const StepResult& step);
 const char* ChangeKindName(ChangeKind kind);
 
 }  // namespace host::session

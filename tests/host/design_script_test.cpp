@@ -125,6 +125,14 @@ TEST_F(Folder, JsonPrintsOneDocumentALinePerStep) {
   EXPECT_EQ(docs[2]["state"]["modified"], true);
 }
 
+TEST_F(Folder, JsonOfTextThatIsNotUtf8) {
+  const CommandRun r = Design("select Form1\nset Caption 'Caf\xE9'\n", {"--json"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::vector<std::string> lines = Lines(r.Out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(json::parse(lines[1])["changes"][0]["value"], "Caf\xEF\xBF\xBD");
+}
+
 TEST_F(Folder, SaveWritesOnlyWhenAskedAndAtTheEnd) {
   // --save FILE writes there; the form file itself is untouched.
   const CommandRun other = Design("drop TLumoListview\n", {"--save", (Dir / "Copy.dfm").string()});
@@ -187,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailingScript{"BadGesture", "drop TLumoListview\nfrobnicate LumoListview1\n",
                       "2: unknown gesture 'frobnicate' (drop, select, dblclick, delete, "
-                      "close-designer, inspect, set, values, ellipsis, editor, show, save)"},
+                      "close-designer, inspect, set, values, pick, ellipsis, editor, show, save)"},
         FailingScript{"BadRows", "drop TLumoListview\ndblclick LumoListview1\neditor select x\n",
                       "3: bad row 'x': rows are numbers from 0, ranges 1-3, all or none"},
         FailingScript{"UnknownName", "select LumoListview1\n",
@@ -249,6 +257,16 @@ TEST_F(Folder, ReadOnlyFolderKeepsTheOldFile) {
   EXPECT_EQ(ReadFile(locked / "Unit1.dfm"), kPlainForm);
 }
 
+TEST_F(Folder, ReadOnlyFormFileIsKept) {
+  fs::permissions(Form, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const CommandRun r = Design("drop TLumoListview\nsave\n");
+  fs::permissions(Form, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "idehost: " + (Dir / "steps.txt").string() + ":2: cannot write " +
+                       Form.string() + ": the file is read-only\n");
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+}
+
 TEST_F(Folder, ErrorsAsJson) {
   const CommandRun r = Design("drop TLumoListview\nselect Nothing1\n", {"--json"});
   EXPECT_EQ(r.Status, 1);
@@ -256,7 +274,8 @@ TEST_F(Folder, ErrorsAsJson) {
   ASSERT_EQ(lines.size(), 2u);
   const json error = json::parse(lines[1]);
   EXPECT_EQ(error["line"], 2);
-  EXPECT_EQ(error["message"], "unknown name Nothing1: Form1 has no such component");
+  EXPECT_EQ(error["kind"], "error");
+  EXPECT_EQ(error["error"], "unknown name Nothing1: Form1 has no such component");
 }
 
 TEST_F(Folder, AFormFileThatCannotBeOpenedIsOneLine) {

@@ -132,6 +132,14 @@ TEST_F(Session, DoubleClickAndEllipsisReachOneWindowPerCollection) {
   Step("editor LumoListview1.Groups add");
   EXPECT_EQ(Editor(0).Rows.size(), 2u);
   EXPECT_THAT(Editor(1).Rows, IsEmpty());
+  // The ellipsis on the first collection brings its window to the front again.
+  Step("select LumoListview1");
+  const StepResult forward = Step("ellipsis Groups");
+  ASSERT_TRUE(Find(forward, ChangeKind::Foreground));
+  EXPECT_EQ(Find(forward, ChangeKind::Foreground)->Subject, "LumoListview1.Groups");
+  EXPECT_TRUE(Editor(0).Foreground);
+  Step("editor add");
+  EXPECT_EQ(Editor(0).Rows.size(), 3u);
 }
 
 TEST_F(Session, EditorRowsFollowAddDeleteMoveAndTheDesignerFollowsTheRows) {
@@ -183,6 +191,15 @@ TEST_F(Session, ClosingAndDeletingTakeTheWindowsAlong) {
   EXPECT_TRUE(Find(deleted, ChangeKind::ComponentRemoved));
   EXPECT_TRUE(Find(deleted, ChangeKind::EditorClosed));
 
+  // The controls a deleted control holds go with it.
+  Steps({"drop TLumoListview", "drop TLumoScrollButton on LumoListview1"});
+  const StepResult parent = Step("delete LumoListview1");
+  std::vector<std::string> removed;
+  for (const Change& c : parent.Changes)
+    if (c.Kind == ChangeKind::ComponentRemoved) removed.push_back(c.Subject);
+  EXPECT_THAT(removed, ElementsAre("LumoListview1", "LumoScrollButton1"));
+  EXPECT_EQ(session->State().Components.size(), 1u);
+
   Steps({"drop TLumoListview", "dblclick LumoListview1"});
   const StepResult gone = Step("close-designer");
   EXPECT_TRUE(Find(gone, ChangeKind::DesignerClosed));
@@ -216,6 +233,25 @@ TEST_F(Session, InspectorRowsAndValues) {
   const StepResult set = Step("set Left 12");
   EXPECT_EQ(Find(set, ChangeKind::Property)->Old, "0");
   EXPECT_EQ(Find(set, ChangeKind::Property)->Value, "12");
+}
+
+// Three 2 x 2 pictures: red, green, blue.
+const char* const kPictures =
+    "set ImageData "
+    "FFFF0000FFFF0000FFFF0000FFFF0000FF00FF00FF00FF00FF00FF00FF00FF00FF0000FFFF0000FFFF0000FFFF0000"
+    "FF";
+
+TEST_F(Session, AnItemsImageIndexIsPickedFromThePicturesOfItsListView) {
+  Steps({"drop TImageList", "set Width 2", "set Height 2", kPictures, "drop TLumoListview"});
+  EXPECT_THAT(Step("values Images").Values, ElementsAre("ImageList1"));
+  Steps({"pick Images ImageList1", "dblclick LumoListview1", "editor add", "editor select 0"});
+  EXPECT_THAT(Step("values ImageIndex").Values, ElementsAre("0", "1", "2"));
+  const StepResult picked = Step("pick ImageIndex 2");
+  EXPECT_EQ(Find(picked, ChangeKind::Property)->Value, "2");
+  EXPECT_EQ(Find(picked, ChangeKind::Property)->Old, "-1");
+  // Typed rather than picked, any number goes (the editor does not check the count).
+  Step("set ImageIndex 7");
+  EXPECT_EQ(session->State().Inspector.at(1).Value, "7");
 }
 
 struct RefusedGesture {
@@ -308,6 +344,17 @@ INSTANTIATE_TEST_SUITE_P(
             {"drop TLumoListview", "dblclick LumoListview1", "editor add"},
             "editor delete",
             "the editor's button \"Delete Item (Del)\" is disabled (no row is selected)"},
+        RefusedGesture{
+            "PickNotAmongTheValues",
+            {"drop TImageList", "set Width 2", "set Height 2", kPictures, "drop TLumoListview",
+             "set Images ImageList1", "dblclick LumoListview1", "editor add", "editor select 0"},
+            "pick ImageIndex 3",
+            "'3' is not among the drop-down values of ImageIndex (0, 1, 2)"},
+        RefusedGesture{
+            "PickWithoutValues",
+            {"drop TLumoListview", "dblclick LumoListview1", "editor add", "editor select 0"},
+            "pick ImageIndex 0",
+            "property ImageIndex has no drop-down values"},
         RefusedGesture{"UnknownKey",
                        {"drop TLumoListview", "dblclick LumoListview1"},
                        "editor key Hyper",
@@ -397,6 +444,21 @@ TEST_F(TempFolder, AtomicWriteReplacesOrKeepsTheOldFile) {
   } catch (const host::session::SaveError& e) {
     EXPECT_STREQ(e.what(), "cannot write /dev/full: it is not a regular file");
   }
+  // Through a link to the file the link stays and the file changes.
+  fs::create_symlink(file, Dir / "Link.dfm");
+  host::session::WriteFileAtomically(Dir / "Link.dfm", "linked");
+  EXPECT_TRUE(fs::is_symlink(Dir / "Link.dfm"));
+  EXPECT_EQ(ReadFile(file), "linked");
+  fs::remove(Dir / "Link.dfm");
+  // A read-only file is kept, also for one who could write it anyway.
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+  try {
+    host::session::WriteFileAtomically(file, "x");
+    FAIL();
+  } catch (const host::session::SaveError& e) {
+    EXPECT_EQ(e.what(), "cannot write " + file.string() + ": the file is read-only");
+  }
+  EXPECT_EQ(ReadFile(file), "linked");
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(Dir)) left.push_back(e.path().filename().string());
   EXPECT_THAT(left, ElementsAre("Form.dfm"));
