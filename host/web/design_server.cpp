@@ -19,7 +19,7 @@
 
 namespace host::web {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 

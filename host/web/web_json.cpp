@@ -8,7 +8,7 @@
 
 namespace host::web {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 using session::GestureKind;
 
 namespace {

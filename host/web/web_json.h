@@ -24,12 +24,12 @@ session::Gesture GestureFromJson(const std::string& body);
 const char* GestureKindName(session::GestureKind kind);
 
 // Selected rows as ascending, inclusive [first, last] ranges.
-nlohmann::json RowRanges(const std::vector<int>& selected);
+nlohmann::ordered_json RowRanges(const std::vector<int>& selected);
 
 // The state without the editors' rows: each editor gives rowCount, selected ranges and
 // selectedCount instead.
-nlohmann::json CompactState(const session::DesignState& state);
+nlohmann::ordered_json CompactState(const session::DesignState& state);
 // The step's changes, rows of editor windows again as counts.
-nlohmann::json CompactStep(const session::StepResult& step);
+nlohmann::ordered_json CompactStep(const session::StepResult& step);
 
 }  // namespace host::web
