@@ -6,6 +6,7 @@
 
 #include "cli/design_command.h"
 #include "cli/new_module.h"
+#include "cli/pictures.h"
 #include "cli/report.h"
 #include "cli/serve_command.h"
 #include "ide.h"
@@ -101,8 +102,10 @@ int RunLoad(const Options& opt) {
 }
 
 // Loads the default packages, prints what the IDE holds from them, unloads them.
-int RunReport(const Options& opt, const std::string& language) {
+int RunReport(const Options& opt, const std::string& language,
+              const std::filesystem::path& pictures) {
   nlohmann::json report;
+  nlohmann::json written;
   {
     host::IdeSettings settings;
     settings.ResourceLanguage = language;
@@ -113,11 +116,14 @@ int RunReport(const Options& opt, const std::string& language) {
       if (!p->RegisterError.empty())
         throw std::runtime_error(p->File.string() + ": " + p->RegisterError);
     report = host::cli::Report(ide);
+    if (!pictures.empty()) written = host::cli::WriteReportPictures(ide, pictures);
   }
+  if (!pictures.empty() && opt.Json) report["pictures"] = written;
   if (opt.Json)
     std::cout << report.dump(2) << "\n";
   else
     host::cli::PrintReport(std::cout, report);
+  if (!pictures.empty() && !opt.Json) host::cli::PrintPictures(std::cout, written);
   return 0;
 }
 
@@ -162,6 +168,10 @@ int main(int argc, char** argv) {
   newOpt.Project = std::filesystem::current_path();
   auto* create = app.add_subcommand(
       "new", "run a New Items wizard and write the new module's files into the project folder");
+  std::filesystem::path pictures;
+  report->add_option("--pictures", pictures,
+                     "also write the palette pages, palette bitmaps and wizard glyphs as PNG "
+                     "files into this folder");
   report->fallthrough();
   create->fallthrough();
   create->add_option("wizard", newOpt.Wizard, "the wizard's identifier or name")->required();
@@ -179,7 +189,7 @@ int main(int argc, char** argv) {
     return app.exit(e);
   }
   try {
-    if (*report) return RunReport(opt, language);
+    if (*report) return RunReport(opt, language, pictures);
     if (*design) {
       designOpt.Json = opt.Json;
       designOpt.Settings.ResourceLanguage = language;
