@@ -461,7 +461,8 @@ TEST_F(WebServer, PicturesComeFromThePluggedInSource) {
   Get("/api/picture?what=other", 404);
 }
 
-// Every tab hears every step: the stream starts with the state and sends each new one.
+// Every tab hears every step: the stream starts with the state and sends the newest one
+// after each step (steps quicker than a listener come as one event, the last state).
 TEST_F(WebServer, EventsPushTheStateAfterEveryStep) {
   std::promise<void> first;
   std::vector<json> events;
@@ -479,17 +480,21 @@ TEST_F(WebServer, EventsPushTheStateAfterEveryStep) {
         events.push_back(json::parse(event.substr(data_at + 6)));
         if (events.size() == 1) first.set_value();
       }
-      return events.size() < 3;
+      return events.back()["version"] < 3;
     });
   });
   first.get_future().wait();
   Gesture(json::parse(kDrop));
   Gesture({{"kind", "select"}, {"names", {"Form1"}}});
   listener.join();
-  ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[0]["version"], 1);
-  EXPECT_EQ(events[1]["state"]["components"].size(), 2u);
-  EXPECT_EQ(events[2]["state"]["selection"], json::array({"Form1"}));
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.front()["version"], 1);
+  EXPECT_EQ(events.front()["state"]["components"].size(), 1u);
+  for (std::size_t i = 1; i < events.size(); ++i)
+    EXPECT_GT(events[i]["version"], events[i - 1]["version"]);
+  EXPECT_EQ(events.back()["version"], 3);
+  EXPECT_EQ(events.back()["state"]["components"].size(), 2u);
+  EXPECT_EQ(events.back()["state"]["selection"], json::array({"Form1"}));
 }
 
 // The session runs one call at a time whatever the number of clients.
