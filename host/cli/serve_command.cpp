@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "render/render.h"
 #include "session/design_session.h"
 #include "web/design_server.h"
 
@@ -26,6 +27,49 @@ std::vector<web::PalettePage> PaletteOf(Ide& ide) {
     pages.push_back(std::move(p));
   }
   return pages;
+}
+
+// Pictures of what the packages draw for the page: an inspector row (the image-index
+// editor paints its picture beside the value), a property's drop-down with every entry
+// drawn by its editor (and where each entry lies in it), a palette page or bitmap.
+web::PictureSource RendererOf(Ide& ide) {
+  return [&ide](session::DesignSession&, const std::string& what,
+                const std::map<std::string, std::string>& params) -> std::optional<web::Picture> {
+    auto param = [&](const char* key) {
+      const auto it = params.find(key);
+      return it == params.end() ? std::string() : it->second;
+    };
+    auto png = [](const render::Picture& p) { return web::Picture{"image/png", p.Png()}; };
+    try {
+      if (what == "inspector")
+        return png(render::RenderInspectorRow(ide.inspector(), param("property")));
+      if (what == "dropdown")
+        return png(render::RenderDropDown(ide.inspector(), param("property")));
+      if (what == "dropdownEntries") {
+        std::vector<TRect> rects;
+        const render::Picture p =
+            render::RenderDropDown(ide.inspector(), param("property"), {}, &rects);
+        nlohmann::json entries = nlohmann::json::array();
+        for (const TRect& r : rects)
+          entries.push_back(
+              {{"left", r.Left}, {"top", r.Top}, {"right", r.Right}, {"bottom", r.Bottom}});
+        return web::Picture{
+            "application/json",
+            nlohmann::json{{"width", p.Width()}, {"height", p.Height()}, {"entries", entries}}
+                .dump()};
+      }
+      if (what == "paletteBitmap")
+        for (const PalettePage& page : ide.registries().Palette.Pages())
+          for (const PaletteEntry& e : page.Components)
+            if (e.Bitmap && e.Class->Name == param("class"))
+              return png(render::RenderBitmap(render::DecodeBitmapResource(*e.Bitmap)));
+      if (what == "palette")
+        return png(render::RenderPalettePage(ide.registries().Palette, param("page")));
+    } catch (const std::exception&) {
+      // No such row, property or page: no picture, and the page draws without one.
+    }
+    return std::nullopt;
+  };
 }
 
 }  // namespace
@@ -66,6 +110,9 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
   serverOptions.Host = options.Host;
   serverOptions.Port = options.Port;
   serverOptions.Palette = PaletteOf(ide);
+  serverOptions.Pictures = RendererOf(ide);
+  serverOptions.PictureKinds = {"inspector", "dropdown", "dropdownEntries", "palette",
+                                "paletteBitmap"};
   web::DesignServer server(*session, std::move(serverOptions));
   try {
     server.Start();

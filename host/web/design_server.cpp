@@ -256,10 +256,11 @@ struct DesignServer::Impl {
     State = Session.State();
     std::lock_guard lock(PublishLock);
     ++Version;
-    StateText = json{{"version", Version},
-                     {"state", CompactState(State)},
-                     {"pictures", static_cast<bool>(Options.Pictures)}}
-                    .dump();
+    StateText =
+        json{{"version", Version},
+             {"state", CompactState(State)},
+             {"pictures", Options.Pictures ? Options.PictureKinds : std::vector<std::string>()}}
+            .dump();
     Published.notify_all();
   }
 

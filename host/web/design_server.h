@@ -3,7 +3,8 @@
 //
 //   GET  /?token=T                   the page
 //   GET  /page/FILE                  its style sheet and script modules
-//   GET  /api/state                  {"version", "state", "pictures"}: what the IDE shows
+//   GET  /api/state                  {"version", "state", "pictures"}: what the IDE shows,
+//                                    and the kinds of pictures the server draws
 //   GET  /api/palette                {"pages": [{"name", "components": [...]}]}
 //   GET  /api/editor/rows?window=COLLECTION&from=F&count=C
 //                                    a slice of an editor window's rows
@@ -49,11 +50,12 @@ using PictureSource =
 
 struct ServerOptions {
   std::string Host = "127.0.0.1";
-  int Port = 0;                      // 0: a free port
-  std::string Token;                 // empty: RandomToken()
-  std::size_t MaxBody = 64 * 1024;   // larger request bodies get 413
-  std::vector<PalettePage> Palette;  // what the page's palette offers
-  PictureSource Pictures;            // none: the page draws with HTML alone
+  int Port = 0;                           // 0: a free port
+  std::string Token;                      // empty: RandomToken()
+  std::size_t MaxBody = 64 * 1024;        // larger request bodies get 413
+  std::vector<PalettePage> Palette;       // what the page's palette offers
+  PictureSource Pictures;                 // none: the page draws with HTML alone
+  std::vector<std::string> PictureKinds;  // the kinds of "what" Pictures draws
 };
 
 // 128 random bits from /dev/urandom as 32 hex digits. Raises std::runtime_error.

@@ -67,7 +67,11 @@ test('design a list view: items added, rows 1, 2 and 4 deleted, an image index, 
   const second = await open();
   const page = first.page;
 
-  // Palette: drop a list view; it is selected and the inspector shows it.
+  // Palette: its bitmaps, then drop a list view; it is selected and the inspector shows it.
+  await page.waitForFunction(() => {
+    const img = document.querySelector('#palette button[data-class="TLumoListview"] img');
+    return img && img.complete && img.naturalWidth === 24;
+  });
   await page.click('#palette button[data-class="TLumoListview"]');
   await page.waitForSelector('.component[data-name="LumoListview1"].selected');
   // Its Images from the inspector's drop-down: the form's image list.
@@ -114,6 +118,11 @@ test('design a list view: items added, rows 1, 2 and 4 deleted, an image index, 
   await page.waitForSelector('#inspector .dropdown li');
   assert.deepEqual(await page.$$eval('#inspector .dropdown li', (l) => l.map((x) => x.dataset.value)),
                    ['0', '1', '2']);
+  // Drawn by the editor through the renderer: the entries lie over its picture.
+  await page.waitForFunction(() => {
+    const img = document.querySelector('#inspector .dropdown.pictured img');
+    return img && img.complete && img.naturalWidth > 0;
+  });
   await page.click('#inspector .dropdown li[data-value="2"]');
   await page.waitForSelector('#inspector-rows tr[data-name="ImageIndex"] input[value="2"]');
   // A caption typed into the inspector.

@@ -63,6 +63,7 @@ class WebServer : public testing::Test {
           if (what != "probe") return std::nullopt;
           return host::web::Picture{"image/png", "PNG:" + params.at("index")};
         };
+        options.PictureKinds = {"probe"};
         host::web::DesignServer server(session, options);
         Server = &server;
         started.set_value(server.Start());
@@ -405,7 +406,7 @@ TEST_F(WebServer, ThePageAndItsModulesComeFromTheProgram) {
 TEST_F(WebServer, StateAndPaletteDescribeTheSession) {
   const json state = Get("/api/state");
   EXPECT_EQ(state["version"], 1);
-  EXPECT_EQ(state["pictures"], true);
+  EXPECT_EQ(state["pictures"], json::array({"probe"}));
   EXPECT_EQ(state["state"]["form"], "Form1");
   EXPECT_EQ(state["state"]["file"], Form.string());
   EXPECT_EQ(Get("/api/palette")["pages"][0]["components"][0], "TLumoListview");

@@ -76,7 +76,7 @@ document.addEventListener('keydown', (e) => {
 document.getElementById('save').addEventListener('click', () => run({ kind: 'save' }));
 
 const [state, palette] = await Promise.all([get('/api/state'), get('/api/palette')]);
-if (palette.ok) designer.setPalette(palette.body.pages);
 if (state.ok) apply(state.body);
 else say(state.body.error ?? 'cannot reach the session', true);
+if (palette.ok) designer.setPalette(palette.body.pages);
 follow(apply);

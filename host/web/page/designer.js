@@ -1,6 +1,7 @@
 // The palette and the form under design: its components as the designer holds them, each
 // in the control that holds it. Click selects (Ctrl or Shift for several), double-click
 // runs the component editor, the Delete key deletes the selected components.
+import { pictureImage } from '/page/pictures.js';
 
 export class Designer {
   constructor(paletteEl, formEl, run) {
@@ -29,7 +30,9 @@ export class Designer {
         button.type = 'button';
         button.dataset.class = cls;
         button.title = `Drop a ${cls} onto the form`;
-        button.textContent = cls.replace(/^T/, '');
+        const bitmap = pictureImage('paletteBitmap', { class: cls }, 0, '');
+        if (bitmap) button.append(bitmap);
+        button.append(cls.replace(/^T/, ''));
         button.addEventListener('click', () => this.run({ kind: 'drop', names: [cls] }));
         div.append(button);
       }

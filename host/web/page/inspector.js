@@ -1,8 +1,11 @@
 // The Object Inspector: a row per property of the selection, its value edited in place,
 // picked from the property editor's drop-down or through its ellipsis button.
-import { pictureImage } from '/page/pictures.js';
+import { pictureData, pictureUrl } from '/page/pictures.js';
 
 const IMAGE_INDEX = 'TCommonImageIndexInteger';
+// Where the renderer's inspector pictures put the value cell (its name column's width).
+const VALUE_LEFT = 111;
+const ROW_HEIGHT = 20;
 
 // Drawn by the page while no renderer gives the image-index pictures.
 function swatch(value) {
@@ -54,8 +57,15 @@ export class Inspector {
     tr.append(name, value);
 
     if (row.type === IMAGE_INDEX) {
-      const picture = pictureImage('inspector', { property: row.name }, this.version, row.value);
-      const shown = picture ?? swatch(row.value);
+      // The picture the image-index editor paints at the left of its value cell.
+      const url = pictureUrl('inspector', { property: row.name }, this.version);
+      let shown = swatch(row.value);
+      if (url) {
+        shown = document.createElement('span');
+        shown.className = 'painted';
+        shown.style.backgroundImage = `url("${url}")`;
+        shown.style.backgroundPosition = `-${VALUE_LEFT}px 0`;
+      }
       shown.classList.add('value-picture');
       cell.append(shown);
     }
@@ -116,23 +126,44 @@ export class Inspector {
     this.closeDropdown();
     const answer = await this.run({ kind: 'values', property: row.name });
     if (!answer.ok) return;
+    const values = answer.body.step.values;
     const list = document.createElement('ul');
     list.className = 'dropdown';
     list.setAttribute('role', 'listbox');
     list.dataset.property = row.name;
-    answer.body.step.values.forEach((v, index) => {
+    // The image-index editor draws every entry: its picture, entries laid over it.
+    const drawn = row.type === IMAGE_INDEX
+      ? await pictureData('dropdownEntries', { property: row.name }, this.version) : null;
+    const pictured = drawn && drawn.entries.length === values.length && values.length > 0;
+    if (pictured) {
+      list.classList.add('pictured');
+      list.style.height = `${drawn.height - ROW_HEIGHT}px`;
+      list.style.width = `${drawn.width - VALUE_LEFT}px`;
+      const img = document.createElement('img');
+      img.src = pictureUrl('dropdown', { property: row.name }, this.version);
+      img.alt = '';
+      img.style.left = `-${VALUE_LEFT}px`;
+      img.style.top = `-${ROW_HEIGHT}px`;
+      list.append(img);
+    }
+    values.forEach((v, index) => {
       const item = document.createElement('li');
       item.setAttribute('role', 'option');
       item.dataset.value = v;
-      if (v === row.value) item.className = 'current';
-      if (row.type === IMAGE_INDEX) {
-        const picture = pictureImage('dropdown', { property: row.name, index: String(index) },
-                                     this.version, v);
-        item.append(picture ?? swatch(v));
+      item.title = v;
+      if (v === row.value) item.classList.add('current');
+      if (pictured) {
+        const r = drawn.entries[index];
+        Object.assign(item.style, {
+          left: `${r.left - VALUE_LEFT}px`, top: `${r.top - ROW_HEIGHT}px`,
+          width: `${r.right - r.left}px`, height: `${r.bottom - r.top}px`,
+        });
+      } else {
+        if (row.type === IMAGE_INDEX) item.append(swatch(v));
+        const text = document.createElement('span');
+        text.textContent = v;
+        item.append(text);
       }
-      const text = document.createElement('span');
-      text.textContent = v;
-      item.append(text);
       item.addEventListener('click', () => {
         this.closeDropdown();
         this.set(row.name, v);

@@ -1,18 +1,22 @@
 // The one place where pictures of what the packages draw come into the page. The server
-// says whether it has a renderer ("pictures" in its state); without one every caller
-// draws with HTML and gets null here.
-import { tokenQuery } from '/page/api.js';
+// says which kinds it draws ("pictures" in its state: inspector, dropdown,
+// dropdownEntries, palette, paletteBitmap); for any other kind every caller draws with HTML
+// and gets null here.
+import { get, tokenQuery } from '/page/api.js';
 
-let available = false;
+let kinds = new Set();
 
-export function setAvailable(on) {
-  available = Boolean(on);
+export function setAvailable(list) {
+  kinds = new Set(Array.isArray(list) ? list : []);
 }
 
-// what: "inspector", "dropdown", "toolbar", "palette", "form", "editor"; params name the
-// row, entry, button or class. version makes a new picture after every step.
+export function has(what) {
+  return kinds.has(what);
+}
+
+// params name the row, entry or class; version makes a new picture after every step.
 export function pictureUrl(what, params, version) {
-  if (!available) return null;
+  if (!kinds.has(what)) return null;
   const query = new URLSearchParams({ what, ...params, v: String(version ?? 0) });
   return `/api/picture?${query}&${tokenQuery()}`;
 }
@@ -24,4 +28,11 @@ export function pictureImage(what, params, version, alt) {
   img.src = url;
   img.alt = alt ?? '';
   return img;
+}
+
+// Data that goes with a picture (the drop-down's entry rectangles), or null.
+export async function pictureData(what, params, version) {
+  if (!kinds.has(what)) return null;
+  const answer = await get('/api/picture', { what, ...params, v: String(version ?? 0) });
+  return answer.ok ? answer.body : null;
 }
