@@ -491,6 +491,8 @@ int DesignServer::Start() {
 
   s.Server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   s.Server.set_payload_max_length(FOptions.MaxBody);
+  // Answers go out as soon as they are written, not held back for the next packet.
+  s.Server.set_tcp_nodelay(true);
   s.Server.set_default_headers({{"Cache-Control", "no-store"},
                                 {"X-Content-Type-Options", "nosniff"},
                                 {"X-Frame-Options", "DENY"},
