@@ -243,6 +243,7 @@ struct DesignServer::Impl {
 
   // On the session's thread only.
   session::DesignState State;
+  json Compact;  // State without the editors' rows
   json Palette;
 
   // What the event streams send, guarded by PublishLock.
@@ -254,11 +255,12 @@ struct DesignServer::Impl {
 
   void Refresh() {
     State = Session.State();
+    Compact = CompactState(State);
     std::lock_guard lock(PublishLock);
     ++Version;
     StateText =
         json{{"version", Version},
-             {"state", CompactState(State)},
+             {"state", Compact},
              {"pictures", Options.Pictures ? Options.PictureKinds : std::vector<std::string>()}}
             .dump();
     Published.notify_all();
@@ -355,7 +357,7 @@ struct DesignServer::Impl {
     Refresh();
     json body = status == 200 ? json{{"step", std::move(step)}} : std::move(error);
     body["version"] = CurrentVersion();
-    body["state"] = CompactState(State);
+    body["state"] = Compact;
     return JsonReply(status, body);
   }
 
