@@ -183,3 +183,53 @@ test('a value the editor refuses shows its message; Ctrl+A and Delete empty the 
   assert.equal(await page.textContent('#inspector-selection'), '(nothing selected)');
   await page.close();
 });
+
+test('the ellipsis opens a collection editor; Shift+click selects a range; a long list draws only the rows in view', async () => {
+  const { page } = await open();
+  // The list view's Groups: its window is open already, and comes to the front.
+  await page.click('.component[data-name="LumoListview1"]');
+  await page.click('#inspector-rows tr[data-name="Groups"] .ellipsis');
+  await page.waitForSelector(`${editor}.foreground`);
+  assert.equal(await page.$$eval('.editor', (e) => e.length), 1);
+  await page.click(`${editor} button[data-kind="editorAdd"]`);
+  await page.waitForSelector(row(0));
+  await page.click(row(0));
+  await page.waitForSelector('#inspector-rows tr[data-name="Items"] .ellipsis');
+  await page.click('#inspector-rows tr[data-name="Items"] .ellipsis');
+  const items = '.editor[data-collection="LumoListview1.Groups[0].Items"]';
+  await page.waitForSelector(`${items}.foreground`);
+
+  // 300 items through the API, as another tab would add them.
+  const token = new URL(server.url).searchParams.get('token');
+  for (let i = 0; i < 300; ++i) {
+    const res = await fetch(new URL('/api/gesture', server.url), {
+      method: 'POST',
+      headers: { 'X-Idehost-Token': token, 'Content-Type': 'application/json' },
+      body: JSON.stringify({ kind: 'editorAdd', window: 'LumoListview1.Groups[0].Items' }),
+    });
+    assert.equal(res.status, 200);
+  }
+  await page.waitForFunction((sel) => document.querySelector(`${sel} .spacer`).style.height ===
+                             `${300 * 17}px`, items);
+  await page.waitForSelector(`${items} .row[data-index="0"]`);
+  const drawn = await page.$$eval(`${items} .row`, (r) => r.length);
+  assert.ok(drawn > 10 && drawn < 40, `${drawn} rows drawn`);
+  // Scrolled to the end: the last rows are drawn, the first are not.
+  await page.$eval(`${items} .list`, (l) => { l.scrollTop = l.scrollHeight; });
+  await page.waitForSelector(`${items} .row[data-index="299"]`);
+  assert.equal(await page.$(`${items} .row[data-index="0"]`), null);
+
+  // A click, then Shift+click: the rows between, both ends included.
+  await page.click(`${items} .row[data-index="290"]`);
+  await page.waitForSelector(`${items} .row[data-index="290"].selected`);
+  await page.click(`${items} .row[data-index="295"]`, { modifiers: ['Shift'] });
+  await page.waitForFunction((sel) => document.querySelector(sel).textContent === 'Selected: 6',
+                             `${items} .statusbar`);
+  await page.waitForFunction((sel) => document.querySelectorAll(sel).length === 6,
+                             `${items} .row.selected`);
+  assert.deepEqual(await page.$$eval(`${items} .row.selected`, (r) => r.map((x) => x.dataset.index)),
+                   ['290', '291', '292', '293', '294', '295']);
+  await page.click(`${items} .caption .close`);
+  await page.waitForFunction((sel) => !document.querySelector(sel), items);
+  await page.close();
+});
