@@ -2,6 +2,7 @@
 // page, with a second tab open on the same session.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
@@ -129,6 +130,14 @@ test('design a list view: items added, rows 1, 2 and 4 deleted, an image index, 
   await page.fill('#inspector-rows tr[data-name="Caption"] input', 'Second');
   await page.press('#inspector-rows tr[data-name="Caption"] input', 'Enter');
   await page.waitForSelector('#inspector-rows tr[data-name="Caption"] input[value="Second"]');
+
+  // With WEB_PICTURES_DIR set, the page as it is now goes into the README's pictures.
+  if (process.env.WEB_PICTURES_DIR) {
+    await page.click('#inspector-rows tr[data-name="ImageIndex"] .dropdown-button');
+    await page.waitForSelector('#inspector .dropdown.pictured img');
+    await page.screenshot({ path: join(process.env.WEB_PICTURES_DIR, 'web-page.png') });
+    await page.click('#file');
+  }
 
   // Ctrl+S saves the form file.
   await page.keyboard.press('Control+s');
