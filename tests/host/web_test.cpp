@@ -21,7 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 using testing::HasSubstr;
 using testing::StartsWith;
 
