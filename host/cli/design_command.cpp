@@ -13,6 +13,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "cli/documents.h"
+#include "ide.h"
 #include "script/gesture_script.h"
 #include "session/design_session.h"
 #include "session/session_json.h"
@@ -27,14 +29,6 @@ using session::DesignState;
 using session::StepResult;
 
 namespace {
-
-constexpr const char* kSchema = "idehost/1";
-
-// Form files may hold text in a single-byte code page; JSON output replaces what is not
-// UTF-8 rather than failing.
-std::string JsonLine(const json& j) {
-  return j.dump(-1, ' ', false, json::error_handler_t::replace);
-}
 
 std::string Quote(const std::string& s) {
   return "\"" + s + "\"";
@@ -155,49 +149,41 @@ void PrintStep(std::ostream& out, const StepResult& step) {
 
 class Printer {
  public:
-  Printer(std::ostream& out, bool asJson, bool headers)
-      : FOut(out), FJson(asJson), FHeaders(headers) {}
+  Printer(Output& out, bool headers) : FOut(out), FHeaders(headers) {}
 
   void Step(const std::string& file, int line, const StepResult& step) {
-    if (FJson) {
-      json j{{"schema", kSchema}, {"kind", "designStep"}, {"file", file}};
+    std::ostream& text = FOut.Text();
+    if (FOut.Json()) {
+      json j = Document("designStep");
+      j["file"] = file;
       j["line"] = line > 0 ? json(line) : json(nullptr);
       j["gesture"] = script::FormatGesture(step.Done);
       const json body = session::ToJson(step);
       for (auto it = body.begin(); it != body.end(); ++it) j[it.key()] = *it;
-      FOut << JsonLine(j) << "\n";
+      FOut.Line(j);
     } else {
       if (FHeaders)
-        FOut << file << (line > 0 ? ":" + std::to_string(line) : "") << ": "
+        text << file << (line > 0 ? ":" + std::to_string(line) : "") << ": "
              << script::FormatGesture(step.Done) << "\n";
-      PrintStep(FOut, step);
+      PrintStep(text, step);
     }
-    FOut.flush();
+    text.flush();
   }
 
-  void Error(const std::string& file, int line, const std::string& message,
-             const std::string& exceptionClass) {
-    if (!FJson) return;
-    json j{{"schema", kSchema},
-           {"kind", "error"},
-           {"error", message},
-           {"exitCode", 1},
-           {"file", file}};
-    j["line"] = line > 0 ? json(line) : json(nullptr);
-    j["exceptionClass"] = exceptionClass.empty() ? json(nullptr) : json(exceptionClass);
-    FOut << JsonLine(j) << "\n";
-    FOut.flush();
+  // At the prompt an error does not end the command: it is said and the prompt goes on.
+  void Error(const std::string& message) {
+    std::cerr << "idehost: " << message << "\n";
+    if (FOut.Json()) FOut.Line(ErrorDocument(message, kExitFailure));
   }
 
  private:
-  std::ostream& FOut;
-  bool FJson;
+  Output& FOut;
   bool FHeaders;
 };
 
 // The prompt: a gesture a line with line editing and history; a gesture that cannot run
 // says why and the prompt goes on.
-void Prompt(session::DesignSession& session, Printer& printer, std::ostream& err) {
+void Prompt(session::DesignSession& session, Printer& printer) {
   using_history();
   const std::string prompt = session.File().filename().string() + "> ";
   for (int line = 1;; ++line) {
@@ -211,71 +197,47 @@ void Prompt(session::DesignSession& session, Printer& printer, std::ostream& err
       if (script::RunLine(session, entry, "<prompt>", line, step))
         printer.Step("<prompt>", line, step);
     } catch (const script::ScriptError& e) {
-      err << "idehost: " << e.what() << "\n";
-      printer.Error(e.File(), e.Line(), e.Message(), e.ExceptionClass());
+      printer.Error(e.what());
     }
   }
 }
 
 }  // namespace
 
-CLI::App* AddDesignCommand(CLI::App& app, DesignOptions& options) {
-  auto* cmd = app.add_subcommand(
-      "design", "open a form file in a designer and run gestures from a script or a prompt");
-  cmd->fallthrough();
-  cmd->add_option("form", options.Form, "the form file (.dfm)")->required();
-  cmd->add_option("--script", options.Script,
-                  "run the gestures of this file, one a line (- for the standard input)");
-  cmd->add_option_function<std::vector<std::string>>(
-         "--save",
-         [&options](const std::vector<std::string>& v) {
-           options.Save = true;
-           options.SaveFile = v.empty() ? std::string() : v.front();
-         },
-         "when every gesture ran, write the form file (or FILE) atomically")
-      ->expected(0, 1)
-      ->trigger_on_parse();
-  return cmd;
-}
-
-int RunDesign(const DesignOptions& options, std::ostream& out, std::ostream& err) {
-  Printer printer(out, options.Json, true);
-  const std::string form = options.Form.string();
-  auto fail = [&](const std::string& file, int line, const std::string& message,
-                  const std::string& exceptionClass = {}) {
-    err << "idehost: " << file << (line > 0 ? ":" + std::to_string(line) : "") << ": " << message
-        << "\n";
-    printer.Error(file, line, message, exceptionClass);
-    return 1;
-  };
+void RunDesign(const DesignCommand& command, Output& out) {
+  out.PrintLines();
+  Printer printer(out, true);
+  const std::string form = command.Form;
 
   std::ifstream scriptFile;
   std::istream* input = nullptr;
   std::string scriptName;
-  if (options.Script && *options.Script != "-") {
-    scriptFile.open(*options.Script, std::ios::binary);
-    if (!scriptFile) return fail(*options.Script, 0, "cannot read the script");
+  if (command.Script && *command.Script != "-") {
+    scriptFile.open(*command.Script, std::ios::binary);
+    if (!scriptFile) throw CommandError(*command.Script + ": cannot read the script");
     input = &scriptFile;
-    scriptName = *options.Script;
-  } else if (options.Script || !::isatty(STDIN_FILENO)) {
+    scriptName = *command.Script;
+  } else if (command.Script || !::isatty(STDIN_FILENO)) {
     input = &std::cin;
     scriptName = "<stdin>";
   }
 
-  Ide ide(options.Settings);
+  IdeSettings settings;
+  settings.OpenProjectGroup = !command.Session.NoProjectGroup;
+  Ide ide(settings);
   ide.LoadDefaultPackages();
   for (const auto& p : ide.packages().Packages())
-    if (!p->RegisterError.empty()) return fail(p->File.string(), 0, p->RegisterError);
+    if (!p->RegisterError.empty()) throw CommandError(p->File.string() + ": " + p->RegisterError);
 
   std::unique_ptr<session::DesignSession> session;
   try {
-    session = std::make_unique<session::DesignSession>(ide, options.Form);
+    session = std::make_unique<session::DesignSession>(ide, form);
   } catch (const session::GestureError& e) {
-    err << "idehost: " << e.what() << "\n";  // it names the file
-    printer.Error(form, 0, e.what(), {});
-    return 1;
+    throw CommandError(e.what());  // it names the file
   } catch (const Exception& e) {
-    return fail(form, 0, e.Message());
+    // The reader's errors name the file, line and column already.
+    throw CommandError(e.Message().starts_with(form + ":") ? e.Message()
+                                                           : form + ": " + e.Message());
   }
 
   if (input) {
@@ -284,27 +246,26 @@ int RunDesign(const DesignOptions& options, std::ostream& out, std::ostream& err
         printer.Step(scriptName, line, step);
       });
     } catch (const script::ScriptError& e) {
-      return fail(e.File(), e.Line(), e.Message(), e.ExceptionClass());
+      throw CommandError(e.what());
     }
   } else {
-    Printer echoless(out, options.Json, false);  // the prompt shows the line already
-    Prompt(*session, echoless, err);
+    Printer echoless(out, false);  // the prompt shows the line already
+    Prompt(*session, echoless);
   }
 
-  if (options.Save) {
+  if (command.Save) {
     session::Gesture save;
     save.Kind = session::GestureKind::Save;
-    save.Text = options.SaveFile;
+    save.Text = command.SaveFile.value_or("");
     try {
       printer.Step("--save", 0, session->Run(save));
     } catch (const session::GestureError& e) {
-      return fail("--save", 0, e.what());
+      throw CommandError(std::string("--save: ") + e.what());
     }
   }
   if (session->IsModified())
-    err << "idehost: " << session->File().string()
-        << ": the form was modified and not saved; the file is unchanged\n";
-  return 0;
+    std::cerr << "idehost: " << session->File().string()
+              << ": the form was modified and not saved; the file is unchanged\n";
 }
 
 }  // namespace host::cli

@@ -23,13 +23,13 @@ std::string FilePart(std::string_view name) {
 
 }  // namespace
 
-nlohmann::json WriteReportPictures(Ide& ide, const std::filesystem::path& dir) {
+nlohmann::ordered_json WriteReportPictures(Ide& ide, const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec || !std::filesystem::is_directory(dir))
     throw std::runtime_error(dir.string() + ": cannot make the folder" +
                              (ec ? ": " + ec.message() : std::string()));
-  nlohmann::json written = nlohmann::json::array();
+  nlohmann::ordered_json written = nlohmann::ordered_json::array();
   auto write = [&](const render::Picture& picture, const std::string& kind, const std::string& name,
                    const std::string& file) {
     const std::filesystem::path path = dir / file;
@@ -70,7 +70,7 @@ nlohmann::json WriteReportPictures(Ide& ide, const std::filesystem::path& dir) {
   return written;
 }
 
-void PrintPictures(std::ostream& out, const nlohmann::json& pictures) {
+void PrintPictures(std::ostream& out, const nlohmann::ordered_json& pictures) {
   out << "\nPictures\n";
   if (pictures.empty()) out << "  (none)\n";
   for (const auto& p : pictures)

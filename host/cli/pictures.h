@@ -15,7 +15,7 @@ namespace host::cli {
 // ("glyph-<wizard id>.png"; a wizard without a glyph writes none). Each file is written
 // whole or not at all. Gives one entry per file: {"kind", "name", "file"}; the first
 // failure raises std::runtime_error naming the file.
-nlohmann::json WriteReportPictures(Ide& ide, const std::filesystem::path& dir);
-void PrintPictures(std::ostream& out, const nlohmann::json& pictures);
+nlohmann::ordered_json WriteReportPictures(Ide& ide, const std::filesystem::path& dir);
+void PrintPictures(std::ostream& out, const nlohmann::ordered_json& pictures);
 
 }  // namespace host::cli

@@ -5,6 +5,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "cli/documents.h"
+#include "ide.h"
+
 #include "render/render.h"
 #include "session/design_session.h"
 #include "web/design_server.h"
@@ -74,74 +77,64 @@ web::PictureSource RendererOf(Ide& ide) {
 
 }  // namespace
 
-CLI::App* AddServeCommand(CLI::App& app, ServeOptions& options) {
-  auto* cmd = app.add_subcommand(
-      "serve", "open a form file in a designer and serve it as a web page on this machine");
-  cmd->fallthrough();
-  cmd->add_option("form", options.Form, "the form file (.dfm)")->required();
-  cmd->add_option("--port", options.Port, "the port to listen on (default: a free one)")
-      ->check(CLI::Range(0, 65535));
-  cmd->add_option("--host", options.Host,
-                  "the address to listen on (default 127.0.0.1: this machine only)");
-  return cmd;
-}
-
-int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) {
-  Ide ide(options.Settings);
+void RunServe(const ServeCommand& command, Output& out) {
+  const std::string form = command.Form;
+  IdeSettings settings;
+  settings.OpenProjectGroup = !command.Session.NoProjectGroup;
+  Ide ide(settings);
   ide.LoadDefaultPackages();
   for (const auto& p : ide.packages().Packages())
-    if (!p->RegisterError.empty()) {
-      err << "idehost: " << p->File.string() << ": " << p->RegisterError << "\n";
-      return 1;
-    }
+    if (!p->RegisterError.empty()) throw CommandError(p->File.string() + ": " + p->RegisterError);
 
   std::unique_ptr<session::DesignSession> session;
   try {
-    session = std::make_unique<session::DesignSession>(ide, options.Form);
+    session = std::make_unique<session::DesignSession>(ide, form);
   } catch (const session::GestureError& e) {
-    err << "idehost: " << e.what() << "\n";  // it names the file
-    return 1;
+    throw CommandError(e.what());  // it names the file
   } catch (const Exception& e) {
-    err << "idehost: " << options.Form.string() << ": " << e.Message() << "\n";
-    return 1;
+    // The reader's errors name the file, line and column already.
+    throw CommandError(e.Message().starts_with(form + ":") ? e.Message()
+                                                           : form + ": " + e.Message());
   }
 
-  web::ServerOptions serverOptions;
-  serverOptions.Host = options.Host;
-  serverOptions.Port = options.Port;
-  serverOptions.Palette = PaletteOf(ide);
-  serverOptions.Pictures = RendererOf(ide);
-  serverOptions.PictureKinds = {"inspector", "dropdown", "dropdownEntries", "palette",
-                                "paletteBitmap"};
-  web::DesignServer server(*session, std::move(serverOptions));
-  try {
-    server.Start();
-  } catch (const std::exception& e) {
-    err << "idehost: " << e.what() << "\n";
-    return 1;
-  }
-  if (options.Json)
-    out << nlohmann::json{{"url", server.Url()},
-                          {"port", server.Port()},
-                          {"token", server.Token()},
-                          {"file", session->File().string()}}
-               .dump()
-        << std::endl;
-  else
-    out << "idehost: serving " << session->File().string() << " at " << server.Url()
-        << "\n(Ctrl+C stops)" << std::endl;
-
+  web::ServerOptions options;
+  options.Host = command.Host;
+  options.Port = command.Port;
+  options.Palette = PaletteOf(ide);
+  options.Pictures = RendererOf(ide);
+  options.PictureKinds = {"inspector", "dropdown", "dropdownEntries", "palette", "paletteBitmap"};
+  web::DesignServer server(*session, std::move(options));
+  // Caught before the address is out: whoever reads it may stop the server at once.
   gInterrupted = 0;
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
+  try {
+    server.Start();
+  } catch (const std::exception& e) {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    throw CommandError(e.what());
+  }
+  if (out.Json()) {
+    nlohmann::ordered_json doc = Document("serve");
+    doc["url"] = server.Url();
+    doc["port"] = server.Port();
+    doc["token"] = server.Token();
+    doc["file"] = session->File().string();
+    out.Document(doc);
+  } else {
+    out.Text() << "idehost: serving " << session->File().string() << " at " << server.Url()
+               << "\n(Ctrl+C stops)\n";
+  }
+  out.Text().flush();
+
   server.Run([] { return gInterrupted != 0; });
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
 
   if (session->IsModified())
-    err << "idehost: " << session->File().string()
-        << ": the form was modified and not saved; the file is unchanged\n";
-  return 0;
+    std::cerr << "idehost: " << session->File().string()
+              << ": the form was modified and not saved; the file is unchanged\n";
 }
 
 }  // namespace host::cli

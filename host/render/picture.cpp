@@ -14,9 +14,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <variant>
 
 #include <unistd.h>
 
@@ -70,35 +70,44 @@ struct SurfaceDeleter {
 };
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
-// The one font face, made from the font file once per process and kept for its lifetime
-// (cairo's recorded pictures refer to it).
+// The one font face, made from the font file on first use and kept for the process's
+// lifetime: cairo's font caches refer to it until the end.
+class Font {
+ public:
+  Font() {
+    if (FT_Init_FreeType(&FLibrary) != 0) {
+      FError = "render: FreeType did not start";
+      return;
+    }
+    if (FT_New_Face(FLibrary, IDE_RENDER_FONT, 0, &FFace) != 0) {
+      FError = std::string("render: cannot load the font ") + IDE_RENDER_FONT;
+      return;
+    }
+    FCairoFace = cairo_ft_font_face_create_for_ft_face(FFace, 0);
+    if (cairo_font_face_status(FCairoFace) != CAIRO_STATUS_SUCCESS) {
+      FError = std::string("render: cannot use the font ") + IDE_RENDER_FONT;
+      cairo_font_face_destroy(FCairoFace);
+      FCairoFace = nullptr;
+    }
+  }
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  cairo_font_face_t* Face() const {
+    if (!FCairoFace) throw std::runtime_error(FError);
+    return FCairoFace;
+  }
+
+ private:
+  FT_Library FLibrary = nullptr;
+  FT_Face FFace = nullptr;
+  cairo_font_face_t* FCairoFace = nullptr;
+  std::string FError;
+};
+
 cairo_font_face_t* Face() {
-  static std::once_flag once;
-  static cairo_font_face_t* face = nullptr;
-  static std::string error;
-  std::call_once(once, [] {
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
-      error = "render: FreeType did not start";
-      return;
-    }
-    FT_Face ft = nullptr;
-    if (FT_New_Face(library, IDE_RENDER_FONT, 0, &ft) != 0) {
-      error = std::string("render: cannot load the font ") + IDE_RENDER_FONT;
-      FT_Done_FreeType(library);
-      return;
-    }
-    face = cairo_ft_font_face_create_for_ft_face(ft, 0);
-    if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-      error = std::string("render: cannot use the font ") + IDE_RENDER_FONT;
-      cairo_font_face_destroy(face);
-      face = nullptr;
-      FT_Done_Face(ft);
-      FT_Done_FreeType(library);
-    }
-  });
-  if (!face) throw std::runtime_error(error);
-  return face;
+  static const Font* font = new Font;  // never freed, see above
+  return font->Face();
 }
 
 void SetColor(cairo_t* cr, std::uint32_t rgb) {
@@ -230,18 +239,28 @@ void PaintPixels(cairo_t* cr, const std::vector<std::uint32_t>& argb, int width,
   cairo_restore(cr);
 }
 
-void DrawPicture(cairo_t* cr, const TCanvasCall& call, int index) {
+// A picture of an image list, copied when its call is added to a scene.
+struct Blit {
+  std::vector<std::uint32_t> Argb;
+  int Width = 0;
+  int Height = 0;
+  TPoint At;
+  bool Enabled = true;
+};
+
+// The picture an Image call names, as the list holds it now; none when the list has no such
+// picture or its size is no longer the one recorded.
+std::optional<Blit> Resolve(const TCanvasCall& call, int index) {
   auto* list = ObjectAs<TCustomImageList>(const_cast<TObject*>(call.Source));
-  if (!list || index < 0 || index >= list->Count()) return;
-  // The picture has the list's size now, which may no longer be the one recorded.
+  if (!list || index < 0 || index >= list->Count()) return std::nullopt;
   const int w = list->Width();
   const int h = list->Height();
   const std::vector<std::uint32_t>& pixels = list->Image(index);
   if (RectWidth(call.Rect) != w || RectHeight(call.Rect) != h ||
-      pixels.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
-    return;
-  if (Far(Point(call.Rect.Left, call.Rect.Top))) return;
-  PaintPixels(cr, pixels, w, h, call.Rect.Left, call.Rect.Top, call.Enabled);
+      pixels.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) ||
+      Far(Point(call.Rect.Left, call.Rect.Top)))
+    return std::nullopt;
+  return Blit{pixels, w, h, Point(call.Rect.Left, call.Rect.Top), call.Enabled};
 }
 
 // A GDI line: from its start up to, not including, its end pixel.
@@ -333,9 +352,7 @@ void Play(cairo_t* cr, const TCanvasCall& call) {
       if (SetColor(cr, call.PenColor, clWindowText)) DrawLine(cr, call.Rect);
       break;
     case TCanvasOp::Image:
-      DrawPicture(cr, call, call.Index);
-      if (call.Overlay > 0) DrawPicture(cr, call, call.Overlay);
-      break;
+      break;  // resolved into blits when the call was added
   }
 }
 
@@ -375,12 +392,56 @@ std::filesystem::path FontFile() {
 
 // --- scenes ------------------------------------------------------------------------------
 
-struct Scene::State {
-  SurfacePtr Surface;
-  cairo_t* Cr = nullptr;
-  ~State() {
-    if (Cr) cairo_destroy(Cr);
+namespace {
+using Item = std::variant<TCanvasCall, Blit>;
+struct Layer {
+  TPoint Origin;
+  std::optional<TRect> Clip;
+  std::vector<Item> Items;
+};
+}  // namespace
+
+// What a picture is made of, played anew onto each target (cairo keeps no recording of
+// ours: painting a recording with text into an SVG surface leaks in cairo 1.16).
+struct PictureData {
+  int Width = 0;
+  int Height = 0;
+  TColor Background = clNone;
+  std::vector<Layer> Layers;
+};
+
+namespace {
+
+void PlayAll(cairo_t* cr, const PictureData& data) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  if (SetColor(cr, data.Background, clBtnFace)) cairo_paint(cr);
+  for (const Layer& layer : data.Layers) {
+    cairo_save(cr);
+    if (layer.Clip) {
+      AddRectangle(cr, *layer.Clip);
+      cairo_clip(cr);
+    }
+    cairo_translate(cr, layer.Origin.X, layer.Origin.Y);
+    for (const Item& item : layer.Items) {
+      if (const auto* call = std::get_if<TCanvasCall>(&item))
+        Play(cr, *call);
+      else if (const auto* blit = std::get_if<Blit>(&item))
+        PaintPixels(cr, blit->Argb, blit->Width, blit->Height, blit->At.X, blit->At.Y,
+                    blit->Enabled);
+    }
+    cairo_restore(cr);
   }
+}
+
+}  // namespace
+
+struct Scene::State {
+  std::shared_ptr<PictureData> Data = std::make_shared<PictureData>();
 };
 
 Scene::Scene(int width, int height, TColor background)
@@ -388,55 +449,49 @@ Scene::Scene(int width, int height, TColor background)
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
     throw std::invalid_argument("render: a picture of " + std::to_string(width) + " x " +
                                 std::to_string(height) + " pixels cannot be made");
-  cairo_rectangle_t extents{0, 0, static_cast<double>(width), static_cast<double>(height)};
-  FState->Surface.reset(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
-  Check(cairo_surface_status(FState->Surface.get()), "recording surface");
-  FState->Cr = cairo_create(FState->Surface.get());
-  Check(cairo_status(FState->Cr), "context");
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(FState->Cr, options);
-  cairo_font_options_destroy(options);
-  if (SetColor(FState->Cr, background, clBtnFace)) {
-    cairo_paint(FState->Cr);
-  }
+  FState->Data->Width = width;
+  FState->Data->Height = height;
+  FState->Data->Background = background;
 }
 
 Scene::~Scene() = default;
 
 void Scene::Add(const TCanvas& canvas, TPoint origin, std::optional<TRect> clip) {
-  if (!FState->Cr) throw std::logic_error("render: the scene is finished");
-  cairo_t* cr = FState->Cr;
-  cairo_save(cr);
-  if (clip) {
-    AddRectangle(cr, *clip);
-    cairo_clip(cr);
+  if (!FState->Data) throw std::logic_error("render: the scene is finished");
+  Layer layer{origin, clip, {}};
+  layer.Items.reserve(canvas.Calls().size());
+  for (const TCanvasCall& call : canvas.Calls()) {
+    if (call.Op != TCanvasOp::Image) {
+      TCanvasCall copy = call;
+      copy.Source = nullptr;  // nothing of the canvas's objects is kept
+      layer.Items.emplace_back(std::move(copy));
+      continue;
+    }
+    if (auto blit = Resolve(call, call.Index)) layer.Items.emplace_back(std::move(*blit));
+    if (call.Overlay > 0)
+      if (auto blit = Resolve(call, call.Overlay)) layer.Items.emplace_back(std::move(*blit));
   }
-  cairo_translate(cr, origin.X, origin.Y);
-  for (const TCanvasCall& call : canvas.Calls()) Play(cr, call);
-  cairo_restore(cr);
-  Check(cairo_status(cr), "drawing");
+  FState->Data->Layers.push_back(std::move(layer));
 }
 
 void Scene::AddPixels(const std::vector<std::uint32_t>& argb, int width, int height,
                       TPoint origin) {
-  if (!FState->Cr) throw std::logic_error("render: the scene is finished");
+  if (!FState->Data) throw std::logic_error("render: the scene is finished");
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide ||
       argb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
     throw std::invalid_argument("render: the pixels do not make a picture of " +
                                 std::to_string(width) + " x " + std::to_string(height));
-  PaintPixels(FState->Cr, argb, width, height, origin.X, origin.Y, true);
-  Check(cairo_status(FState->Cr), "drawing");
+  if (Far(origin)) return;
+  Layer layer{{}, std::nullopt, {}};
+  layer.Items.emplace_back(Blit{argb, width, height, origin, true});
+  FState->Data->Layers.push_back(std::move(layer));
 }
 
 Picture Scene::Finish() {
-  if (!FState->Cr) throw std::logic_error("render: the scene is finished");
-  cairo_destroy(FState->Cr);
-  FState->Cr = nullptr;
-  cairo_surface_t* surface = FState->Surface.release();
-  return Picture(std::shared_ptr<_cairo_surface>(surface, SurfaceDeleter{}), FWidth, FHeight);
+  if (!FState->Data) throw std::logic_error("render: the scene is finished");
+  std::shared_ptr<const PictureData> data = std::move(FState->Data);
+  FState->Data.reset();
+  return Picture(std::move(data));
 }
 
 Picture RenderCanvas(const TCanvas& canvas, int width, int height) {
@@ -453,8 +508,8 @@ Picture RenderPixels(const std::vector<std::uint32_t>& argb, int width, int heig
 
 // --- pictures ----------------------------------------------------------------------------
 
-Picture::Picture(std::shared_ptr<_cairo_surface> surface, int width, int height)
-    : FSurface(std::move(surface)), FWidth(width), FHeight(height) {}
+Picture::Picture(std::shared_ptr<const PictureData> data)
+    : FData(std::move(data)), FWidth(FData->Width), FHeight(FData->Height) {}
 
 std::string Picture::Png(int scale) const {
   if (scale < 1 || scale > 8)
@@ -465,8 +520,7 @@ std::string Picture::Png(int scale) const {
   Check(cairo_surface_status(image.get()), "image");
   cairo_t* cr = cairo_create(image.get());
   cairo_scale(cr, scale, scale);
-  cairo_set_source_surface(cr, FSurface.get(), 0, 0);
-  cairo_paint(cr);
+  PlayAll(cr, *FData);
   const cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
   Check(status, "PNG");
@@ -483,8 +537,7 @@ std::string Picture::Svg() const {
     // One picture pixel to one CSS pixel, as a browser shows the PNG.
     cairo_svg_surface_set_document_unit(svg.get(), CAIRO_SVG_UNIT_PX);
     cairo_t* cr = cairo_create(svg.get());
-    cairo_set_source_surface(cr, FSurface.get(), 0, 0);
-    cairo_paint(cr);
+    PlayAll(cr, *FData);
     const cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     Check(status, "SVG");

@@ -1,6 +1,7 @@
-// Pictures of what was drawn on the platform's recording canvas: the canvas's calls are
-// played onto a cairo recording surface at once (so the image lists they name need to live
-// only until then), and the picture is written as PNG pixels or as SVG vector drawing.
+// Pictures of what was drawn on the platform's recording canvas: a scene copies the
+// canvas's calls at once, with the pictures of the image lists they name (so those need to
+// live only until then), and a picture plays them with cairo as PNG pixels or as SVG vector
+// drawing.
 //
 // Drawing follows the platform's rules as a Windows device context would: a rectangle is
 // outlined with the pen inside its bounds and filled with the brush, a line leaves out its
@@ -22,9 +23,9 @@
 #include "rtl/types.h"
 #include "vcl/graphics.h"
 
-struct _cairo_surface;
-
 namespace host::render {
+
+struct PictureData;
 
 class Picture {
  public:
@@ -39,13 +40,13 @@ class Picture {
 
  private:
   friend class Scene;
-  Picture(std::shared_ptr<_cairo_surface> surface, int width, int height);
-  std::shared_ptr<_cairo_surface> FSurface;  // a recording surface
+  explicit Picture(std::shared_ptr<const PictureData> data);
+  std::shared_ptr<const PictureData> FData;
   int FWidth = 0;
   int FHeight = 0;
 };
 
-// A picture under construction: canvases played onto it one after another, each placed
+// A picture under construction: canvases added to it one after another, each placed
 // with its (0, 0) at an origin and clipped to a rectangle (in picture coordinates).
 class Scene {
  public:
@@ -57,7 +58,7 @@ class Scene {
 
   int Width() const noexcept { return FWidth; }
   int Height() const noexcept { return FHeight; }
-  // Plays every call of the canvas. The image lists that its Image calls name must still
+  // Copies every call of the canvas. The image lists that its Image calls name must still
   // live; an Image call whose list has no such picture (or one of another size) draws
   // nothing, as the platform's drawing would.
   void Add(const TCanvas& canvas, TPoint origin = {}, std::optional<TRect> clip = {});

@@ -185,8 +185,14 @@ DesignSession::DesignSession(Ide& ide, fs::path formFile) : FIde(ide), FFile(std
     throw;
   }
   FDesigner = &FIde.designers().Open(root);
-  FIde.inspector().SetDesigner(AsIntf<IDesigner>(FDesigner));
-  FIde.desktop().ProcessMessages();
+  try {
+    FIde.inspector().SetDesigner(AsIntf<IDesigner>(FDesigner));
+    FIde.desktop().ProcessMessages();
+  } catch (...) {
+    FIde.inspector().SetDesigner(nullptr);
+    FIde.designers().Close(*FDesigner);
+    throw;
+  }
   FDesigner->SetModified(false);
   FEventsSeen = FIde.desktop().Events().size();
 }

@@ -185,7 +185,11 @@ void WriteFileAtomically(const fs::path& given, std::string_view bytes) {
     fail(std::strerror(errno));
   }
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  // Built by appending: GCC 12 at -O3 misreads a literal plus a temporary (-Wrestrict).
+  std::string hidden = ".";
+  hidden += path.filename().string();
+  hidden += ".XXXXXX";
+  std::string temp = (folder / hidden).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) fail(std::strerror(errno));
   auto abandon = [&](int err) {

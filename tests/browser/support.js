@@ -80,12 +80,17 @@ export function serve(form) {
   child.stderr.on('data', (d) => { stderr += d; });
   return new Promise((resolveServer, reject) => {
     let stdout = '';
-    child.on('exit', (code) => reject(new Error(`idehost serve exited ${code}: ${stderr}`)));
+    child.on('exit', (code) => reject(new Error(`idehost serve exited ${code}: ${stderr.trim()}`)));
     child.stdout.on('data', (d) => {
       stdout += d;
-      const line = stdout.split('\n')[0];
-      if (!stdout.includes('\n')) return;
-      const { url, token, port } = JSON.parse(line);
+      let doc;
+      try {
+        doc = JSON.parse(stdout);
+      } catch {
+        return;  // not the whole document yet
+      }
+      if (doc.kind === 'error') return;  // the exit that follows says what went wrong
+      const { url, token, port } = doc;
       resolveServer({
         url, token, port, child,
         stderr: () => stderr,

@@ -160,6 +160,32 @@ TEST_F(Folder, ScriptFromStandardInput) {
   EXPECT_THAT(out, StartsWith("<stdin>:1: drop TLumoListview\n"));
 }
 
+// On a terminal without --script: a prompt with line editing, where an error is said and
+// the next gesture still runs. The terminal is a pseudo-terminal made by script(1).
+TEST_F(Folder, ThePromptGoesOnAfterAnError) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  WriteFile(Dir / "typed.txt", "drop TLumoListview\nselect Nope\ndblclick LumoListview1\n");
+  const std::string idehost = (fs::path(IDE_BIN_DIR) / "idehost").string();
+  std::string inner = test_support::ShellQuote(idehost);
+  inner += " design ";
+  inner += test_support::ShellQuote(Form.string());
+  std::string cmd = "script -qec ";
+  cmd += test_support::ShellQuote(inner);
+  cmd += " /dev/null < ";
+  cmd += test_support::ShellQuote((Dir / "typed.txt").string());
+  FILE* pipe = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_THAT(out, HasSubstr("Unit1.dfm> "));
+  EXPECT_THAT(out,
+              HasSubstr("idehost: <prompt>:2: unknown name Nope: Form1 has no such component"));
+  EXPECT_THAT(out, HasSubstr("editor LumoListview1.Groups opened"));
+  EXPECT_THAT(out, HasSubstr("the form was modified and not saved"));
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+}
+
 // --- every way a script fails: one line, exit 1, the form file byte for byte -----------------
 
 struct FailingScript {
@@ -273,9 +299,10 @@ TEST_F(Folder, ErrorsAsJson) {
   const std::vector<std::string> lines = Lines(r.Out);
   ASSERT_EQ(lines.size(), 2u);
   const json error = json::parse(lines[1]);
-  EXPECT_EQ(error["line"], 2);
   EXPECT_EQ(error["kind"], "error");
-  EXPECT_EQ(error["error"], "unknown name Nothing1: Form1 has no such component");
+  EXPECT_EQ(error["exitCode"], 1);
+  EXPECT_EQ(error["error"], (Dir / "steps.txt").string() +
+                                ":2: unknown name Nothing1: Form1 has no such component");
 }
 
 TEST_F(Folder, AFormFileThatCannotBeOpenedIsOneLine) {

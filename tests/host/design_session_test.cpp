@@ -254,6 +254,45 @@ TEST_F(Session, AnItemsImageIndexIsPickedFromThePicturesOfItsListView) {
   EXPECT_EQ(session->State().Inspector.at(1).Value, "7");
 }
 
+// Every edit marks the form modified, whichever window it comes from; looking does not.
+struct EditCase {
+  const char* Name;
+  const char* Line;
+  bool Modifies;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class Edits : public Session, public testing::WithParamInterface<EditCase> {};
+
+TEST_P(Edits, MarkTheFormModified) {
+  Steps({"drop TImageList", "set Width 2", "set Height 2", kPictures, "drop TLumoListview",
+         "set Images ImageList1", "dblclick LumoListview1", "editor add", "editor add",
+         "editor select 1", "save"});
+  ASSERT_FALSE(session->IsModified());
+  const StepResult r = Step(GetParam().Line);
+  EXPECT_EQ(session->IsModified(), GetParam().Modifies);
+  EXPECT_EQ(Find(r, ChangeKind::Modified) != nullptr, GetParam().Modifies);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Edits,
+                         testing::Values(EditCase{"Drop", "drop TLumoTaskBand", true},
+                                         EditCase{"Delete", "delete ImageList1", true},
+                                         EditCase{"Set", "set Caption Changed", true},
+                                         EditCase{"Pick", "pick ImageIndex 0", true},
+                                         EditCase{"EditorAdd", "editor add", true},
+                                         EditCase{"EditorDelete", "editor delete", true},
+                                         EditCase{"EditorUp", "editor up", true},
+                                         EditCase{"EditorDeleteKey", "editor key Delete", true},
+                                         EditCase{"Select", "editor select 0", false},
+                                         EditCase{"Typing", "editor type x", false},
+                                         EditCase{"Inspect", "inspect", false},
+                                         EditCase{"Show", "show", false},
+                                         EditCase{"CloseEditor", "editor close", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 struct RefusedGesture {
   const char* Name;
   std::vector<const char*> Before;

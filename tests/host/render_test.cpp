@@ -359,6 +359,18 @@ TEST(Pictures, DecodeAtTheirSizeAndScaleAndWriteAsSvg) {
   EXPECT_THAT(svg, testing::HasSubstr("</svg>"));
 }
 
+// Pictures are played anew for each file: text written as SVG and then more pictures made
+// leave nothing of cairo's behind (a leak checker's build sees it at the test's exit).
+TEST(Pictures, TextAsSvgThenMorePicturesLeavesNothingBehind) {
+  for (int i = 0; i < 3; ++i) {
+    TCanvas canvas;
+    canvas.TextOut(1, 1, "Text " + std::to_string(i));
+    const Picture picture = host::render::RenderCanvas(canvas, 40, 16);
+    EXPECT_THAT(picture.Svg(), testing::HasSubstr("<path"));
+    EXPECT_EQ(Decode(host::render::RenderCanvas(TCanvas(), 4, 4)).Width, 4);
+  }
+}
+
 TEST(Pictures, AScenesSizeMustBeAPictures) {
   EXPECT_THROW(host::render::Scene(0, 10), std::invalid_argument);
   EXPECT_THROW(host::render::Scene(10, 20000), std::invalid_argument);
