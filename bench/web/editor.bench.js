@@ -109,8 +109,7 @@ try {
       await page.dblclick('.component[data-name="LumoListview1"]');
       await page.waitForFunction((count) => {
         const e = document.querySelector('.editor');
-        return e && e.querySelectorAll('.row').length > 0 &&
-               e.querySelector('.spacer').style.height === `${count * 17}px`;
+        return e && e.querySelectorAll('.row').length > 0 && e.dataset.rowCount === String(count);
       }, n);
       await page.click('.editor .row[data-index="5"]');
       await page.waitForSelector('.editor .row[data-index="5"].selected');

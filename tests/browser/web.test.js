@@ -218,8 +218,8 @@ test('the ellipsis opens a collection editor; Shift+click selects a range; a lon
     });
     assert.equal(res.status, 200);
   }
-  await page.waitForFunction((sel) => document.querySelector(`${sel} .spacer`).style.height ===
-                             `${300 * 17}px`, items);
+  await page.waitForFunction((sel) => document.querySelector(sel).dataset.rowCount === '300',
+                             items);
   await page.waitForSelector(`${items} .row[data-index="0"]`);
   const drawn = await page.$$eval(`${items} .row`, (r) => r.length);
   assert.ok(drawn > 10 && drawn < 40, `${drawn} rows drawn`);

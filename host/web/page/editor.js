@@ -94,6 +94,7 @@ export class EditorWindow {
     this.editor = editor;
     this.version = version;
     this.root.dataset.collection = editor.collection;
+    this.root.dataset.rowCount = String(editor.rowCount);
     this.root.classList.toggle('foreground', editor.foreground);
     this.captionEl.textContent = editor.caption;
     this.collectionEl.textContent = editor.collection || '(collection gone)';
