@@ -51,15 +51,6 @@ export function newForm(dir) {
   return join(dir, 'Unit1.dfm');
 }
 
-// The form's client size, which the designer cannot read yet ("Property ClientHeight does
-// not exist"): taken out, so the rest of the design can be tested until it can.
-export function withoutClientSize(form) {
-  const text = readFileSync(form, 'latin1');
-  const without = text.replace(/^ *Client(Height|Width) = \d+\r?\n/gm, '');
-  writeFileSync(form, without, 'latin1');
-  return without !== text;
-}
-
 // An image list of `count` pictures of 4 by 4 pixels, in the form's text before its end.
 export function addImageList(form, count) {
   const colours = ['FFD03030', 'FF30A030', 'FF3050D0', 'FFE0B020', 'FF9040C0'];

@@ -5,9 +5,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import {
-  addImageList, launch, newForm, removeFolder, serve, tempFolder, withoutClientSize,
-} from './support.js';
+import { addImageList, launch, newForm, removeFolder, serve, tempFolder } from './support.js';
 
 let dir;
 let form;
@@ -18,13 +16,7 @@ before(async () => {
   dir = tempFolder('idehost-web-');
   form = newForm(dir);
   addImageList(form, 3);
-  try {
-    server = await serve(form);
-  } catch (e) {
-    if (!/ClientHeight|ClientWidth/.test(e.message) || !withoutClientSize(form)) throw e;
-    console.log(`the form made by idehost new does not open as made: ${e.message.trim()}`);
-    server = await serve(form);
-  }
+  server = await serve(form);
   browser = await launch();
 });
 
@@ -159,8 +151,7 @@ test('design a list view: items added, rows 1, 2 and 4 deleted, an image index, 
   assert.deepEqual(second.errors, []);
 });
 
-test('the saved form file holds the items, the image list and the image index',
-     { todo: 'the form writer does not write collections and references yet' }, () => {
+test('the saved form file holds the items, the image list and the image index', () => {
   const saved = readFileSync(form, 'latin1');
   assert.match(saved, /Images = ImageList1/);
   assert.equal((saved.match(/\bitem\b/g) ?? []).length, 2, saved);
