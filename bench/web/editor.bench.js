@@ -20,41 +20,6 @@ const { values } = parseArgs({
 const sizes = values.sizes.split(',').map(Number);
 const runs = Number(values.runs);
 
-// Until the form reader reads the list view's collections the groups are added one by one
-// through the API; that grows with the square of n, so it is done up to this many.
-const kMaxAddedByHand = 20000;
-
-async function gesture(server, g) {
-  const res = await fetch(new URL('/api/gesture', server.url), {
-    method: 'POST',
-    headers: { 'X-Idehost-Token': server.token, 'Content-Type': 'application/json' },
-    body: JSON.stringify(g),
-  });
-  if (!res.ok) throw new Error(`${g.kind}: ${(await res.json()).error}`);
-}
-
-// A server on a form whose list view holds n groups: read from the form file, or (while
-// the reader cannot) added through the editor window's add button.
-async function serveWithGroups(dir, n) {
-  const form = join(dir, 'Big.dfm');
-  writeForm(form, n);
-  try {
-    return await serve(form);
-  } catch (e) {
-    if (!/not a collection/.test(e.message)) throw e;
-  }
-  if (n > kMaxAddedByHand)
-    throw new Error(`${n} items: the form reader does not read the list view's groups yet, and ` +
-                    `adding them one by one takes too long`);
-  writeFileSync(form, 'object Form1: TForm1\r\n  Caption = \'Form1\'\r\n' +
-    '  object LumoListview1: TLumoListview\r\n  end\r\nend\r\n', 'latin1');
-  const server = await serve(form);
-  await gesture(server, { kind: 'doubleClick', names: ['LumoListview1'] });
-  for (let i = 0; i < n; ++i) await gesture(server, { kind: 'editorAdd' });
-  await gesture(server, { kind: 'editorClose' });
-  return server;
-}
-
 // A form whose list view holds n groups.
 function writeForm(file, n) {
   const items = [];
@@ -94,14 +59,9 @@ const results = [];
 try {
   for (const n of sizes) {
     const dir = tempFolder('idehost-web-bench-');
-    let server;
-    try {
-      server = await serveWithGroups(dir, n);
-    } catch (e) {
-      console.log(`editor Delete key, ${String(n).padStart(7)} items: not measured: ${e.message}`);
-      removeFolder(dir);
-      continue;
-    }
+    const form = join(dir, 'Big.dfm');
+    writeForm(form, n);
+    const server = await serve(form);
     try {
       const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
       page.setDefaultTimeout(120000);
