@@ -2,33 +2,22 @@
 // files into a project folder as the IDE would.
 #pragma once
 
-#include <filesystem>
 #include <nlohmann/json.hpp>
-#include <optional>
-#include <stdexcept>
+#include <ostream>
 #include <string>
+
+#include "cli/command_line.h"
+#include "cli/output.h"
 
 namespace host::cli {
 
-struct NewOptions {
-  std::string Wizard;       // identifier or name
-  std::string Personality;  // "delphi" or "cbuilder"
-  std::filesystem::path Project;
-  std::optional<std::string> Unit;
-  std::optional<std::string> Form;
-  std::string Language = "en";
-  bool OpenProjectGroup = true;
-};
-
-// A request the command refuses: what and why, in one line.
-class CommandError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Writes the files and describes them: the wizard, the module and form names and each
-// file written. Nothing is written when it throws; an existing file is never replaced.
-nlohmann::json NewModule(const NewOptions& options);
+// Writes the files and describes them (the "new" document of the schema): the wizard,
+// the module and form names and each file written. Throws CommandError, with nothing
+// written, for a name that is taken in the folder or cannot compile (not an identifier,
+// a reserved word of Delphi or C++, a unit the new module uses, the ancestor); an
+// existing file is never replaced.
+nlohmann::ordered_json NewModule(const NewCommand& command);
+void PrintNewModule(std::ostream& out, const nlohmann::ordered_json& made);
 
 // The IDE's own files for a new form module where the creator offers none.
 std::string DefaultFormFile(const std::string& formIdent);
