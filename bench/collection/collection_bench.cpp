@@ -1,7 +1,17 @@
 // The collection editor on large collections: each action of the window at 1,000, 10,000
 // and 100,000 items, through the loaded package and the host's designer.
+//
+// Figures are read against a floor measured in the same run (machines here are shared and
+// move by 2x from run to run): after the usual output the program prints each case's time
+// as a multiple of the floor at the same size, and how much the 100,000 figure grew over
+// the 10,000 one. Each case's best repetition counts; by default three, interleaved. Targets: the
+// refill within 2x the floor, every other action within 3x, and no case growing more than 12x for
+// 10x the items.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,8 +59,9 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }
 
-// The floor: the least work any refill can do, each item's caption converted to 8-bit text
-// into a vector of strings. Every other case is read against it at the same size.
+// The floor: the least work any refill can do, each item's caption (read in place)
+// converted to 8-bit text into a vector of strings. Every other case is read against it at
+// the same size.
 void BM_Floor(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Session s(n);
@@ -150,3 +161,85 @@ void BM_RelabelThroughItemsModified(benchmark::State& state) {
 BENCHMARK(BM_RelabelThroughItemsModified)->Apply(Sizes);
 
 }  // namespace
+
+namespace {
+
+// The console output, then the table of multiples of the floor.
+class TFloorTable : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const std::string name = run.run_name.function_name;
+      const long size = std::stol(run.run_name.args);
+      if (std::find(FCases.begin(), FCases.end(), name) == FCases.end()) FCases.push_back(name);
+      auto [at, fresh] = FBest.try_emplace({name, size}, run.GetAdjustedRealTime());
+      if (!fresh) at->second = std::min(at->second, run.GetAdjustedRealTime());
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::vector<long> sizes;
+    for (const auto& [key, time] : FBest)
+      if (key.first == "BM_Floor") sizes.push_back(key.second);
+    if (sizes.empty()) return;
+    std::printf("\n%-34s", "times the floor");
+    for (long size : sizes) std::printf("%10ld", size);
+    std::printf("%12s  %s\n", "growth", "targets");
+    for (const std::string& name : FCases) {
+      if (name == "BM_Floor") continue;
+      std::printf("%-34s", name.c_str());
+      const double limit = name == "BM_OpenRefill" ? 2.0 : 3.0;
+      bool within = true;
+      for (long size : sizes) {
+        auto it = FBest.find({name, size});
+        if (it == FBest.end()) {
+          std::printf("%10s", "-");
+          continue;
+        }
+        const double ratio = it->second / FBest.at({"BM_Floor", size});
+        if (size == sizes.back()) within = within && ratio <= limit;
+        std::printf("%9.2fx", ratio);
+      }
+      auto small = FBest.find({name, 10000});
+      auto large = FBest.find({name, 100000});
+      if (small != FBest.end() && large != FBest.end()) {
+        const double growth = large->second / small->second;
+        within = within && growth <= 12.0;
+        std::printf("%11.1fx", growth);
+      } else {
+        std::printf("%12s", "-");
+      }
+      std::printf("  %s (<= %.0fx, growth <= 12x)\n", within ? "met" : "MISSED", limit);
+    }
+    std::printf("floor:");
+    for (long size : sizes) std::printf(" %ld items %.3f ms;", size, FBest.at({"BM_Floor", size}));
+    std::printf("\n");
+  }
+
+ private:
+  std::vector<std::string> FCases;
+  std::map<std::pair<std::string, long>, double> FBest;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Three repetitions, interleaved, unless the command line says otherwise: a case's best
+  // then rarely meets a burst of another program's work.
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=3";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, {repetitions, interleaving});
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TFloorTable table;
+  benchmark::RunSpecifiedBenchmarks(&table);
+  benchmark::Shutdown();
+  return 0;
+}

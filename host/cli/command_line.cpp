@@ -73,7 +73,8 @@ CommandValue BuildLoad(const Words& w) {
 CommandValue BuildReport(const Words& w) {
   return ReportCommand{.Session = Session(w),
                        .Language = w.Value("--language").value_or("en"),
-                       .Personality = w.Value("--personality")};
+                       .Personality = w.Value("--personality"),
+                       .Pictures = w.Value("--pictures")};
 }
 
 CommandValue BuildNew(const Words& w) {
@@ -125,6 +126,10 @@ const std::vector<CommandSpec>& Commands() {
            host::IdeStrings::Languages()},
           {"--personality", "NAME", "only the gallery and wizards of this personality",
            personalities},
+          {"--pictures",
+           "DIR",
+           "also write the palette pages, palette bitmaps and wizard glyphs as PNG files into DIR",
+           {}},
           kNoProjectGroup},
          BuildReport},
         {"new",

@@ -45,11 +45,12 @@ struct LoadCommand {
   std::vector<std::string> Packages;  // empty: the two design packages of this build
 };
 
-// `idehost report [--language LANG] [--personality delphi|cbuilder]`
+// `idehost report [--language LANG] [--personality delphi|cbuilder] [--pictures DIR]`
 struct ReportCommand {
   SessionOptions Session;
   std::string Language = "en";
   std::optional<std::string> Personality;  // "delphi" or "cbuilder"; none: both
+  std::optional<std::string> Pictures;     // the folder for the pictures; none: no pictures
 };
 
 // `idehost new WIZARD [--personality P] [--project DIR] [--unit NAME] [--form NAME]`

@@ -12,6 +12,7 @@
 #include "cli/new_module.h"
 #include "cli/output.h"
 #include "cli/personalities.h"
+#include "cli/pictures.h"
 #include "cli/report.h"
 #include "cli/version.h"
 #include "ide.h"
@@ -39,11 +40,14 @@ void RunReport(const ReportCommand& command, Output& out) {
     for (const auto& p : ide.packages().Packages())
       if (!p->RegisterError.empty()) throw CommandError(p->File.string() + ": " + p->RegisterError);
     report = Report(ide, command.Personality ? &PersonalityNamed(*command.Personality) : nullptr);
+    report["pictures"] = command.Pictures ? WriteReportPictures(ide, *command.Pictures) : json();
   }
-  if (out.Json())
+  if (out.Json()) {
     out.Document(report);
-  else
+  } else {
     PrintReport(out.Text(), report);
+    if (command.Pictures) PrintPictures(out.Text(), report["pictures"]);
+  }
 }
 
 void RunNew(const NewCommand& command, Output& out) {

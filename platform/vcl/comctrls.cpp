@@ -75,82 +75,70 @@ TListItem::~TListItem() = default;
 void TListItem::SetCaption(const std::string& caption) {
   if (caption == FCaption) return;
   FCaption = caption;
-  if (FOwner) FOwner->Changed(this, ctText);
+  if (InList()) FOwner->Changed(this, ctText);
+}
+
+void TListItem::SetCaption(std::string&& caption) {
+  if (caption == FCaption) return;
+  FCaption = std::move(caption);
+  if (InList()) FOwner->Changed(this, ctText);
 }
 
 void TListItem::SetImageIndex(int index) {
   if (index == FImageIndex) return;
   FImageIndex = index;
-  if (FOwner) FOwner->Changed(this, ctImage);
+  if (InList()) FOwner->Changed(this, ctImage);
 }
 
 void TListItem::SetSelected(bool selected) {
-  if (selected == FSelected) return;
-  TListView* view = FOwner ? FOwner->FOwner : nullptr;
+  // A spare row stays unselected: the list's selection count covers its rows only.
+  if (selected == FSelected || !InList()) return;
+  TListView* view = FOwner->FOwner;
   if (selected && view && !view->MultiSelect())
     if (TListItem* other = view->Selected()) other->SetSelected(false);
   FSelected = selected;
   if (view) view->FSelCount += selected ? 1 : -1;
-  if (FOwner) FOwner->Changed(this, ctState);
+  FOwner->Changed(this, ctState);
 }
 
 TPersistent* TListItem::GetOwner() {
-  return FOwner;
+  return Owner();
 }
 
-TListItems::~TListItems() {
-  Drop(false);
-  for (TListItem* item : FSpare) delete item;
-}
+TListItems::~TListItems() = default;
 
-void TListItems::Drop(bool keep) noexcept {
-  if (keep) {
-    try {
-      FSpare.reserve(FSpare.size() + FItems.size());
-    } catch (...) {
-      keep = false;
-    }
-  }
-  for (TListItem* item : FItems) {
-    if (keep) {
-      item->FOwner = nullptr;
-      item->FIndex = -1;
-      item->FSelected = false;
-      item->FImageIndex = -1;
-      item->FCaption.clear();
-      FSpare.push_back(item);
-    } else {
-      delete item;
-    }
-  }
-  FItems.clear();
+void TListItems::Drop() noexcept {
+  FCount = 0;
   if (FOwner) FOwner->FSelCount = 0;
+}
+
+void TListItems::Grow() {
+  auto block = std::make_unique<TListItem[]>(kBlockRows);
+  const std::size_t rows = FRows.size() + kBlockRows;
+  if (FRows.capacity() < rows) FRows.reserve(std::max(rows, 2 * FRows.capacity()));
+  FBlocks.push_back(std::move(block));
+  TListItem* first = FBlocks.back().get();
+  for (std::size_t i = 0; i < kBlockRows; ++i) {
+    first[i].FOwner = this;
+    first[i].FIndex = static_cast<int>(FRows.size());
+    FRows.push_back(first + i);
+  }
 }
 
 TListItem* TListItems::Item(int index) const {
   if (index < 0 || index >= Count())
     throw EListError("List index out of bounds (" + IntToStr(index) + ")");
-  return FItems[static_cast<std::size_t>(index)];
+  return FRows[static_cast<std::size_t>(index)];
 }
 
 TListItem* TListItems::Add() {
-  // The slot first, so a failing allocation leaves the rows as they were.
-  FItems.push_back(nullptr);
-  TListItem* item;
-  if (FSpare.empty()) {
-    try {
-      item = new TListItem();
-    } catch (...) {
-      FItems.pop_back();
-      throw;
-    }
-  } else {
-    item = FSpare.back();
-    FSpare.pop_back();
-  }
-  item->FOwner = this;
-  item->FIndex = Count() - 1;
-  FItems.back() = item;
+  // Room first, so a failing allocation leaves the rows as they were.
+  if (static_cast<std::size_t>(FCount) == FRows.size()) Grow();
+  TListItem* item = FRows[static_cast<std::size_t>(FCount)];
+  item->FCaption.clear();
+  item->FImageIndex = -1;
+  item->FSelected = false;
+  ++FCount;
   if (FOwner && FUpdateCount == 0) FOwner->Invalidate();
   return item;
 }
@@ -158,16 +146,17 @@ TListItem* TListItems::Add() {
 void TListItems::Delete(int index) {
   TListItem* item = Item(index);
   item->SetSelected(false);
-  FItems.erase(FItems.begin() + index);
-  for (std::size_t i = static_cast<std::size_t>(index); i < FItems.size(); ++i)
-    FItems[i]->FIndex = static_cast<int>(i);
-  delete item;
+  // The row moves behind the rows in use; the rows after it move up one place.
+  auto first = FRows.begin() + index;
+  std::rotate(first, first + 1, FRows.begin() + FCount);
+  for (int i = index; i < FCount; ++i) FRows[static_cast<std::size_t>(i)]->FIndex = i;
+  --FCount;
   if (FOwner && FUpdateCount == 0) FOwner->Invalidate();
 }
 
 void TListItems::Clear() {
   if (FOwner && FOwner->FSelCount > 0) FOwner->SetAllSelected(false);
-  Drop(true);
+  Drop();
   if (FOwner && FUpdateCount == 0) FOwner->Invalidate();
 }
 
@@ -197,13 +186,13 @@ TListView::TListView(TComponent* owner)
 
 TListView::~TListView() {
   // No notification while the list itself goes.
-  FItems->Drop(false);
+  FItems->Drop();
 }
 
 TListItem* TListView::Selected() const {
   if (FSelCount == 0) return nullptr;
-  for (TListItem* item : FItems->FItems)
-    if (item->Selected()) return item;
+  for (int i = 0; i < FItems->FCount; ++i)
+    if (TListItem* item = FItems->FRows[static_cast<std::size_t>(i)]; item->FSelected) return item;
   return nullptr;
 }
 
@@ -217,7 +206,8 @@ void TListView::SetSelected(TListItem* item) {
 }
 
 void TListView::SetAllSelected(bool selected) {
-  for (TListItem* item : FItems->FItems) item->FSelected = selected;
+  for (int i = 0; i < FItems->FCount; ++i)
+    FItems->FRows[static_cast<std::size_t>(i)]->FSelected = selected;
   FSelCount = selected ? FItems->Count() : 0;
   if (FItems->FUpdateCount == 0) Invalidate();
   Change(nullptr, ctState);

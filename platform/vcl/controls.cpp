@@ -86,6 +86,10 @@ void TControl::Loaded() {
   TComponent::Loaded();
 }
 
+bool TControl::PaintTo(TCanvas*) {
+  return false;
+}
+
 void TControl::Resize() {
   OnResize(this);
 }

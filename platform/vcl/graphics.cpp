@@ -116,6 +116,7 @@ TCanvasCall& TCanvas::Record(TCanvasOp op) {
   call.PenColor = FPen->Color();
   call.BrushColor = FBrush->Color();
   call.FontColor = FFont->Color();
+  call.FontHeight = FFont->Height();
   return call;
 }
 

@@ -1,7 +1,10 @@
 #include "LumoListviewD10/LumoCollection.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 
+#include "LumoListviewD10/ItemHeap.h"
 #include "LumoListviewD10/LumoListview.h"
 #include "rtl/resources.h"
 #include "rtl/sysutils.h"
@@ -9,10 +12,22 @@
 
 namespace {
 const TPropInfo kItemProps[] = {
-    Published<&TLumoCollectionItem::Caption, &TLumoCollectionItem::SetCaption>("Caption"),
+    Published<&TLumoCollectionItem::GetCaption, &TLumoCollectionItem::SetCaption>("Caption"),
     PublishedImageIndex<&TLumoCollectionItem::ImageIndex, &TLumoCollectionItem::SetImageIndex>(
         "ImageIndex"),
 };
+
+// Walks over a collection read its items one after another, while items deleted and made
+// again lie anywhere in memory: asking early for the item a few places ahead hides the wait
+// for it. Items and groups are a cache line each (their slots are 64 bytes).
+constexpr std::size_t kLookAhead = 6;
+inline void Prefetch(const TLumoCollectionItem* item) noexcept {
+#if defined(__GNUC__)
+  __builtin_prefetch(item);
+#else
+  (void)item;
+#endif
+}
 
 // Closes a bracket that an operation opened itself, on every way out.
 class TImplicitBracket {
@@ -39,19 +54,49 @@ IMPLEMENT_CLASS(TLumoCollection);
 
 // --- items -----------------------------------------------------------------------------
 
+TItemCaption::~TItemCaption() {
+  if (FSize > kInline) delete[] Heap();
+}
+
+void TItemCaption::Assign(std::u16string_view text) {
+  static_assert(kInline * sizeof(char16_t) >= sizeof(char16_t*));
+  if (text.size() > UINT32_MAX) throw std::length_error("Caption too long");
+  // The new text is in place before the old storage goes: text may be a view of it.
+  char16_t* old = FSize > kInline ? Heap() : nullptr;
+  if (text.size() > kInline) {
+    auto* heap = new char16_t[text.size()];
+    std::copy(text.begin(), text.end(), heap);
+    std::memcpy(FText, &heap, sizeof heap);
+  } else {
+    char16_t copy[kInline];
+    std::copy(text.begin(), text.end(), copy);
+    std::copy(copy, copy + text.size(), FText);
+  }
+  FSize = static_cast<std::uint32_t>(text.size());
+  delete[] old;
+}
+
 TLumoCollectionItem::~TLumoCollectionItem() = default;
+
+void* TLumoCollectionItem::operator new(std::size_t size) {
+  return lumo_detail::AllocateItem(size);
+}
+
+void TLumoCollectionItem::operator delete(void* item, std::size_t size) noexcept {
+  lumo_detail::FreeItem(item, size);
+}
 
 int TLumoCollectionItem::Index() const {
   return FCollection ? FCollection->IndexOf(this) : -1;
 }
 
 WideString TLumoCollectionItem::GetDisplayText() {
-  return FCaption.empty() ? AnsiToWide(ClassName()) : FCaption;
+  return FCaption.Empty() ? AnsiToWide(ClassName()) : WideString(FCaption.View());
 }
 
 void TLumoCollectionItem::Assign(TPersistent* source) {
   if (auto* other = ObjectAs<TLumoCollectionItem>(source)) {
-    FCaption = other->FCaption;
+    FCaption.Assign(other->FCaption.View());
     FImageIndex = other->FImageIndex;
     return;
   }
@@ -97,19 +142,37 @@ void TLumoCollection::Compact() {
   if (FHoles == 0) return;
   auto first = FItems.begin() + static_cast<std::ptrdiff_t>(FMinHole);
   FItems.erase(std::remove(first, FItems.end(), nullptr), FItems.end());
-  for (std::size_t i = FMinHole; i < FItems.size(); ++i) FItems[i]->FIndex = static_cast<int>(i);
   FHoles = 0;
+  FStaleFrom = std::min(FStaleFrom, FMinHole);
+}
+
+void TLumoCollection::Renumber() {
+  const std::size_t count = FItems.size();
+  for (std::size_t i = FStaleFrom; i < count; ++i) {
+    if (i + kLookAhead < count) Prefetch(FItems[i + kLookAhead]);
+    FItems[i]->FIndex = static_cast<int>(i);
+  }
+  FStaleFrom = kNoneStale;
 }
 
 TLumoCollectionItem* TLumoCollection::GetItem(int index) {
   CheckIndex(index);
-  if (FHoles > 0 && static_cast<std::size_t>(index) >= FMinHole) Compact();
-  return FItems[static_cast<std::size_t>(index)];
+  const auto at = static_cast<std::size_t>(index);
+  if (FHoles > 0 && at >= FMinHole) Compact();
+  // Walks go upwards; a hole ahead (null) is no address to fetch.
+  if (at + kLookAhead < FItems.size()) Prefetch(FItems[at + kLookAhead]);
+  return FItems[at];
 }
 
 int TLumoCollection::IndexOf(const TLumoCollectionItem* item) {
   if (!item || item->FCollection != this) return -1;
-  if (FHoles > 0 && static_cast<std::size_t>(item->FIndex) >= FMinHole) Compact();
+  // A stored index is never below the item's place, so one below every hole and every
+  // stale number is the item's own.
+  const auto stored = static_cast<std::size_t>(item->FIndex);
+  if ((FHoles > 0 && stored >= FMinHole) || stored >= FStaleFrom) {
+    Compact();
+    Renumber();
+  }
   return item->FIndex;
 }
 
@@ -130,8 +193,17 @@ TLumoCollectionItem* TLumoCollection::Add(TObject* data) {
   return item;
 }
 
+IDesignerHook* TLumoCollection::Designer() {
+  if (FChangeLevel == 0) return FindRootDesigner(this);
+  if (!FBracketDesignerKnown) {
+    FBracketDesigner = FindRootDesigner(this);
+    FBracketDesignerKnown = true;
+  }
+  return FBracketDesigner;
+}
+
 void TLumoCollection::FreeItem(TLumoCollectionItem* item) {
-  if (IDesignerHook* designer = FindRootDesigner(this)) designer->Notification(item, opRemove);
+  if (IDesignerHook* designer = Designer()) designer->Notification(item, opRemove);
   item->FCollection = nullptr;
   TObject::Free(item);
 }
@@ -142,6 +214,8 @@ void TLumoCollection::Delete(int index) {
   auto at = static_cast<std::size_t>(index);
   if (FHoles > 0 && at >= FMinHole) Compact();
   TLumoCollectionItem* item = FItems[at];
+  // Deleting many goes downwards, so the indexes still to come keep their items.
+  if (at >= kLookAhead) Prefetch(FItems[at - kLookAhead]);
   if (FChangeLevel > 0 && !FItems.empty()) {
     // Below every hole: the slot is the item's own, and the items before it keep theirs.
     FItems[at] = nullptr;
@@ -149,7 +223,7 @@ void TLumoCollection::Delete(int index) {
     FMinHole = at;
   } else {
     FItems.erase(FItems.begin() + index);
-    for (std::size_t i = at; i < FItems.size(); ++i) FItems[i]->FIndex = static_cast<int>(i);
+    FStaleFrom = std::min(FStaleFrom, at);
   }
   FreeItem(item);
 }
@@ -181,6 +255,8 @@ void TLumoCollection::EndChanges(bool added) {
   if (FChangeLevel == 0) return;
   FAdded = FAdded || added;
   if (--FChangeLevel > 0) return;
+  FBracketDesigner = nullptr;
+  FBracketDesignerKnown = false;
   Compact();
   if (FAdded)
     if (TCustomLumoListview* view = GetOwnerListview()) view->ItemsAdded();

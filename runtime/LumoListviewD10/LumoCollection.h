@@ -6,6 +6,10 @@
 // costs one pass over the collection, not one per item.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "CVCommonLibD10/CVCommonTypes.h"
@@ -14,6 +18,34 @@
 
 class TCustomLumoListview;
 class TLumoCollection;
+struct IDesignerHook;
+
+// The text of an item's caption. Up to kInline code units (most captions) are kept in the
+// item itself, so an item and its caption are one piece of memory; a longer text has a
+// heap block of its own, whose address the same bytes then hold. 32 bytes, so an item is
+// 56 bytes and a group 64: one cache line each.
+class PACKAGE_API TItemCaption {
+ public:
+  TItemCaption() noexcept {}
+  ~TItemCaption();
+  TItemCaption(const TItemCaption&) = delete;
+  TItemCaption& operator=(const TItemCaption&) = delete;
+
+  std::u16string_view View() const noexcept { return {FSize > kInline ? Heap() : FText, FSize}; }
+  bool Empty() const noexcept { return FSize == 0; }
+  // Any text, also a view of this caption's own.
+  void Assign(std::u16string_view text);
+
+ private:
+  static constexpr std::size_t kInline = 14;
+  char16_t* Heap() const noexcept {
+    char16_t* heap;
+    std::memcpy(&heap, FText, sizeof heap);
+    return heap;
+  }
+  char16_t FText[kInline] = {};
+  std::uint32_t FSize = 0;
+};
 
 class PACKAGE_API TLumoCollectionItem : public TPersistent {
   DECLARE_CLASS(TLumoCollectionItem, TPersistent)
@@ -21,12 +53,18 @@ class PACKAGE_API TLumoCollectionItem : public TPersistent {
  public:
   TLumoCollectionItem() = default;
   ~TLumoCollectionItem() override;
+  // Items, of this class and of every descendant, live in the package's item heap, which
+  // keeps the items made one after another side by side.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* item, std::size_t size) noexcept;
 
   TLumoCollection* Collection() const noexcept { return FCollection; }
   // The item's position in its collection, or -1 outside one.
   int Index() const;
-  const WideString& Caption() const noexcept { return FCaption; }
-  void SetCaption(const WideString& caption) { FCaption = caption; }
+  std::u16string_view Caption() const noexcept { return FCaption.View(); }
+  // The caption as the inspector reads it.
+  WideString GetCaption() const { return WideString(FCaption.View()); }
+  void SetCaption(std::u16string_view caption) { FCaption.Assign(caption); }
   // The picture of the item in its list view's Images; -1 for none.
   TCommonImageIndexInteger ImageIndex() const noexcept { return FImageIndex; }
   void SetImageIndex(TCommonImageIndexInteger index) { FImageIndex = index; }
@@ -43,7 +81,7 @@ class PACKAGE_API TLumoCollectionItem : public TPersistent {
   TLumoCollection* FCollection = nullptr;
   int FIndex = -1;
   TCommonImageIndexInteger FImageIndex = -1;
-  WideString FCaption;
+  TItemCaption FCaption;
 };
 
 using TLumoCollectionItemClass = TClassRef<TLumoCollectionItem>;
@@ -95,9 +133,13 @@ class PACKAGE_API TLumoCollection : public TPersistent {
   void Modified();
 
  private:
+  // Drops the holes; the items after the first one keep their old numbers until asked.
   void Compact();
+  // Numbers the items whose stored index may be old; no holes.
+  void Renumber();
   void CheckIndex(int index) const;
   void FreeItem(TLumoCollectionItem* item);
+  IDesignerHook* Designer();
 
   TPersistent* FOwner = nullptr;
   TLumoCollectionItemClass FItemClass;
@@ -106,7 +148,15 @@ class PACKAGE_API TLumoCollection : public TPersistent {
   std::vector<TLumoCollectionItem*> FItems;
   int FHoles = 0;
   std::size_t FMinHole = 0;
+  // Items from this place on may store an index that is too high: compacting moves items
+  // down without touching each of them, and the first question for an index renumbers.
+  static constexpr std::size_t kNoneStale = static_cast<std::size_t>(-1);
+  std::size_t FStaleFrom = kNoneStale;
   int FChangeLevel = 0;
+  // The designer told of deletions inside the open bracket, looked up at the first one:
+  // the holders of an open collection stay the same.
+  IDesignerHook* FBracketDesigner = nullptr;
+  bool FBracketDesignerKnown = false;
   bool FAdded = false;
   int FModifiedCount = 0;
 };

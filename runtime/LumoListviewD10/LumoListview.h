@@ -21,6 +21,8 @@ class PACKAGE_API TCustomLumoListview : public TWinControl {
   TCustomImageList* Images() const noexcept { return FImages; }
   void SetImages(TCustomImageList* images);
   void Notification(TComponent* component, TOperation operation) override;
+  // Paints the rows in view: groups with their items, or the items of a band.
+  bool PaintTo(TCanvas* canvas) override;
 
  private:
   int FLayoutCount = 0;
@@ -105,4 +107,5 @@ class PACKAGE_API TLumoScrollButton : public TWinControl {
  public:
   explicit TLumoScrollButton(TComponent* owner = nullptr);
   ~TLumoScrollButton() override;
+  bool PaintTo(TCanvas* canvas) override;
 };

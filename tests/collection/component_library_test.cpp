@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CVCommonLibD10/CVCommonTypes.h"
+#include "LumoListviewD10/LumoListview.h"
 #include "LumoListviewD10/LumoTaskPanelForm.h"
 #include "editor_fixture.h"
 #include "vcl/graphics.h"
@@ -33,7 +34,7 @@ TEST(LumoCollection, DeletingInsideABracketKeepsEveryIndexRight) {
   c.EndChanges(false);
   std::vector<std::u16string> rest;
   for (int i = 0; i < c.GetCount(); ++i) {
-    rest.push_back(c.GetItem(i)->Caption());
+    rest.emplace_back(c.GetItem(i)->Caption());
     EXPECT_EQ(c.GetItem(i)->Index(), i);
   }
   EXPECT_THAT(rest, ElementsAre(u"0", u"2", u"3", u"4", u"6", u"7"));
@@ -41,6 +42,62 @@ TEST(LumoCollection, DeletingInsideABracketKeepsEveryIndexRight) {
   EXPECT_THROW(c.Delete(6), EListError);
   EXPECT_THROW(c.GetItem(-1), EListError);
   EXPECT_THROW(c.Exchange(0, 6), EListError);
+}
+
+// Captions short enough to live in the item and longer ones; assigning an item its own
+// caption, or a part of it, keeps the text.
+TEST(LumoCollection, CaptionsOfEveryLengthKeepTheirText) {
+  TLumoCollection c(nullptr);
+  for (std::size_t length : {0u, 1u, 13u, 14u, 15u, 200u}) {
+    TLumoCollectionItem* item = c.Add(nullptr);
+    std::u16string text(length, u'x');
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char16_t>(u'a' + i % 26);
+    item->SetCaption(text);
+    EXPECT_EQ(item->Caption(), text) << length;
+    item->SetCaption(item->Caption());
+    EXPECT_EQ(item->Caption(), text) << length;
+    item->SetCaption(item->Caption().substr(length / 2));
+    EXPECT_EQ(item->Caption(), text.substr(length / 2)) << length;
+    EXPECT_EQ(item->GetCaption(), text.substr(length / 2));
+    item->SetCaption(u"short");
+    EXPECT_EQ(item->GetDisplayText(), u"short");
+    item->SetCaption(text);
+    TLumoCollectionItem* copy = c.Add(item);
+    EXPECT_EQ(copy->Caption(), text);
+  }
+}
+
+// Items deleted and made again, of two sizes, across many storage blocks: every item keeps
+// its own state, and what a freed item held is reused.
+TEST(LumoCollection, ManyItemsMadeAndFreedKeepTheirOwnState) {
+  TLumoCollection items(nullptr);
+  TLumoCollection groups(nullptr, TLumoCollectionItemClass::Of<TLumoGroup>());
+  auto fill = [](TLumoCollection& c, int n) {
+    c.BeginChanges(false);
+    for (int i = 0; i < n; ++i) {
+      TLumoCollectionItem* item = c.Add(nullptr);
+      item->SetCaption(AnsiToWide("item " + std::to_string(c.GetCount())));
+      item->SetImageIndex(c.GetCount());
+    }
+    c.EndChanges(true);
+  };
+  for (int round = 0; round < 3; ++round) {
+    fill(items, 6000 - items.GetCount());
+    fill(groups, 3000 - groups.GetCount());
+    for (TLumoCollection* c : {&items, &groups}) {
+      for (int i = 0; i < c->GetCount(); ++i) {
+        TLumoCollectionItem* item = c->GetItem(i);
+        ASSERT_EQ(item->Index(), i);
+        ASSERT_EQ(item->Collection(), c);
+        ASSERT_EQ(WideToAnsi(item->Caption()), "item " + std::to_string(item->ImageIndex()));
+      }
+      c->BeginChanges(true);
+      for (int i = c->GetCount() - 1; i >= 0; i -= 2) c->Delete(i);
+      c->EndChanges(false);
+    }
+  }
+  EXPECT_EQ(items.GetCount(), 3000);
+  EXPECT_EQ(groups.GetCount(), 1500);
 }
 
 TEST(LumoCollection, BracketsNestAndOperationsOutsideOneOpenTheirOwn) {

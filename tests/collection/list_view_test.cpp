@@ -111,6 +111,81 @@ TEST_F(ListViewTest, TheUpdateBracketRepaintsOnce) {
   EXPECT_EQ(recorder.Notices.size(), 10u);  // notices still arrive inside the bracket
 }
 
+// Rows that went are kept for reuse: they tell no one of changes, and a refill gets them
+// back fresh, in the order they had.
+TEST_F(ListViewTest, RowsThatWentAreInertAndComeBackFresh) {
+  TListItems* rows = list.Items();
+  std::vector<TListItem*> before;
+  for (int i = 0; i < rows->Count(); ++i) before.push_back(rows->Item(i));
+  rows->Item(1)->SetSelected(true);
+  rows->Item(1)->SetImageIndex(3);
+  TListItem* deleted = rows->Item(3);
+  rows->Delete(3);
+  rows->Clear();
+  recorder.Notices.clear();
+  for (TListItem* row : before) {
+    EXPECT_EQ(row->Owner(), nullptr);
+    EXPECT_EQ(row->Index(), -1);
+    EXPECT_FALSE(row->Selected());
+    row->SetCaption("stale");
+    row->SetSelected(true);
+    EXPECT_FALSE(row->Selected());
+  }
+  EXPECT_TRUE(recorder.Notices.empty());
+  EXPECT_EQ(list.SelCount(), 0);
+  EXPECT_EQ(list.Selected(), nullptr);
+
+  for (int i = 0; i < 5; ++i) rows->Add()->SetCaption("n" + std::to_string(i));
+  ASSERT_EQ(rows->Count(), 5);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(rows->Item(i), before[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(rows->Item(3), deleted);  // the row deleted last came after the others
+  for (int i = 0; i < 5; ++i) {
+    TListItem* row = rows->Item(i);
+    EXPECT_EQ(row->Caption(), "n" + std::to_string(i));
+    EXPECT_EQ(row->Index(), i);
+    EXPECT_EQ(row->Owner(), rows);
+    EXPECT_EQ(row->ImageIndex(), -1);
+    EXPECT_FALSE(row->Selected());
+  }
+  // Each new row's caption was news, even where the row had shown the same text before.
+  EXPECT_EQ(recorder.Notices.size(), 5u);
+  rows->Item(4)->SetSelected(true);
+  EXPECT_EQ(list.Selected(), rows->Item(4));
+}
+
+TEST(ListViewRows, RowsOfAListWithoutAViewGoUnselected) {
+  TListItems rows;
+  TListItem* row = rows.Add();
+  row->SetSelected(true);
+  EXPECT_TRUE(row->Selected());
+  rows.Clear();
+  EXPECT_FALSE(row->Selected());
+  EXPECT_EQ(rows.Add(), row);
+  EXPECT_FALSE(row->Selected());
+}
+
+TEST(ListViewRows, ManyRowsKeepTheirPlacesThroughDeletesAndRefills) {
+  TListView list;
+  list.SetMultiSelect(true);
+  TListItems* rows = list.Items();
+  for (int i = 0; i < 1000; ++i) rows->Add()->SetCaption(std::to_string(i));
+  for (int i = 999; i >= 0; i -= 3) rows->Delete(i);
+  ASSERT_EQ(rows->Count(), 666);
+  int expected = 0;
+  for (int i = 0; i < rows->Count(); ++i, ++expected) {
+    if (expected % 3 == 0) ++expected;
+    EXPECT_EQ(rows->Item(i)->Caption(), std::to_string(expected)) << i;
+    EXPECT_EQ(rows->Item(i)->Index(), i);
+  }
+  list.SelectAll();
+  EXPECT_EQ(list.SelCount(), 666);
+  rows->Clear();
+  for (int i = 0; i < 1200; ++i) rows->Add()->SetCaption("again");
+  EXPECT_EQ(list.SelCount(), 0);
+  EXPECT_EQ(list.Selected(), nullptr);
+  EXPECT_EQ(rows->Item(1199)->Index(), 1199);
+}
+
 // A form that records how it is shown and closed.
 class TProbeForm : public TForm {
   DECLARE_CLASS(TProbeForm, TForm)

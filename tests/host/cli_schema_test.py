@@ -24,6 +24,7 @@ RUNS = [
     (["report", "--json"], 0, "doc"),
     (["report", "--personality", "delphi", "--json"], 0, "doc"),
     (["report", "--personality", "cbuilder", "--language", "de", "--json"], 0, "doc"),
+    (["report", "--pictures", "{DIR}", "--json"], 0, "doc"),
     (["new", "LumoListview TaskPanel", "--project", "{DIR}", "--json"], 0, "doc"),
     (["new", "LumoTaskPanel C++Builder Form", "--personality", "cbuilder", "--project", "{DIR}",
       "--no-project-group", "--json"], 0, "doc"),

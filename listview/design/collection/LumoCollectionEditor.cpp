@@ -365,7 +365,10 @@ void TFormLumoCollectionEditor::ListView1Change(TObject*, TListItem*, TItemChang
   // the items, so refill first and hand the designer only items that exist.
   if (feedback && ListView1->Items()->Count() != FCollection->GetCount()) RefillKeepingSelection();
   const int selected = ListView1->SelCount();
-  StatusBar1->Panels()->Items(0)->SetText("Selected: " + IntToStr(selected));
+  if (selected != FShownSelCount) {
+    StatusBar1->Panels()->Items(0)->SetText("Selected: " + IntToStr(selected));
+    FShownSelCount = selected;
+  }
   if (feedback) {
     if (selected == 0) {
       Designer()->SelectComponent(FCollection);

@@ -127,6 +127,8 @@ class PACKAGE_API TFormLumoCollectionEditor : public TDesignWindow {
   TLumoCollection* FCollection = nullptr;
   TCustomLumoListview* FListview = nullptr;
   bool FListUpdating = false;
+  // The number of selected rows the status panel shows; -1 until the list first changes.
+  int FShownSelCount = -1;
 
  protected:
   // Every time the window becomes visible its list is refilled.

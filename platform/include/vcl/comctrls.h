@@ -59,19 +59,22 @@ class PLATFORM_API TListColumns : public TCollection {
 };
 
 // One row. Setting its caption or selection tells the list view, which raises OnChange.
+// A row that went (Delete, Clear) is inert: no owner, index -1, not selected, and changing
+// it tells no one.
 class PLATFORM_API TListItem : public TPersistent {
   DECLARE_CLASS(TListItem, TPersistent)
 
  public:
   TListItem() = default;
   ~TListItem() override;
-  TListItems* Owner() const noexcept { return FOwner; }
-  int Index() const noexcept { return FIndex; }
+  inline TListItems* Owner() const noexcept;
+  inline int Index() const noexcept;
   const std::string& Caption() const noexcept { return FCaption; }
   void SetCaption(const std::string& caption);
+  void SetCaption(std::string&& caption);
   int ImageIndex() const noexcept { return FImageIndex; }
   void SetImageIndex(int index);
-  bool Selected() const noexcept { return FSelected; }
+  inline bool Selected() const noexcept;
   // Without MultiSelect, selecting a row first deselects the other one.
   void SetSelected(bool selected);
 
@@ -81,6 +84,8 @@ class PLATFORM_API TListItem : public TPersistent {
  private:
   friend class TListItems;
   friend class TListView;
+  inline bool InList() const noexcept;
+  // The list that made the row; its place among the list's rows, in use or spare.
   TListItems* FOwner = nullptr;
   int FIndex = -1;
   std::string FCaption;
@@ -90,6 +95,12 @@ class PLATFORM_API TListItem : public TPersistent {
 
 // The rows of a list view. BeginUpdate/EndUpdate bracket many changes so the list
 // repaints once when the outermost bracket closes; notifications still arrive inside it.
+//
+// Rows live in blocks that the list keeps for its lifetime. The list holds every row it
+// made in one sequence: the first Count() are its rows, the rest spares for the next Add.
+// A row that goes moves behind the rows in use, and Clear only counts them as spare, so a
+// refill hands out the same rows in the same order: the rows lie side by side in memory and
+// a walk over them reads it in one direction, and going costs nothing per row.
 class PLATFORM_API TListItems : public TPersistent {
   DECLARE_CLASS(TListItems, TPersistent)
 
@@ -98,7 +109,7 @@ class PLATFORM_API TListItems : public TPersistent {
   explicit TListItems(TListView* owner) : FOwner(owner) {}
   ~TListItems() override;
   TListView* Owner() const noexcept { return FOwner; }
-  int Count() const noexcept { return static_cast<int>(FItems.size()); }
+  int Count() const noexcept { return FCount; }
   // EListError for an index out of range.
   TListItem* Item(int index) const;
   TListItem* operator[](int index) const { return Item(index); }
@@ -119,14 +130,31 @@ class PLATFORM_API TListItems : public TPersistent {
   friend class TListItem;
   friend class TListView;
   void Changed(TListItem* item, TItemChange change);
-  // Drops every row without a notification; keep: the rows are kept for reuse.
-  void Drop(bool keep) noexcept;
+  // Every row becomes spare, without a notification.
+  void Drop() noexcept;
+  // A new block of spare rows.
+  void Grow();
   TListView* FOwner = nullptr;
-  std::vector<TListItem*> FItems;
-  // Rows dropped by Clear, kept for the next Add: a refill allocates nothing.
-  std::vector<TListItem*> FSpare;
+  // Every row the list made: rows in use first, then spares; FRows[i]->FIndex == i.
+  std::vector<TListItem*> FRows;
+  int FCount = 0;
+  static constexpr std::size_t kBlockRows = 256;
+  std::vector<std::unique_ptr<TListItem[]>> FBlocks;
   int FUpdateCount = 0;
 };
+
+inline bool TListItem::InList() const noexcept {
+  return FOwner && FIndex < FOwner->FCount;
+}
+inline TListItems* TListItem::Owner() const noexcept {
+  return InList() ? FOwner : nullptr;
+}
+inline int TListItem::Index() const noexcept {
+  return InList() ? FIndex : -1;
+}
+inline bool TListItem::Selected() const noexcept {
+  return FSelected && InList();
+}
 
 class PLATFORM_API TListView : public TWinControl {
   DECLARE_CLASS(TListView, TWinControl)

@@ -41,6 +41,7 @@ inline constexpr std::uint16_t VK_DELETE = 46;
 
 class TWinControl;
 class TPopupMenu;
+class TCanvas;
 
 class PLATFORM_API TControl : public TComponent {
   DECLARE_CLASS(TControl, TComponent)
@@ -85,6 +86,10 @@ class PLATFORM_API TControl : public TComponent {
   // A repaint was requested; the count shows how often.
   void Invalidate() noexcept { ++FPaintRequests; }
   int PaintRequests() const noexcept { return FPaintRequests; }
+  // Paints the control's face onto canvas, (0, 0) being the control's top-left corner, and
+  // says whether it did. The platform's own controls paint nothing here (whoever shows them
+  // draws them from their state); a component that draws itself overrides this.
+  virtual bool PaintTo(TCanvas* canvas);
 
   void Notification(TComponent* component, TOperation operation) override;
   void Loaded() override;

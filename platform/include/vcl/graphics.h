@@ -173,6 +173,9 @@ struct TCanvasCall {
   TColor PenColor = clBlack;
   TColor BrushColor = clWhite;
   TColor FontColor = clWindowText;
+  // The font's height when the call was made (TFont::Height), so a text's measured box can
+  // be found again.
+  int FontHeight = -11;
 };
 
 PLATFORM_API std::string_view CanvasOpName(TCanvasOp op) noexcept;
