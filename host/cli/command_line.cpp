@@ -97,6 +97,23 @@ CommandValue BuildDesign(const Words& w) {
                        .SaveFile = w.Value("--save")};
 }
 
+CommandValue BuildServe(const Words& w) {
+  ServeCommand serve{.Session = Session(w), .Form = w.Arguments.at(0)};
+  if (auto host = w.Value("--host")) {
+    if (host->empty()) throw Refused{"serve: --host needs an address"};
+    serve.Host = *host;
+  }
+  if (auto port = w.Value("--port")) {
+    const bool digits =
+        !port->empty() && port->size() <= 5 &&
+        std::all_of(port->begin(), port->end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || std::stoi(*port) > 65535)
+      throw Refused{"serve: --port " + Quoted(*port) + " is not a port (0 to 65535)"};
+    serve.Port = std::stoi(*port);
+  }
+  return serve;
+}
+
 CommandValue BuildHelp(const Words& w) {
   HelpCommand help;
   if (!w.Arguments.empty()) {
@@ -176,6 +193,19 @@ const std::vector<CommandSpec>& Commands() {
           {"--save", "FILE", "when every gesture ran, write the form file (or FILE)", {}, {}, true},
           kNoProjectGroup},
          BuildDesign},
+        {"serve",
+         "FORM",
+         "open a form file in a designer and serve it as a web page on this machine",
+         "Opens the form file FORM in a form designer with both design packages loaded and\n"
+         "serves it as a web page: prints its address with a random token and serves until\n"
+         "interrupted (Ctrl+C). It listens on 127.0.0.1 unless --host says otherwise; every\n"
+         "request needs the token. The only file it writes is FORM, when the page saves.",
+         1,
+         1,
+         {{"--port", "N", "the port to listen on (default: a free one)", {}},
+          {"--host", "ADDRESS", "the address to listen on (default: 127.0.0.1)", {}},
+          kNoProjectGroup},
+         BuildServe},
         {"help",
          "[COMMAND]",
          "show this help, or a command's",

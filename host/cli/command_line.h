@@ -72,6 +72,14 @@ struct DesignCommand {
   std::optional<std::string> SaveFile;  // --save FILE: write there instead
 };
 
+// `idehost serve FORM [--port N] [--host ADDRESS]`
+struct ServeCommand {
+  SessionOptions Session;
+  std::string Form;
+  std::string Host = "127.0.0.1";  // the address to listen on
+  int Port = 0;                    // 0: a free port
+};
+
 // `idehost help [COMMAND]`, `--help`, `-h`
 struct HelpCommand {
   std::string Topic;  // a command's name; empty: the whole program
@@ -81,7 +89,7 @@ struct HelpCommand {
 struct VersionCommand {};
 
 using CommandValue = std::variant<LoadCommand, ReportCommand, NewCommand, DesignCommand,
-                                  HelpCommand, VersionCommand>;
+                                  ServeCommand, HelpCommand, VersionCommand>;
 
 struct Command {
   bool Json = false;  // --json: one JSON document (or one a line) on stdout
