@@ -385,15 +385,36 @@ void DesignSession::SelectRows(TCustomForm* window, const RowSelection& rows) {
     list->ClearSelection();
     return;
   }
-  bool first = true;
+  // The collection editor hands the designer every selected row on each click, so with
+  // many rows the clicks before the last one stay in the window: the last one tells the
+  // designer the whole selection once (re-clicked when an earlier range selected it already).
+  std::size_t clicks = 0;
+  for (const RowRange& r : rows.Ranges)
+    clicks += static_cast<std::size_t>(std::abs(r.Last - r.First)) + 1;
+  bool* guard = clicks > 1 ? ListUpdatingGuard(window) : nullptr;
+  struct Quiet {
+    bool* Guard;
+    explicit Quiet(bool* g) : Guard(g) {
+      if (Guard) *Guard = true;
+    }
+    ~Quiet() {
+      if (Guard) *Guard = false;
+    }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+  } quiet(guard);
+  std::size_t click = 0;
   for (const RowRange& r : rows.Ranges)
     for (int row = std::min(r.First, r.Last); row <= std::max(r.First, r.Last); ++row) {
       TListItem* item = list->Items()->Item(row);
-      if (first)
+      if (++click == clicks && guard) {
+        *guard = false;
+        if (item->Selected()) item->SetSelected(false);
+      }
+      if (click == 1)
         list->SetSelected(item);
       else
         item->SetSelected(true);
-      first = false;
     }
 }
 

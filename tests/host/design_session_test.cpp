@@ -169,6 +169,35 @@ TEST_F(Session, EditorRowsFollowAddDeleteMoveAndTheDesignerFollowsTheRows) {
   EXPECT_THAT(Find(none, ChangeKind::Selection)->Items, ElementsAre("LumoListview1.Groups"));
 }
 
+// The editor hands the designer all selected rows on every click: a gesture selecting many
+// rows must tell the designer once, not once per row (that grows with the square of the
+// rows), and still end with every row of the ranges selected, overlapping ones too.
+TEST_F(Session, SelectingManyRowsTellsTheDesignerOnce) {
+  Steps({"drop TLumoListview", "dblclick LumoListview1"});
+  for (int i = 0; i < 6; ++i) Step("editor add");
+  const host::FormDesigner& designer = *ide.designers().Designers().front();
+  const int before = designer.SelectionChanges();
+  const StepResult picked = Step("editor select 0,2,4");
+  EXPECT_EQ(designer.SelectionChanges() - before, 1);
+  ASSERT_TRUE(Find(picked, ChangeKind::Selection));
+  EXPECT_THAT(
+      Find(picked, ChangeKind::Selection)->Items,
+      ElementsAre("LumoListview1.Groups[0]", "LumoListview1.Groups[2]", "LumoListview1.Groups[4]"));
+  EXPECT_THAT(Editor().Selected, ElementsAre(0, 2, 4));
+
+  // The last row clicked was selected by an earlier range already.
+  const StepResult overlapping = Step("editor select 1-3,2");
+  ASSERT_TRUE(Find(overlapping, ChangeKind::Selection));
+  EXPECT_THAT(
+      Find(overlapping, ChangeKind::Selection)->Items,
+      ElementsAre("LumoListview1.Groups[1]", "LumoListview1.Groups[2]", "LumoListview1.Groups[3]"));
+  EXPECT_THAT(Editor().Selected, ElementsAre(1, 2, 3));
+  // The window's guard is down again: a click afterwards reaches the designer.
+  const StepResult one = Step("editor select 5");
+  ASSERT_TRUE(Find(one, ChangeKind::Selection));
+  EXPECT_THAT(Find(one, ChangeKind::Selection)->Items, ElementsAre("LumoListview1.Groups[5]"));
+}
+
 TEST_F(Session, KeysAndTypingReachTheWindowsList) {
   Steps({"drop TLumoListview", "dblclick LumoListview1", "editor add", "editor add"});
   // The Delete key deletes even with nothing selected (a refill); Insert does nothing.

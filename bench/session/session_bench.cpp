@@ -1,0 +1,341 @@
+// A form file whose list view holds 1,000 / 10,000 / 100,000 items: read and written as a
+// design session reads and writes it, and a whole design session on it, driven gesture by
+// gesture through DesignSession as a user drives it: open the file, open the list view's
+// collection editor by double-click, select all rows, delete every other row (selected by
+// index ranges, then the delete button), move one row up, save to another file.
+//
+// Figures are read against a floor measured in the same run (machines here are shared and
+// move by 2x from run to run): converting the n item captions into a vector of 8-bit
+// strings, the least work any refill can do. After the usual output the program prints each
+// case and each session step as a multiple of the floor at the same size, and how much the
+// 100,000 figure grew over the 10,000 one. Each case's best repetition counts; by default
+// three, interleaved. Targets: reading and writing within 10x the floor, and nothing growing
+// more than 12x for 10x the items.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "LumoListviewD10/LumoListview.h"
+#include "ide.h"
+#include "session/design_session.h"
+#include "session/form_file.h"
+#include "vcl/streaming.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::session::DesignSession;
+using host::session::Gesture;
+using host::session::GestureKind;
+
+const char* const kListView = "LumoListview1";
+
+const fs::path& Folder() {
+  static const fs::path folder =
+      fs::temp_directory_path() / ("session-bench-" + std::to_string(::getpid()));
+  return folder;
+}
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The form file of n items, written once per n: a form holding one list view
+// whose groups are captioned "Item 0" to "Item n-1".
+const fs::path& FormFile(int n) {
+  static std::map<int, fs::path> files;
+  auto [at, fresh] = files.try_emplace(n);
+  if (!fresh) return at->second;
+  fs::create_directories(Folder());
+  at->second = Folder() / ("Items" + std::to_string(n) + ".dfm");
+  host::Ide ide;
+  ide.LoadDefaultPackages(IDE_BIN_DIR);
+  host::FormDesigner& designer = ide.designers().Open("Form1");
+  TLumoCollection* groups = designer.Add<TLumoListview>(kListView)->Groups();
+  groups->BeginChanges(false);
+  for (int i = 0; i < n; ++i)
+    groups->Add(nullptr)->SetCaption(AnsiToWide("Item " + std::to_string(i)));
+  groups->EndChanges(true);
+  host::session::WriteFileAtomically(at->second, host::session::WriteFormText(designer.Root()));
+  ide.designers().Close(designer);
+  return at->second;
+}
+
+// The form of the file, read as a session reads it. The packages are loaded.
+TCustomForm* ReadForm(const fs::path& file) {
+  auto* root = static_cast<TCustomForm*>(GetClass("TForm")->Factory());
+  host::session::ReadFormText(ReadFile(file), root, file.string());
+  return root;
+}
+
+TLumoCollection* GroupsOf(TCustomForm* root) {
+  return ObjectAs<TLumoListview>(root->FindComponent(kListView))->Groups();
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
+// The floor: each item's caption (read in place) converted to 8-bit text into a vector of
+// strings. Every other case is read against it at the same size.
+void BM_Floor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const fs::path& file = FormFile(n);
+  host::Ide ide;
+  ide.LoadDefaultPackages(IDE_BIN_DIR);
+  TCustomForm* root = ReadForm(file);
+  TLumoCollection* groups = GroupsOf(root);
+  if (groups->GetCount() != n) state.SkipWithError("the file holds another number of items");
+  for (auto _ : state) {
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) texts.push_back(WideToAnsi(groups->GetItem(i)->Caption()));
+    benchmark::DoNotOptimize(texts.data());
+  }
+  TObject::Free(root);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Floor)->Apply(Sizes);
+
+// Reading the file as a session does: its bytes, then the reader keeping what it does not
+// know (the form freed outside the timing).
+void BM_Read(benchmark::State& state) {
+  const fs::path& file = FormFile(static_cast<int>(state.range(0)));
+  host::Ide ide;
+  ide.LoadDefaultPackages(IDE_BIN_DIR);
+  for (auto _ : state) {
+    TCustomForm* root = ReadForm(file);
+    state.PauseTiming();
+    TObject::Free(root);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Read)->Apply(Sizes);
+
+// The writer: the form as the text of a form file.
+void BM_Write(benchmark::State& state) {
+  const fs::path& file = FormFile(static_cast<int>(state.range(0)));
+  host::Ide ide;
+  ide.LoadDefaultPackages(IDE_BIN_DIR);
+  TCustomForm* root = ReadForm(file);
+  for (auto _ : state) {
+    std::string text = host::session::WriteFormText(root);
+    benchmark::DoNotOptimize(text.data());
+  }
+  TObject::Free(root);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Write)->Apply(Sizes);
+
+// The writer and the atomic replace of a file (written, flushed to disk, renamed).
+void BM_WriteFile(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const fs::path& file = FormFile(n);
+  const fs::path target = Folder() / ("Written" + std::to_string(n) + ".dfm");
+  host::Ide ide;
+  ide.LoadDefaultPackages(IDE_BIN_DIR);
+  TCustomForm* root = ReadForm(file);
+  for (auto _ : state)
+    host::session::WriteFileAtomically(target, host::session::WriteFormText(root));
+  TObject::Free(root);
+  fs::remove(target);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_WriteFile)->Apply(Sizes);
+
+// --- a whole design session ---------------------------------------------------------------
+
+Gesture Make(GestureKind kind) {
+  Gesture g;
+  g.Kind = kind;
+  return g;
+}
+
+// The steps of one session, each timed on its own; the counters carry each step's time per
+// session in seconds, the benchmark's own time is the whole session (open to save).
+// Deleting every other row is "select even" and "delete" (the rows 0, 2, 4, ... as one range
+// each, then the editor's delete button); moving one row is "pick row" and "move up".
+constexpr const char* kSteps[] = {"open",   "editor",   "select all", "select even",
+                                  "delete", "pick row", "move up",    "save"};
+struct Step {
+  const char* Counter;
+  double Seconds = 0;
+};
+
+void BM_Session(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const fs::path& file = FormFile(n);
+  const fs::path saved = Folder() / ("Saved" + std::to_string(n) + ".dfm");
+  host::Ide ide;
+  ide.LoadDefaultPackages(IDE_BIN_DIR);
+
+  Gesture dblclick = Make(GestureKind::DoubleClick);
+  dblclick.Names = {kListView};
+  Gesture selectAll = Make(GestureKind::EditorSelect);
+  selectAll.Rows.All = true;
+  Gesture selectEveryOther = Make(GestureKind::EditorSelect);
+  for (int row = 0; row < n; row += 2) selectEveryOther.Rows.Ranges.push_back({row, row});
+  Gesture selectOne = Make(GestureKind::EditorSelect);
+  selectOne.Rows.Ranges.push_back({n / 4, n / 4});  // a row in the middle of what is left
+  Gesture save = Make(GestureKind::Save);
+  save.Text = saved.string();
+
+  std::vector<Step> steps;
+  for (const char* name : kSteps) steps.push_back({name});
+  using Clock = std::chrono::steady_clock;
+  auto timed = [](Step& step, auto&& work) {
+    const auto start = Clock::now();
+    work();
+    step.Seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    std::optional<DesignSession> session;
+    timed(steps[0], [&] { session.emplace(ide, file); });
+    timed(steps[1], [&] { session->Run(dblclick); });
+    timed(steps[2], [&] { session->Run(selectAll); });
+    timed(steps[3], [&] { session->Run(selectEveryOther); });
+    timed(steps[4], [&] { session->Run(Make(GestureKind::EditorDelete)); });
+    timed(steps[5], [&] { session->Run(selectOne); });
+    timed(steps[6], [&] { session->Run(Make(GestureKind::EditorUp)); });
+    timed(steps[7], [&] { session->Run(save); });
+    state.PauseTiming();
+    if (session->State().Editors.at(0).Rows.size() != static_cast<std::size_t>(n / 2))
+      state.SkipWithError("the session did not delete every other row");
+    session.reset();
+    fs::remove(saved);
+    state.ResumeTiming();
+  }
+  for (const Step& step : steps)
+    state.counters[step.Counter] =
+        benchmark::Counter(step.Seconds, benchmark::Counter::kAvgIterations);
+  state.counters["delete every other"] =
+      benchmark::Counter(steps[3].Seconds + steps[4].Seconds, benchmark::Counter::kAvgIterations);
+  state.counters["move one row"] =
+      benchmark::Counter(steps[5].Seconds + steps[6].Seconds, benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Session)->Apply(Sizes);
+
+}  // namespace
+
+namespace {
+
+// The console output, then the table of multiples of the floor: every case, then each step
+// of the session.
+class TFloorTable : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const std::string name = run.run_name.function_name;
+      const long size = std::stol(run.run_name.args);
+      Keep(name, size, run.GetAdjustedRealTime());
+      if (name != "BM_Session") continue;
+      // Counters hold seconds per session; the table reads milliseconds.
+      for (const auto& [counter, value] : run.counters)
+        if (counter != "items_per_second") Keep("  " + counter, size, value * 1e3);
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::vector<long> sizes;
+    for (const auto& [key, time] : FBest)
+      if (key.first == "BM_Floor") sizes.push_back(key.second);
+    if (sizes.empty()) return;
+    std::printf("\n%-22s", "ms");
+    for (long size : sizes) std::printf("%10ld", size);
+    std::printf("   %-16s", "times the floor");
+    for (long size : sizes) std::printf("%9ld", size);
+    std::printf("%9s  %s\n", "growth", "targets");
+    for (const std::string& name : FOrder) {
+      if (FBest.lower_bound({name, 0}) == FBest.end() ||
+          FBest.lower_bound({name, 0})->first.first != name)
+        continue;
+      std::printf("%-22s", name.c_str());
+      for (long size : sizes) {
+        auto it = FBest.find({name, size});
+        if (it == FBest.end())
+          std::printf("%10s", "-");
+        else
+          std::printf("%10.3f", it->second);
+      }
+      std::printf("   %-16s", "");
+      if (name == "BM_Floor") {
+        std::printf("\n");
+        continue;
+      }
+      const bool readWrite = name == "BM_Read" || name == "BM_Write";
+      bool within = true;
+      for (long size : sizes) {
+        auto it = FBest.find({name, size});
+        if (it == FBest.end()) {
+          std::printf("%9s", "-");
+          continue;
+        }
+        const double ratio = it->second / FBest.at({"BM_Floor", size});
+        if (readWrite && size == sizes.back()) within = within && ratio <= 10.0;
+        std::printf("%8.1fx", ratio);
+      }
+      auto small = FBest.find({name, 10000});
+      auto large = FBest.find({name, 100000});
+      if (small != FBest.end() && large != FBest.end()) {
+        const double growth = large->second / small->second;
+        within = within && growth <= 12.0;
+        std::printf("%8.1fx", growth);
+      } else {
+        std::printf("%9s", "-");
+      }
+      std::printf("  %s (%sgrowth <= 12x)\n", within ? "met" : "MISSED",
+                  readWrite ? "<= 10x, " : "");
+    }
+  }
+
+ private:
+  void Keep(const std::string& name, long size, double ms) {
+    auto [at, fresh] = FBest.try_emplace({name, size}, ms);
+    if (!fresh) at->second = std::min(at->second, ms);
+  }
+  std::vector<std::string> FOrder = Order();
+  static std::vector<std::string> Order() {
+    std::vector<std::string> order = {"BM_Floor", "BM_Read", "BM_Write", "BM_WriteFile",
+                                      "BM_Session"};
+    for (const char* step : kSteps) order.push_back(std::string("  ") + step);
+    order.push_back("  delete every other");
+    order.push_back("  move one row");
+    return order;
+  }
+  std::map<std::pair<std::string, long>, double> FBest;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Three repetitions, interleaved, unless the command line says otherwise: a case's best
+  // then rarely meets a burst of another program's work.
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=3";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, {repetitions, interleaving});
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TFloorTable table;
+  benchmark::RunSpecifiedBenchmarks(&table);
+  benchmark::Shutdown();
+  fs::remove_all(Folder());
+  return 0;
+}
