@@ -32,9 +32,4 @@ __attribute__((no_sanitize("vptr"))) TPersistent* EditedCollection(TCustomForm* 
   return static_cast<TFormLumoCollectionEditor*>(static_cast<TForm*>(window))->FCollection;
 }
 
-__attribute__((no_sanitize("vptr"))) bool* ListUpdatingGuard(TCustomForm* window) {
-  if (!window || window->ClassName() != "TFormLumoCollectionEditor") return nullptr;
-  return &static_cast<TFormLumoCollectionEditor*>(static_cast<TForm*>(window))->FListUpdating;
-}
-
 }  // namespace host::session

@@ -21,8 +21,5 @@ TPersistent* ItemCollection(TPersistent* obj, int& index);
 // The collection an open collection editor window edits, or null when the window is of
 // another kind or has let its collection go.
 TPersistent* EditedCollection(TCustomForm* window);
-// The collection editor window's guard that keeps a change of its list's selection from
-// reaching the designer (null for a window of another kind).
-bool* ListUpdatingGuard(TCustomForm* window);
 
 }  // namespace host::session

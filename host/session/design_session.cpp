@@ -368,7 +368,7 @@ void DesignSession::Press(TCustomForm* window, const char* actionName) {
   action->Execute();
 }
 
-// As a person selects rows: a click on the first, Ctrl+click on the others; Ctrl+A for all.
+// As a person selects rows: a click on one row, the rows of a range at once, Ctrl+A for all.
 void DesignSession::SelectRows(TCustomForm* window, const RowSelection& rows) {
   TListView* list = ListOf(window);
   const int count = list->Items()->Count();
@@ -385,37 +385,20 @@ void DesignSession::SelectRows(TCustomForm* window, const RowSelection& rows) {
     list->ClearSelection();
     return;
   }
-  // The collection editor hands the designer every selected row on each click, so with
-  // many rows the clicks before the last one stay in the window: the last one tells the
-  // designer the whole selection once (re-clicked when an earlier range selected it already).
-  std::size_t clicks = 0;
+  // One row is a click; several are the rows selected at once, as Ctrl+A selects them, so
+  // the window hands the designer the whole selection once rather than once per row.
+  std::vector<int> picked;
+  std::vector<bool> taken(static_cast<std::size_t>(count), false);
   for (const RowRange& r : rows.Ranges)
-    clicks += static_cast<std::size_t>(std::abs(r.Last - r.First)) + 1;
-  bool* guard = clicks > 1 ? ListUpdatingGuard(window) : nullptr;
-  struct Quiet {
-    bool* Guard;
-    explicit Quiet(bool* g) : Guard(g) {
-      if (Guard) *Guard = true;
-    }
-    ~Quiet() {
-      if (Guard) *Guard = false;
-    }
-    Quiet(const Quiet&) = delete;
-    Quiet& operator=(const Quiet&) = delete;
-  } quiet(guard);
-  std::size_t click = 0;
-  for (const RowRange& r : rows.Ranges)
-    for (int row = std::min(r.First, r.Last); row <= std::max(r.First, r.Last); ++row) {
-      TListItem* item = list->Items()->Item(row);
-      if (++click == clicks && guard) {
-        *guard = false;
-        if (item->Selected()) item->SetSelected(false);
+    for (int row = std::min(r.First, r.Last); row <= std::max(r.First, r.Last); ++row)
+      if (!taken[static_cast<std::size_t>(row)]) {
+        taken[static_cast<std::size_t>(row)] = true;
+        picked.push_back(row);
       }
-      if (click == 1)
-        list->SetSelected(item);
-      else
-        item->SetSelected(true);
-    }
+  if (picked.size() == 1)
+    list->SetSelected(list->Items()->Item(picked.front()));
+  else
+    list->SelectRows(picked);
 }
 
 // --- state --------------------------------------------------------------------------------

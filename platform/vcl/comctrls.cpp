@@ -225,6 +225,25 @@ void TListView::ClearSelection() {
   SetAllSelected(false);
 }
 
+void TListView::SelectRows(const std::vector<int>& rows) {
+  const int count = FItems->Count();
+  for (int row : rows)
+    if (row < 0 || row >= count)
+      throw EListError("List index out of bounds (" + IntToStr(row) + ")");
+  if (rows.size() > 1 && !FMultiSelect)
+    throw EInvalidOperation("Cannot select several rows of a single-selection list");
+  for (int i = 0; i < count; ++i) FItems->FRows[static_cast<std::size_t>(i)]->FSelected = false;
+  int selected = 0;
+  for (int row : rows) {
+    TListItem* item = FItems->FRows[static_cast<std::size_t>(row)];
+    if (!item->FSelected) ++selected;
+    item->FSelected = true;
+  }
+  FSelCount = selected;
+  if (FItems->FUpdateCount == 0) Invalidate();
+  Change(nullptr, ctState);
+}
+
 int TListView::ClientWidth() const {
   return static_cast<int>(std::max<std::int64_t>(std::int64_t{Width()} - 4, 0));
 }

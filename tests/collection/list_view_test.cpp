@@ -78,6 +78,26 @@ TEST_F(ListViewTest, SelectAllAndClearAllAreSingleNotices) {
   EXPECT_EQ(recorder.Notices[1].SelCount, 0);
 }
 
+TEST_F(ListViewTest, SelectRowsReplacesTheSelectionWithOneNotice) {
+  list.Items()->Item(0)->SetSelected(true);
+  recorder.Notices.clear();
+  list.SelectRows({3, 1, 3});  // a row named twice counts once
+  ASSERT_EQ(recorder.Notices.size(), 1u);
+  EXPECT_EQ(recorder.Notices[0].Item, nullptr);
+  EXPECT_EQ(recorder.Notices[0].Change, ctState);
+  EXPECT_EQ(recorder.Notices[0].SelCount, 2);
+  EXPECT_FALSE(list.Items()->Item(0)->Selected());
+  EXPECT_EQ(list.Selected(), list.Items()->Item(1));
+  EXPECT_TRUE(list.Items()->Item(3)->Selected());
+  // A row that does not exist changes nothing.
+  EXPECT_THROW(list.SelectRows({2, 4}), EListError);
+  EXPECT_EQ(list.SelCount(), 2);
+  EXPECT_FALSE(list.Items()->Item(2)->Selected());
+  list.SetMultiSelect(false);
+  EXPECT_THROW(list.SelectRows({0, 2}), EInvalidOperation);
+  EXPECT_EQ(list.SelCount(), 2);
+}
+
 TEST_F(ListViewTest, DeletingASelectedRowDeselectsItFirst) {
   list.Items()->Item(2)->SetSelected(true);
   recorder.Notices.clear();

@@ -187,6 +187,10 @@ class PLATFORM_API TListView : public TWinControl {
   // Selects (deselects) every row at once: one ctState notification with no row.
   void SelectAll();
   void ClearSelection();
+  // Makes exactly the rows at these indexes selected, every other row deselected, at once:
+  // one ctState notification with no row, as SelectAll. Several rows need a multi-select
+  // list; an index outside the rows is an EListError and changes nothing.
+  void SelectRows(const std::vector<int>& rows);
 
   // The client area lies inside a 2-pixel border.
   int ClientWidth() const override;
