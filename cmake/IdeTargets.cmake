@@ -155,6 +155,8 @@ function(add_ide_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} platform benchmark::benchmark benchmark::benchmark_main)
   target_compile_definitions(${name} PRIVATE IDE_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  # bench/support/: what the programs share (the floor report).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   ide_embed_resources(${name})
   if(ARG_NEEDS)
     add_dependencies(${name} ${ARG_NEEDS})
