@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/command.h"
+#include "support/files.h"
 
 namespace {
 
@@ -16,20 +17,13 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using test_support::CommandRun;
 using test_support::Idehost;
+using test_support::ReadFile;
+using test_support::WriteFile;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::StartsWith;
 
 const char* const kPlainForm = "object Form1: TForm1\r\n  Caption = 'Form1'\r\nend\r\n";
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 std::vector<std::string> Files(const fs::path& dir) {
   std::vector<std::string> out;
@@ -48,11 +42,7 @@ std::vector<std::string> Lines(const std::string& text) {
 class Folder : public testing::Test {
  protected:
   void SetUp() override {
-    Dir =
-        fs::temp_directory_path() / ("design-script-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
+    Dir = test_support::FreshTestFolder("design-script");
     Form = Dir / "Unit1.dfm";
     WriteFile(Form, kPlainForm);
   }
