@@ -142,11 +142,9 @@ TEST_F(Folder, ScriptFromStandardInput) {
   const std::string cmd = test_support::ShellQuote((fs::path(IDE_BIN_DIR) / "idehost").string()) +
                           " design " + test_support::ShellQuote(Form.string()) + " --script - < " +
                           test_support::ShellQuote((Dir / "in.txt").string()) + " 2>/dev/null";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-  EXPECT_EQ(pclose(pipe), 0);
+  const CommandRun run = test_support::Shell(cmd);
+  EXPECT_EQ(run.Status, 0);
+  const std::string& out = run.Out;
   EXPECT_THAT(out, StartsWith("<stdin>:1: drop TLumoListview\n"));
 }
 
@@ -222,11 +220,9 @@ TEST_F(Folder, ThePromptGoesOnAfterAnError) {
   cmd += test_support::ShellQuote(inner);
   cmd += " /dev/null < ";
   cmd += test_support::ShellQuote((Dir / "typed.txt").string());
-  FILE* pipe = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-  EXPECT_EQ(pclose(pipe), 0);
+  const CommandRun run = test_support::Shell(cmd);
+  EXPECT_EQ(run.Status, 0);
+  const std::string& out = run.Out;
   EXPECT_THAT(out, HasSubstr("Unit1.dfm> "));
   EXPECT_THAT(out,
               HasSubstr("idehost: <prompt>:2: unknown name Nope: Form1 has no such component"));
