@@ -19,6 +19,9 @@ struct OptionSpec {
   std::string Help;
   std::vector<std::string> Choices;  // the values allowed; empty: any
   std::string Short = {};            // "-h"
+  // The value may be left out: it is given as --name=VALUE, or as the next word when that
+  // is no option and the command has all its arguments before it (design FORM --save FILE).
+  bool OptionalValue = false;
 };
 
 // What the parser found on the line for one command.
@@ -86,6 +89,14 @@ CommandValue BuildNew(const Words& w) {
                     .Form = w.Value("--form")};
 }
 
+CommandValue BuildDesign(const Words& w) {
+  return DesignCommand{.Session = Session(w),
+                       .Form = w.Arguments.at(0),
+                       .Script = w.Value("--script"),
+                       .Save = w.Has("--save"),
+                       .SaveFile = w.Value("--save")};
+}
+
 CommandValue BuildHelp(const Words& w) {
   HelpCommand help;
   if (!w.Arguments.empty()) {
@@ -147,6 +158,24 @@ const std::vector<CommandSpec>& Commands() {
           {"--form", "NAME", "the new form's name (default: the next free FormN)", {}},
           kNoProjectGroup},
          BuildNew},
+        {"design",
+         "FORM",
+         "open a form file in a designer and run gestures from a script or a prompt",
+         "Opens the form file FORM in a form designer with both design packages loaded and\n"
+         "runs gestures, one a line: from the script FILE (- for the standard input), or\n"
+         "typed at a prompt when no script is given on a terminal. Each step prints what it\n"
+         "changed. A gesture that cannot run stops the script with exit code 1 and nothing\n"
+         "is saved. The form file is written only by the gesture save or by --save, which\n"
+         "writes it (or FILE) atomically once every gesture ran.",
+         1,
+         1,
+         {{"--script",
+           "FILE",
+           "run the gestures of FILE, one a line (- for the standard input)",
+           {}},
+          {"--save", "FILE", "when every gesture ran, write the form file (or FILE)", {}, {}, true},
+          kNoProjectGroup},
+         BuildDesign},
         {"help",
          "[COMMAND]",
          "show this help, or a command's",
@@ -190,7 +219,8 @@ std::string_view OptionName(std::string_view word) {
 
 // Whether the option in args[i] takes args[i + 1] as its value.
 bool TakesNextWord(const OptionSpec& option, const std::vector<std::string>& args, std::size_t i) {
-  return !option.Value.empty() && args[i].find('=') == std::string::npos && i + 1 < args.size();
+  return !option.Value.empty() && !option.OptionalValue && args[i].find('=') == std::string::npos &&
+         i + 1 < args.size();
 }
 
 std::string Join(const std::vector<std::string>& items, std::string_view separator) {
@@ -252,6 +282,16 @@ ParseResult Parse(const std::vector<std::string>& args) {
     const std::string_view name = OptionName(a);
     const OptionSpec* option = FindOption(CommonOptions(), name);
     if (!option) option = FindOption(command->Options, name);
+    if (option && option->OptionalValue && a.find('=') == std::string::npos) {
+      // Its value is the next word only once the command has its arguments.
+      const bool next = i + 1 < args.size() && !IsOptionWord(args[i + 1]) &&
+                        words.Arguments.size() >= command->MaxArguments &&
+                        !(named && commandAt && i + 1 == *commandAt);
+      if (words.Has(name)) return usage(option->Name + " is given more than once");
+      words.Options[option->Name] =
+          next ? std::optional<std::string>(args[++i]) : std::optional<std::string>();
+      continue;
+    }
     if (!option) {
       if (FindAnyOption(name)) return usage(command->Name + " does not take " + std::string(name));
       return usage("unknown option " + Quoted(name));
@@ -294,7 +334,7 @@ std::string OptionLine(const OptionSpec& o) {
   std::string head = o.Short.empty() ? o.Name : o.Short + ", " + o.Name;
   if (!o.Value.empty()) {
     const std::string value = o.Choices.empty() ? o.Value : Join(o.Choices, "|");
-    head += " " + value;
+    head += o.OptionalValue ? " [" + value + "]" : " " + value;
   }
   return head;
 }

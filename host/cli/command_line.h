@@ -63,6 +63,15 @@ struct NewCommand {
   std::optional<std::string> Form;
 };
 
+// `idehost design FORM [--script FILE|-] [--save [FILE]]`
+struct DesignCommand {
+  SessionOptions Session;
+  std::string Form;
+  std::optional<std::string> Script;    // a file, or "-" for the standard input
+  bool Save = false;                    // --save: write the form when every gesture ran
+  std::optional<std::string> SaveFile;  // --save FILE: write there instead
+};
+
 // `idehost help [COMMAND]`, `--help`, `-h`
 struct HelpCommand {
   std::string Topic;  // a command's name; empty: the whole program
@@ -71,8 +80,8 @@ struct HelpCommand {
 // `idehost --version`
 struct VersionCommand {};
 
-using CommandValue =
-    std::variant<LoadCommand, ReportCommand, NewCommand, HelpCommand, VersionCommand>;
+using CommandValue = std::variant<LoadCommand, ReportCommand, NewCommand, DesignCommand,
+                                  HelpCommand, VersionCommand>;
 
 struct Command {
   bool Json = false;  // --json: one JSON document (or one a line) on stdout

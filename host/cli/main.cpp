@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/command_line.h"
+#include "cli/design_command.h"
 #include "cli/documents.h"
 #include "cli/load.h"
 #include "cli/new_module.h"
@@ -90,6 +91,7 @@ void Run(const Command& command, Output& out) {
   std::visit(Overloaded{[&](const LoadCommand& c) { RunLoad(c, out); },
                         [&](const ReportCommand& c) { RunReport(c, out); },
                         [&](const NewCommand& c) { RunNew(c, out); },
+                        [&](const DesignCommand& c) { RunDesign(c, out); },
                         [&](const HelpCommand& c) { RunHelp(c, out); },
                         [&](const VersionCommand&) { RunVersion(out); }},
              command.What);

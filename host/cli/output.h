@@ -50,14 +50,25 @@ class Output {
   bool Json() const noexcept { return FJson; }
   // The stream text goes to.
   std::ostream& Text() noexcept { return FOut; }
-  // One whole document, indented for reading.
-  void Document(const nlohmann::ordered_json& doc) { FOut << doc.dump(2) << '\n'; }
-  // One document on one line, for commands that print one per step (JSON Lines).
-  void Line(const nlohmann::ordered_json& doc) { FOut << doc.dump() << '\n'; }
+  // One whole document, indented for reading; on one line once the command prints one
+  // document per step (JSON Lines), its error document included.
+  void Document(const nlohmann::ordered_json& doc) {
+    if (FLines)
+      Line(doc);
+    else
+      FOut << doc.dump(2) << '\n';
+  }
+  // One document on one line, for commands that print one per step (JSON Lines). Text that
+  // is not UTF-8 (a form file's single-byte code page) is replaced, not a failure.
+  void Line(const nlohmann::ordered_json& doc) {
+    FOut << doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  }
+  void PrintLines() noexcept { FLines = true; }
 
  private:
   bool FJson;
   std::ostream& FOut;
+  bool FLines = false;
 };
 
 }  // namespace host::cli

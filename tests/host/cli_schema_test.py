@@ -4,8 +4,9 @@ host/cli/idehost.schema.json, failures and usage errors included.
 
 usage: cli_schema_test.py IDEHOST SCHEMA
 
-Each row of RUNS is one command line, the exit code it must end with, and whether it
-prints one document (doc) or one document a line (lines). Every kind the schema knows
+Each row of RUNS is one command line, the exit code it must end with, whether it
+prints one document (doc) or one document a line (lines), and for design the files its
+folder holds besides a plain form file Unit1.dfm. Every kind the schema knows
 must be printed by some row, so a new kind comes with its runs.
 """
 import json
@@ -31,7 +32,14 @@ RUNS = [
     (["help", "--json"], 0, "doc"),
     (["help", "new", "--json"], 0, "doc"),
     (["--version", "--json"], 0, "doc"),
+    (["design", "{DIR}/Unit1.dfm", "--script", "{DIR}/steps.txt", "--json"], 0, "lines",
+     {"steps.txt": "design"}),
+    (["design", "{DIR}/Unit1.dfm", "--script", "{DIR}/steps.txt", "--save", "--json"], 0, "lines",
+     {"steps.txt": "drop TLumoListview\n"}),
     # failures
+    (["design", "{DIR}/Unit1.dfm", "--script", "{DIR}/steps.txt", "--json"], 1, "lines",
+     {"steps.txt": "drop TLumoListview\nselect Nothing1\n"}),
+    (["design", "{DIR}/Missing.dfm", "--json"], 1, "doc"),
     (["/no/such/libX.so", "--json"], 1, "doc"),
     (["new", "No Such Wizard", "--project", "{DIR}", "--json"], 1, "doc"),
     (["new", "LumoListview TaskPanel", "--unit", "begin", "--project", "{DIR}", "--json"], 1, "doc"),
@@ -40,6 +48,35 @@ RUNS = [
     (["report", "/no/such.so", "--json"], 2, "doc"),
     (["report", "--trace", "--json"], 2, "doc"),
 ]
+
+
+FORM = "object Form1: TForm1\r\n  Caption = 'Form1'\r\nend\r\n"
+
+# A design script whose steps print every kind of change.
+DESIGN = """drop TImageList
+set Width 2
+set Height 2
+set ImageData FFFF0000FFFF0000FFFF0000FFFF0000
+drop TLumoListview
+pick Images ImageList1
+inspect
+values Align
+dblclick LumoListview1
+editor add
+editor add
+editor select 0,1
+select LumoListview1.Groups[0]
+ellipsis Items
+select LumoListview1
+ellipsis Groups
+editor type a
+editor key Delete
+editor close
+show
+save
+delete ImageList1
+close-designer
+"""
 
 
 def documents(out, mode):
@@ -68,8 +105,13 @@ def main():
 
     failures = []
     seen = set()
-    for args, code, mode in RUNS:
+    for args, code, mode, *files in RUNS:
         with tempfile.TemporaryDirectory(prefix="idehost-schema-") as folder:
+            # A run of design gets a form file and the files it names.
+            made = {"Unit1.dfm": FORM, **(files[0] if files else {})} if args[0] == "design" else {}
+            for file, text in made.items():
+                with open(os.path.join(folder, file), "w", encoding="utf-8", newline="") as f:
+                    f.write(DESIGN if text == "design" else text)
             argv = [a.replace("{DIR}", folder) for a in args]
             r = subprocess.run([idehost] + argv, capture_output=True, text=True, timeout=120)
         name = " ".join(args)

@@ -30,6 +30,9 @@ std::string Describe(const ParseResult& parsed) {
     out << "new [" << made->Wizard << "] personality=" << made->Personality
         << " project=" << made->Project << " unit=" << opt(made->Unit)
         << " form=" << opt(made->Form);
+  } else if (const auto* design = std::get_if<DesignCommand>(&c.What)) {
+    out << "design [" << design->Form << "] script=" << opt(design->Script)
+        << " save=" << design->Save << " saveFile=" << opt(design->SaveFile);
   } else if (const auto* help = std::get_if<HelpCommand>(&c.What)) {
     out << "help [" << help->Topic << "]";
   } else {
@@ -58,6 +61,25 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ParseStep,
     testing::Values(
         ParseCase{"Nothing", {}, "load trace=0 noGroup=0"},
+        ParseCase{"DesignWithAScript",
+                  {"design", "Unit1.dfm", "--script", "-"},
+                  "design [Unit1.dfm] script='-' save=0 saveFile=none"},
+        ParseCase{"DesignSaveToTheFormFile",
+                  {"design", "Unit1.dfm", "--save"},
+                  "design [Unit1.dfm] script=none save=1 saveFile=none"},
+        ParseCase{"DesignSaveElsewhere",
+                  {"design", "Unit1.dfm", "--save", "Copy.dfm", "--json"},
+                  "json design [Unit1.dfm] script=none save=1 saveFile='Copy.dfm'"},
+        ParseCase{"DesignSaveBeforeTheFormTakesNoFile",
+                  {"design", "--save", "Unit1.dfm"},
+                  "design [Unit1.dfm] script=none save=1 saveFile=none"},
+        ParseCase{"DesignSaveWithEquals",
+                  {"design", "--save=Copy.dfm", "Unit1.dfm"},
+                  "design [Unit1.dfm] script=none save=1 saveFile='Copy.dfm'"},
+        ParseCase{"DesignSaveTwice",
+                  {"design", "Unit1.dfm", "--save", "--save"},
+                  "usage error: --save is given more than once"},
+        ParseCase{"DesignWithoutAForm", {"design"}, "usage error: design needs FORM"},
         ParseCase{"PackagesWithoutACommand",
                   {"./a.so", "--trace", "b.so"},
                   "load trace=1 noGroup=0 [./a.so] [b.so]"},

@@ -1,0 +1,720 @@
+#include "session/design_session.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <typeinfo>
+
+#include "design/designintf.h"
+#include "design/designwindows.h"
+#include "design/propedit.h"
+#include "ide.h"
+#include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
+#include "session/component_library.h"
+#include "session/form_file.h"
+#include "vcl/actnlist.h"
+#include "vcl/comctrls.h"
+#include "vcl/controls.h"
+#include "vcl/streaming.h"
+
+namespace host::session {
+
+namespace fs = std::filesystem;
+
+PackageError::PackageError(std::string className, std::string message)
+    : std::runtime_error(className.empty() ? message : className + ": " + message),
+      FClassName(std::move(className)),
+      FMessage(std::move(message)) {}
+
+namespace {
+
+std::string Demangled(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+std::vector<std::string> AttributeNames(TPropertyAttributes a) {
+  std::vector<std::string> out;
+  const std::pair<TPropertyAttribute, const char*> names[] = {
+      {paValueList, "valueList"},     {paSubProperties, "subProperties"}, {paDialog, "dialog"},
+      {paMultiSelect, "multiSelect"}, {paSortList, "sortList"},           {paReadOnly, "readOnly"},
+  };
+  for (const auto& [attr, name] : names)
+    if (a.Contains(attr)) out.emplace_back(name);
+  return out;
+}
+
+std::string ReadFormFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in)
+    throw GestureError("cannot read " + file.string() + ": " +
+                       (errno ? std::strerror(errno) : "unknown error"));
+  std::string text{std::istreambuf_iterator<char>(in), {}};
+  if (in.bad()) throw GestureError("cannot read " + file.string());
+  return text;
+}
+
+// The class a form of a new class is designed on: the file's own class when the IDE knows
+// it, else the ancestor the unit beside it names, else TForm.
+TClass DesignClass(const fs::path& file, const FormHeader& header) {
+  auto formClass = [](TClass c) {
+    return c && c->InheritsFrom(ClassOf<TCustomForm>()) ? c : nullptr;
+  };
+  if (TClass own = GetClass(header.ClassName)) {
+    if (!formClass(own))
+      throw GestureError(file.string() + ": " + header.ClassName + " is not a form class");
+    return own;
+  }
+  if (TClass ancestor = formClass(GetClass(AncestorInUnit(file, header.ClassName))))
+    return ancestor;
+  return ClassOf<TForm>();
+}
+
+// The form the file is read into: an instance of cls made without reading any form
+// resource of its class, as the IDE makes the form it designs (CreateNew).
+TCustomForm* NewDesignRoot(TClass cls) {
+  if (!cls->Factory)
+    throw GestureError(std::string("cannot design a form of abstract class ") + cls->Name);
+  return static_cast<TCustomForm*>(cls->Factory());
+}
+
+// The IDE's own components, on its palette beside the packages' pages.
+constexpr const char* kStandardComponents[] = {"TImageList", "TActionList", "TPopupMenu",
+                                               "TListView",  "TToolBar",    "TStatusBar"};
+
+struct KeyName {
+  const char* Name;
+  std::uint16_t Code;
+};
+constexpr KeyName kKeys[] = {
+    {"Backspace", 8}, {"Tab", 9},    {"Enter", 13},  {"Return", 13},   {"Escape", 27},
+    {"Esc", 27},      {"Space", 32}, {"PageUp", 33}, {"PageDown", 34}, {"End", 35},
+    {"Home", 36},     {"Left", 37},  {"Up", 38},     {"Right", 39},    {"Down", 40},
+    {"Insert", 45},   {"Ins", 45},   {"Delete", 46}, {"Del", 46},
+};
+
+// "Delete", "Ctrl+A", "F2", "a", "46": the key code and the shift state.
+std::pair<std::uint16_t, TShiftState> ParseKey(const std::string& text) {
+  TShiftState shift;
+  std::string_view rest = text;
+  for (;;) {
+    const std::size_t plus = rest.find('+');
+    if (plus == std::string_view::npos || plus + 1 == rest.size()) break;
+    const std::string_view mod = rest.substr(0, plus);
+    if (SameText(mod, "Ctrl"))
+      shift.Include(ssCtrl);
+    else if (SameText(mod, "Shift"))
+      shift.Include(ssShift);
+    else if (SameText(mod, "Alt"))
+      shift.Include(ssAlt);
+    else
+      throw GestureError("unknown key modifier '" + std::string(mod) + "' in " + text);
+    rest = rest.substr(plus + 1);
+  }
+  if (rest.size() == 1 && std::isalnum(static_cast<unsigned char>(rest[0])))
+    return {static_cast<std::uint16_t>(std::toupper(static_cast<unsigned char>(rest[0]))), shift};
+  for (const KeyName& k : kKeys)
+    if (SameText(k.Name, rest)) return {k.Code, shift};
+  if ((rest[0] == 'F' || rest[0] == 'f') && rest.size() <= 3) {
+    const int n = StrToIntDef(std::string(rest.substr(1)), 0);
+    if (n >= 1 && n <= 12) return {static_cast<std::uint16_t>(111 + n), shift};
+  }
+  if (std::all_of(rest.begin(), rest.end(),
+                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    const int code = StrToIntDef(std::string(rest), -1);
+    if (code > 0 && code < 256) return {static_cast<std::uint16_t>(code), shift};
+  }
+  throw GestureError("unknown key '" + text + "'");
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& s : items) out += (out.empty() ? "" : ", ") + s;
+  return out;
+}
+
+}  // namespace
+
+TClass DesignSession::PaletteClass(const std::string& name) const {
+  for (const PalettePage& page : FIde.registries().Palette.Pages())
+    for (const PaletteEntry& e : page.Components)
+      if (SameText(e.Class->Name, name)) return e.Class;
+  for (const char* standard : kStandardComponents)
+    if (SameText(standard, name))
+      if (TClass cls = GetClass(standard)) return cls;
+  throw GestureError(name + " is not on the palette");
+}
+
+// --- what the IDE shows, taken before and after a gesture -------------------------------
+
+struct DesignSession::Snapshot {
+  struct Window {
+    TCustomForm* Form;
+    EditorWindowState State;
+  };
+  bool Open = false;
+  bool Modified = false;
+  std::vector<ComponentState> Components;
+  std::vector<std::string> Selection;
+  std::vector<InspectorRowState> Inspector;
+  std::vector<Window> Windows;
+  TCustomForm* Front = nullptr;
+  std::size_t ModalEdits = 0;
+};
+
+DesignSession::DesignSession(Ide& ide, fs::path formFile) : FIde(ide), FFile(std::move(formFile)) {
+  const std::string text = ReadFormFile(FFile);
+  const FormHeader header = ReadFormHeader(text, FFile.string());
+  FFormClass = header.ClassName;
+  TClass cls = DesignClass(FFile, header);
+  FDesignedOn = cls->Name;
+  TCustomForm* root = NewDesignRoot(cls);
+  try {
+    ReadFormText(text, root);
+  } catch (...) {
+    TObject::Free(root);
+    throw;
+  }
+  FDesigner = &FIde.designers().Open(root);
+  try {
+    FIde.inspector().SetDesigner(AsIntf<IDesigner>(FDesigner));
+    FIde.desktop().ProcessMessages();
+  } catch (...) {
+    FIde.inspector().SetDesigner(nullptr);
+    FIde.designers().Close(*FDesigner);
+    throw;
+  }
+  FDesigner->SetModified(false);
+  FEventsSeen = FIde.desktop().Events().size();
+}
+
+DesignSession::~DesignSession() {
+  if (!FDesigner) return;
+  FIde.inspector().SetDesigner(nullptr);
+  FIde.designers().Close(*FDesigner);
+  FIde.desktop().ProcessMessages();
+}
+
+bool DesignSession::IsOpen() const noexcept {
+  return FDesigner != nullptr;
+}
+
+bool DesignSession::IsModified() const noexcept {
+  return FDesigner ? FDesigner->IsModified() : FClosedModified;
+}
+
+FormDesigner& DesignSession::Designer() const {
+  if (!FDesigner) throw GestureError("the designer is closed");
+  return *FDesigner;
+}
+
+TCustomForm* DesignSession::Root() const {
+  return Designer().Root();
+}
+
+// --- names --------------------------------------------------------------------------------
+
+// A name path: a component of the form (or the form), then `.Property` for an object
+// property and `[n]` for an item of a collection: LumoListview1.Groups[0].Items[2].
+TPersistent* DesignSession::Resolve(const std::string& path) const {
+  TCustomForm* root = Root();
+  std::size_t pos = 0;
+  auto ident = [&] {
+    const std::size_t start = pos;
+    while (pos < path.size() &&
+           (std::isalnum(static_cast<unsigned char>(path[pos])) || path[pos] == '_'))
+      ++pos;
+    return path.substr(start, pos - start);
+  };
+  const std::string first = ident();
+  if (first.empty()) throw GestureError("'" + path + "' is not a name");
+  TPersistent* obj = SameText(first, root->Name()) ? root : root->FindComponent(first);
+  if (!obj)
+    throw GestureError("unknown name " + first + ": " + root->Name() + " has no such component");
+  while (pos < path.size()) {
+    const std::string prefix = path.substr(0, pos);
+    if (path[pos] == '.') {
+      ++pos;
+      const std::string name = ident();
+      PPropInfo prop = name.empty() ? nullptr : GetPropInfo(obj->ClassType(), name);
+      if (!prop || !prop->PropType || prop->PropType->Kind != tkClass)
+        throw GestureError("unknown name " + path + ": " + prefix + " has no object property '" +
+                           name + "'");
+      auto* next = ObjectAs<TPersistent>(GetObjectProp(obj, prop));
+      if (!next) throw GestureError(prefix + "." + name + " holds no object");
+      obj = next;
+    } else if (path[pos] == '[') {
+      const std::size_t close = path.find(']', pos);
+      if (close == std::string::npos) throw GestureError("']' expected in " + path);
+      const std::string digits = path.substr(pos + 1, close - pos - 1);
+      const int index = StrToIntDef(digits, -1);
+      const std::optional<int> count = CollectionCount(obj);
+      if (!count) throw GestureError(prefix + " is not a collection");
+      if (index < 0 || index >= *count || digits.empty() ||
+          !std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        throw GestureError(prefix + "[" + digits + "] does not exist: " + prefix + " has " +
+                           IntToStr(*count) + (*count == 1 ? " item" : " items"));
+      obj = CollectionItem(obj, index);
+      pos = close + 1;
+    } else {
+      throw GestureError("'" + path + "' is not a name path (unexpected '" +
+                         std::string(1, path[pos]) + "')");
+    }
+  }
+  return obj;
+}
+
+TComponent* DesignSession::ResolveComponent(const std::string& path) const {
+  TPersistent* obj = Resolve(path);
+  auto* component = ObjectAs<TComponent>(obj);
+  if (!component) throw GestureError(path + " is not a component");
+  return component;
+}
+
+std::string DesignSession::NamePath(TPersistent* obj) const {
+  if (!obj) return {};
+  if (auto* c = ObjectAs<TComponent>(obj)) return c->Name();
+  int index = -1;
+  if (TPersistent* collection = ItemCollection(obj, index))
+    return NamePath(collection) + "[" + IntToStr(index) + "]";
+  // The nearest owner that publishes the object as one of its properties.
+  for (TPersistent* owner = TPersistentAccess::GetOwner(obj); owner;
+       owner = TPersistentAccess::GetOwner(owner))
+    for (PPropInfo prop : GetPropList(owner->ClassType()))
+      if (prop->PropType && prop->PropType->Kind == tkClass && GetObjectProp(owner, prop) == obj)
+        return NamePath(owner) + "." + prop->Name;
+  return obj->ClassName();
+}
+
+// --- editor windows ---------------------------------------------------------------------
+
+const std::vector<TCustomForm*>& DesignSession::Windows() {
+  std::vector<TCustomForm*> present;
+  for (int i = 0; Application && i < Application->ComponentCount(); ++i) {
+    auto* w = ObjectAs<TDesignWindow>(Application->Components(i));
+    if (w && w->Visible() && !w->Releasing()) present.push_back(w);
+  }
+  std::vector<TCustomForm*> order;
+  for (TCustomForm* w : FWindows)
+    if (std::find(present.begin(), present.end(), w) != present.end()) order.push_back(w);
+  for (TCustomForm* w : present)
+    if (std::find(order.begin(), order.end(), w) == order.end()) {
+      order.push_back(w);
+      FFront = w;  // a window opens in front
+    }
+  FWindows = std::move(order);
+  const auto& events = FIde.desktop().Events();
+  if (FEventsSeen > events.size()) FEventsSeen = 0;
+  for (; FEventsSeen < events.size(); ++FEventsSeen)
+    if (events[FEventsSeen].What == DesktopEvent::Foreground)
+      for (TCustomForm* w : FWindows)
+        if (w->Handle() == events[FEventsSeen].Window) FFront = w;
+  if (std::find(FWindows.begin(), FWindows.end(), FFront) == FWindows.end())
+    FFront = FWindows.empty() ? nullptr : FWindows.back();
+  return FWindows;
+}
+
+TCustomForm* DesignSession::Window(const std::string& collection) {
+  const auto& windows = Windows();
+  if (collection.empty()) {
+    if (!FFront) throw GestureError("no editor window is open");
+    return FFront;
+  }
+  TPersistent* target = Resolve(collection);
+  for (TCustomForm* w : windows)
+    if (EditedCollection(w) == target) return w;
+  throw GestureError("no editor window is open on " + collection);
+}
+
+namespace {
+
+TListView* FindList(TCustomForm* window) {
+  for (int i = 0; i < window->ComponentCount(); ++i)
+    if (auto* list = ObjectAs<TListView>(window->Components(i))) return list;
+  return nullptr;
+}
+
+std::string StatusOf(TCustomForm* window) {
+  for (int i = 0; i < window->ComponentCount(); ++i)
+    if (auto* bar = ObjectAs<TStatusBar>(window->Components(i)))
+      return bar->Panels()->Count() > 0 ? bar->Panels()->Items(0)->Text() : bar->SimpleText();
+  return {};
+}
+
+}  // namespace
+
+TListView* DesignSession::ListOf(TCustomForm* window) const {
+  if (TListView* list = FindList(window)) return list;
+  throw GestureError("the editor window has no list");
+}
+
+// Clicks the tool button of one of the window's actions.
+void DesignSession::Press(TCustomForm* window, const char* actionName) {
+  auto* action = ObjectAs<TCustomAction>(window->FindComponent(actionName));
+  if (!action) throw GestureError(std::string("the editor window has no ") + actionName);
+  if (!action->Enabled())
+    throw GestureError("the editor's button \"" + action->Caption() +
+                       "\" is disabled (no row is selected)");
+  action->Execute();
+}
+
+// As a person selects rows: a click on the first, Ctrl+click on the others; Ctrl+A for all.
+void DesignSession::SelectRows(TCustomForm* window, const RowSelection& rows) {
+  TListView* list = ListOf(window);
+  const int count = list->Items()->Count();
+  for (const RowRange& r : rows.Ranges)
+    for (int row : {r.First, r.Last})
+      if (row < 0 || row >= count)
+        throw GestureError("row " + IntToStr(row) + " does not exist: the list has " +
+                           IntToStr(count) + (count == 1 ? " row" : " rows"));
+  if (rows.All) {
+    if (count > 0) list->SelectAll();
+    return;
+  }
+  if (rows.Ranges.empty()) {
+    list->ClearSelection();
+    return;
+  }
+  bool first = true;
+  for (const RowRange& r : rows.Ranges)
+    for (int row = std::min(r.First, r.Last); row <= std::max(r.First, r.Last); ++row) {
+      TListItem* item = list->Items()->Item(row);
+      if (first)
+        list->SetSelected(item);
+      else
+        item->SetSelected(true);
+      first = false;
+    }
+}
+
+// --- state --------------------------------------------------------------------------------
+
+DesignSession::Snapshot DesignSession::Take() {
+  Snapshot s;
+  s.Open = FDesigner != nullptr;
+  s.Modified = IsModified();
+  if (FDesigner) {
+    TCustomForm* root = FDesigner->Root();
+    s.Components.push_back({root->Name(), FFormClass, ""});
+    for (int i = 0; i < root->ComponentCount(); ++i) {
+      TComponent* c = root->Components(i);
+      auto* control = ObjectAs<TControl>(c);
+      s.Components.push_back(
+          {c->Name(), c->ClassName(),
+           control && control->Parent() ? control->Parent()->Name() : std::string()});
+    }
+    for (TPersistent* p : FDesigner->Selection()) s.Selection.push_back(NamePath(p));
+    for (const InspectorRow& row : FIde.inspector().Rows())
+      s.Inspector.push_back({row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes)});
+    s.ModalEdits = FDesigner->ModalEdits().size();
+  }
+  for (TCustomForm* w : Windows()) {
+    EditorWindowState ws;
+    ws.Collection = NamePath(EditedCollection(w));
+    ws.Caption = w->Caption();
+    if (TListView* list = FindList(w)) {
+      const int n = list->Items()->Count();
+      ws.Rows.reserve(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        TListItem* item = list->Items()->Item(i);
+        ws.Rows.push_back(item->Caption());
+        if (item->Selected()) ws.Selected.push_back(i);
+      }
+    }
+    ws.Status = StatusOf(w);
+    ws.Foreground = w == FFront;
+    s.Windows.push_back({w, std::move(ws)});
+  }
+  s.Front = FFront;
+  return s;
+}
+
+DesignState DesignSession::State() {
+  Snapshot s = Take();
+  DesignState d;
+  d.File = FFile.string();
+  d.Form = s.Components.empty() ? std::string() : s.Components.front().Name;
+  d.FormClass = FFormClass;
+  d.DesignedOn = FDesignedOn;
+  d.Open = s.Open;
+  d.Modified = s.Modified;
+  d.Components = std::move(s.Components);
+  d.Selection = std::move(s.Selection);
+  d.Inspector = std::move(s.Inspector);
+  for (auto& w : s.Windows) d.Editors.push_back(std::move(w.State));
+  return d;
+}
+
+std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapshot& after) const {
+  std::vector<Change> out;
+  auto has = [](const std::vector<ComponentState>& list, const std::string& name) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.Name == name; });
+  };
+  if (after.Open)
+    for (std::size_t i = 1; i < after.Components.size(); ++i)
+      if (!has(before.Components, after.Components[i].Name))
+        out.push_back({ChangeKind::ComponentAdded,
+                       after.Components[i].Name,
+                       after.Components[i].Class,
+                       after.Components[i].Parent,
+                       {},
+                       {}});
+  for (std::size_t i = 1; i < before.Components.size(); ++i)
+    if (after.Open && !has(after.Components, before.Components[i].Name))
+      out.push_back({ChangeKind::ComponentRemoved, before.Components[i].Name, "", "", {}, {}});
+  if (before.Open && !after.Open) out.push_back({ChangeKind::DesignerClosed, "", "", "", {}, {}});
+
+  if (after.Selection != before.Selection)
+    out.push_back({ChangeKind::Selection, "", "", "", after.Selection, {}});
+  if (after.Selection != before.Selection || after.Inspector.size() != before.Inspector.size()) {
+    if (after.Open) {
+      std::vector<std::string> rows;
+      for (const auto& r : after.Inspector) rows.push_back(r.Name + " = " + r.Value);
+      out.push_back({ChangeKind::Inspector, "", "", "", rows, {}});
+    }
+  } else {
+    for (std::size_t i = 0; i < after.Inspector.size(); ++i)
+      if (after.Inspector[i].Value != before.Inspector[i].Value)
+        out.push_back({ChangeKind::Property,
+                       after.Inspector[i].Name,
+                       after.Inspector[i].Value,
+                       before.Inspector[i].Value,
+                       {},
+                       {}});
+  }
+
+  if (after.Open && after.ModalEdits > before.ModalEdits) {
+    std::string keys;
+    const auto& edits = FDesigner->ModalEdits();
+    for (std::size_t i = before.ModalEdits; i < edits.size(); ++i) keys += edits[i].Key;
+    out.push_back({ChangeKind::ModalEdit, "", keys, "", {}, {}});
+  }
+
+  auto find = [](const std::vector<Snapshot::Window>& list, TCustomForm* w) {
+    return std::find_if(list.begin(), list.end(), [&](const auto& x) { return x.Form == w; });
+  };
+  for (const auto& b : before.Windows)
+    if (find(after.Windows, b.Form) == after.Windows.end())
+      out.push_back({ChangeKind::EditorClosed, b.State.Collection, "", "", {}, {}});
+  for (const auto& a : after.Windows) {
+    const auto b = find(before.Windows, a.Form);
+    const std::string& name = a.State.Collection;
+    if (b == before.Windows.end()) {
+      out.push_back({ChangeKind::EditorOpened, name, a.State.Status, a.State.Caption, a.State.Rows,
+                     a.State.Selected});
+      continue;
+    }
+    if (a.State.Rows != b->State.Rows)
+      out.push_back({ChangeKind::EditorRows, name, "", "", a.State.Rows, {}});
+    if (a.State.Selected != b->State.Selected)
+      out.push_back({ChangeKind::EditorSelection, name, "", "", {}, a.State.Selected});
+    if (a.State.Status != b->State.Status)
+      out.push_back({ChangeKind::EditorStatus, name, a.State.Status, b->State.Status, {}, {}});
+  }
+  if (after.Front && after.Front != before.Front &&
+      find(before.Windows, after.Front) != before.Windows.end())
+    out.push_back({ChangeKind::Foreground,
+                   find(after.Windows, after.Front)->State.Collection,
+                   "",
+                   "",
+                   {},
+                   {}});
+  if (after.Modified != before.Modified)
+    out.push_back({ChangeKind::Modified, "", after.Modified ? "true" : "false", "", {}, {}});
+  return out;
+}
+
+// --- gestures -----------------------------------------------------------------------------
+
+StepResult DesignSession::Run(const Gesture& gesture) {
+  StepResult result;
+  result.Done = gesture;
+  Snapshot before, after;
+  try {
+    before = Take();
+    Perform(gesture, result);
+    FIde.desktop().ProcessMessages();
+    after = Take();
+  } catch (const GestureError&) {
+    FIde.desktop().ProcessMessages();
+    throw;
+  } catch (const SaveError& e) {
+    throw GestureError(e.what());
+  } catch (const Exception& e) {
+    FIde.desktop().ProcessMessages();
+    throw PackageError(Demangled(typeid(e)), e.Message());
+  } catch (const std::exception& e) {
+    FIde.desktop().ProcessMessages();
+    throw PackageError(Demangled(typeid(e)), e.what());
+  }
+  std::vector<Change> changes = Compare(before, after);
+  result.Changes.insert(result.Changes.end(), changes.begin(), changes.end());
+  if (gesture.Kind == GestureKind::Show) result.State = State();
+  return result;
+}
+
+void DesignSession::Perform(const Gesture& g, StepResult& result) {
+  auto one = [&](const char* what) -> const std::string& {
+    if (g.Names.size() != 1) throw GestureError(std::string(what) + " takes one name");
+    return g.Names.front();
+  };
+  auto property = [&]() -> const std::string& {
+    Designer();
+    for (const std::string& name : FIde.inspector().PropertyNames())
+      if (SameText(name, g.Property)) return g.Property;
+    std::vector<std::string> selection;
+    for (TPersistent* p : FDesigner->Selection()) selection.push_back(NamePath(p));
+    throw GestureError(
+        "the inspector shows no property '" + g.Property + "'" +
+        (selection.empty() ? std::string(" (nothing is selected)") : " for " + Joined(selection)));
+  };
+  switch (g.Kind) {
+    case GestureKind::Drop: {
+      const std::string& className = one("drop");
+      TClass cls = PaletteClass(className);
+      TCustomForm* root = Root();
+      TWinControl* parent = nullptr;
+      if (!g.Parent.empty()) {
+        TComponent* target = ResolveComponent(g.Parent);
+        parent = ObjectAs<TWinControl>(target);
+        if (!parent)
+          throw GestureError(g.Parent + " is not a windowed control and cannot hold a " +
+                             cls->Name);
+        if (!cls->InheritsFrom(ClassOf<TControl>()))
+          throw GestureError(std::string("a ") + cls->Name +
+                             " is not a control and cannot go onto " + g.Parent);
+      }
+      // The IDE names a dropped component after its class, without the T, numbered from 1.
+      std::string base = cls->Name;
+      if (base.size() > 1 && (base[0] == 'T' || base[0] == 't')) base.erase(0, 1);
+      std::string name;
+      for (int n = 1;; ++n) {
+        name = base + IntToStr(n);
+        if (!root->FindComponent(name) && !SameText(root->Name(), name)) break;
+      }
+      TComponent* component = FDesigner->AddComponent(cls, name);
+      if (parent && parent != root) static_cast<TControl*>(component)->SetParent(parent);
+      FDesigner->SelectComponent(component);
+      return;
+    }
+    case GestureKind::Select: {
+      if (g.Names.empty()) throw GestureError("select takes one or more names");
+      IntfPtr<IDesignerSelections> list = CreateSelectionList();
+      for (const std::string& path : g.Names) list->Add(Resolve(path));
+      Designer().SetSelections(list.get());
+      return;
+    }
+    case GestureKind::DoubleClick:
+      FIde.designers().DoubleClick(Designer(), ResolveComponent(one("dblclick")));
+      return;
+    case GestureKind::Delete: {
+      TComponent* component = ResolveComponent(one("delete"));
+      if (component == Root()) throw GestureError("the form itself cannot be deleted");
+      // As in the IDE, the controls it holds go with it, the innermost first.
+      std::vector<TComponent*> doomed{component};
+      for (std::size_t i = 0; i < doomed.size(); ++i)
+        for (int j = 0; j < Root()->ComponentCount(); ++j) {
+          auto* control = ObjectAs<TControl>(Root()->Components(j));
+          if (control && control->Parent() == doomed[i]) doomed.push_back(control);
+        }
+      for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+        FIde.designers().DeleteComponent(Designer(), *it);
+      return;
+    }
+    case GestureKind::CloseDesigner: {
+      FormDesigner& designer = Designer();
+      FClosedModified = designer.IsModified();
+      FIde.inspector().SetDesigner(nullptr);
+      FDesigner = nullptr;
+      FIde.designers().Close(designer);
+      return;
+    }
+    case GestureKind::Inspect:
+      Designer();
+      for (const InspectorRow& row : FIde.inspector().Rows())
+        result.Rows.push_back({row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes)});
+      return;
+    case GestureKind::Set: {
+      const std::string& name = property();
+      if (FIde.inspector().Attributes(name).Contains(paReadOnly))
+        throw GestureError("property " + name + " is read-only");
+      FIde.inspector().SetValue(name, g.Text);
+      return;
+    }
+    case GestureKind::Values:
+      result.Values = FIde.inspector().Values(property());
+      return;
+    case GestureKind::Pick: {
+      const std::string& name = property();
+      result.Values = FIde.inspector().Values(name);
+      if (result.Values.empty())
+        throw GestureError("property " + name + " has no drop-down values");
+      if (std::find(result.Values.begin(), result.Values.end(), g.Text) == result.Values.end())
+        throw GestureError("'" + g.Text + "' is not among the drop-down values of " + name + " (" +
+                           Joined(result.Values) + ")");
+      FIde.inspector().SetValue(name, g.Text);
+      return;
+    }
+    case GestureKind::Ellipsis: {
+      const std::string& name = property();
+      if (!FIde.inspector().Attributes(name).Contains(paDialog))
+        throw GestureError("property " + name + " has no ellipsis button");
+      FIde.inspector().Edit(name);
+      return;
+    }
+    case GestureKind::EditorAdd:
+      Press(Window(g.Window), "ActionNewItem");
+      return;
+    case GestureKind::EditorDelete:
+      Press(Window(g.Window), "ActionDeleteItem");
+      return;
+    case GestureKind::EditorUp:
+      Press(Window(g.Window), "ActionUpItem");
+      return;
+    case GestureKind::EditorDown:
+      Press(Window(g.Window), "ActionDownItem");
+      return;
+    case GestureKind::EditorSelect:
+      SelectRows(Window(g.Window), g.Rows);
+      return;
+    case GestureKind::EditorKey: {
+      TCustomForm* window = Window(g.Window);
+      const auto [key, shift] = ParseKey(g.Text);
+      FIde.designers().PressKey(ListOf(window), key, shift);
+      return;
+    }
+    case GestureKind::EditorType:
+      FIde.designers().TypeInto(ListOf(Window(g.Window)), g.Text);
+      return;
+    case GestureKind::EditorClose:
+      Window(g.Window)->Close();
+      return;
+    case GestureKind::Show:
+      return;
+    case GestureKind::Save:
+      Save(g.Text.empty() ? FFile : fs::path(g.Text), result);
+      return;
+  }
+}
+
+// Written through the form writer and an atomic replace; the session's file becomes the
+// one written and the form counts as unmodified from here.
+void DesignSession::Save(const fs::path& target, StepResult& result) {
+  const std::string text = WriteFormText(Root(), FFormClass);
+  WriteFileAtomically(target, text);
+  FFile = target;
+  FDesigner->SetModified(false);
+  result.Changes.push_back({ChangeKind::Saved, "", target.string(), "", {}, {}});
+}
+
+}  // namespace host::session

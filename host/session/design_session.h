@@ -1,0 +1,221 @@
+// A design session: one form file open in a designer of the IDE, driven one gesture at a
+// time as a person drives the form designer, the Object Inspector and the editor windows
+// the packages open. Every way in (script, prompt, web page) goes through this class, and
+// it is the only code that touches designers and editor windows.
+//
+// Run takes one gesture and gives what it changed as one value; State gives what the IDE
+// shows now. Both are plain values: fronts print them, turn them into JSON or draw them.
+// Nothing here prints.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vcl/forms.h"
+
+class TListView;
+
+namespace host {
+
+class Ide;
+class FormDesigner;
+
+namespace session {
+
+enum class GestureKind {
+  Drop,           // a palette class onto the form, or onto Parent
+  Select,         // Names: the objects to select, in order
+  DoubleClick,    // Names[0]: a component
+  Delete,         // Names[0]: a component
+  CloseDesigner,  //
+  Inspect,        // the inspector's rows for the selection
+  Set,            // Property = Text
+  Values,         // the drop-down values of Property
+  Pick,           // Property = Text, picked from its drop-down values
+  Ellipsis,       // the ellipsis button of Property
+  EditorAdd,      // the editor window's buttons, on Window (empty: the foreground window)
+  EditorDelete,
+  EditorUp,
+  EditorDown,
+  EditorSelect,  // Rows
+  EditorKey,     // Text: a key name (Delete, Insert, Enter, A, ...) or a key code
+  EditorType,    // Text: characters typed into the window's list
+  EditorClose,
+  Show,  // the whole state
+  Save,  // Text: the file (empty: the form file)
+};
+
+// Rows of an editor window's list, 0-based, both ends included.
+struct RowRange {
+  int First = 0;
+  int Last = 0;
+};
+// All rows, no rows (no ranges), or the rows of the ranges.
+struct RowSelection {
+  bool All = false;
+  std::vector<RowRange> Ranges;
+};
+
+struct Gesture {
+  GestureKind Kind = GestureKind::Show;
+  // Select: name paths (LumoListview1, LumoListview1.Groups[0]); Drop: the class;
+  // DoubleClick, Delete: one component.
+  std::vector<std::string> Names;
+  std::string Parent;    // Drop: the control to drop onto (empty: the form)
+  std::string Property;  // Set, Values, Ellipsis
+  std::string Text;      // Set: the value; EditorKey: the key; EditorType: the text; Save: file
+  std::string Window;    // Editor...: the collection's name path (empty: the foreground one)
+  RowSelection Rows;     // EditorSelect
+};
+
+struct ComponentState {
+  std::string Name;
+  std::string Class;
+  std::string Parent;  // the control holding it; empty for the form and non-visual components
+};
+
+struct InspectorRowState {
+  std::string Name;
+  std::string Type;
+  std::string Value;  // empty when the selected objects hold different values
+  // The attributes the inspector acts on: "valueList", "dialog", "readOnly", "multiSelect",
+  // "subProperties", "sortList".
+  std::vector<std::string> Attributes;
+};
+
+struct EditorWindowState {
+  std::string Collection;  // the name path of the collection it edits (empty once gone)
+  std::string Caption;
+  std::vector<std::string> Rows;
+  std::vector<int> Selected;
+  std::string Status;
+  bool Foreground = false;
+};
+
+struct DesignState {
+  std::string File;                        // the form file
+  std::string Form;                        // the form's name
+  std::string FormClass;                   // the class the file declares (TForm1)
+  std::string DesignedOn;                  // the class it is designed on (TLumoTaskPanelForm)
+  bool Open = false;                       // false once the designer is closed
+  bool Modified = false;                   // edited since opened or last saved
+  std::vector<ComponentState> Components;  // the form, then its components in creation order
+  std::vector<std::string> Selection;      // name paths, in selection order
+  std::vector<InspectorRowState> Inspector;
+  std::vector<EditorWindowState> Editors;  // in the order they opened
+};
+
+enum class ChangeKind {
+  ComponentAdded,    // Subject: name, Value: class
+  ComponentRemoved,  // Subject: name
+  Selection,         // Items: the new selection
+  Inspector,         // Items: "Name = Value" of every row (the selection changed)
+  Property,          // Subject: row, Old -> Value
+  EditorOpened,      // Subject: collection; Items: rows; Value: status
+  EditorClosed,      // Subject: collection
+  EditorRows,        // Subject: collection; Items: rows
+  EditorSelection,   // Subject: collection; Rows: selected rows
+  EditorStatus,      // Subject: collection; Value: status text
+  Foreground,        // Subject: the collection of the window now in front
+  ModalEdit,         // Value: the characters handed to the designer's modal edit
+  Modified,          // Value: "true" or "false"
+  DesignerClosed,    //
+  Saved,             // Value: the file written
+};
+
+struct Change {
+  ChangeKind Kind;
+  std::string Subject;
+  std::string Value;
+  std::string Old;
+  std::vector<std::string> Items;
+  std::vector<int> Rows;
+};
+
+struct StepResult {
+  Gesture Done;
+  std::vector<Change> Changes;
+  std::vector<InspectorRowState> Rows;  // Inspect
+  std::vector<std::string> Values;      // Values, Pick: the drop-down values
+  std::optional<DesignState> State;     // Show
+};
+
+// A gesture that cannot run: an unknown name, a row that does not exist, a button that is
+// disabled, a file that cannot be written. The message says what, in one line.
+class GestureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An exception raised by code the gesture ran (a package's editor, the component library,
+// the platform), shown as the IDE shows it: its class and message.
+class PackageError : public std::runtime_error {
+ public:
+  PackageError(std::string className, std::string message);
+  const std::string& ClassName() const noexcept { return FClassName; }
+  const std::string& Message() const noexcept { return FMessage; }
+
+ private:
+  std::string FClassName;
+  std::string FMessage;
+};
+
+class DesignSession {
+ public:
+  // Opens the form file in a new designer of ide, whose packages are loaded. The top
+  // class is the file's when the IDE knows it; otherwise the class it descends from in
+  // the unit beside the file; otherwise TForm. Raises GestureError (the file cannot be
+  // read or names no form) or the reader's error.
+  DesignSession(Ide& ide, std::filesystem::path formFile);
+  // Closes the designer if it is still open; the form file is never written here.
+  ~DesignSession();
+  DesignSession(const DesignSession&) = delete;
+  DesignSession& operator=(const DesignSession&) = delete;
+
+  // Runs one gesture and the messages it posts. A gesture that raises leaves what it did
+  // before the error in place (as the IDE does); the form file is untouched.
+  StepResult Run(const Gesture& gesture);
+  DesignState State();
+
+  const std::filesystem::path& File() const noexcept { return FFile; }
+  bool IsOpen() const noexcept;
+  bool IsModified() const noexcept;
+
+ private:
+  struct Snapshot;
+  Snapshot Take();
+  std::vector<Change> Compare(const Snapshot& before, const Snapshot& after) const;
+  void Perform(const Gesture& g, StepResult& result);
+
+  FormDesigner& Designer() const;
+  TCustomForm* Root() const;
+  TPersistent* Resolve(const std::string& path) const;
+  TComponent* ResolveComponent(const std::string& path) const;
+  // A class of the palette: the packages' pages, then the IDE's standard components.
+  TClass PaletteClass(const std::string& name) const;
+  std::string NamePath(TPersistent* obj) const;
+  // The open editor windows, in the order they opened; FFront follows the desktop.
+  const std::vector<TCustomForm*>& Windows();
+  TCustomForm* Window(const std::string& collection);
+  TListView* ListOf(TCustomForm* window) const;
+  void Press(TCustomForm* window, const char* action);
+  void SelectRows(TCustomForm* window, const RowSelection& rows);
+  void Save(const std::filesystem::path& target, StepResult& result);
+
+  Ide& FIde;
+  std::filesystem::path FFile;
+  std::string FFormClass;
+  std::string FDesignedOn;
+  FormDesigner* FDesigner = nullptr;
+  std::vector<TCustomForm*> FWindows;  // open editor windows, in the order they opened
+  TCustomForm* FFront = nullptr;       // the window in front
+  std::size_t FEventsSeen = 0;         // desktop events already looked at
+  bool FClosedModified = false;        // the designer was closed with edits unsaved
+};
+
+}  // namespace session
+}  // namespace host

@@ -1,0 +1,229 @@
+#include "session/form_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <regex>
+
+#include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
+#include "vcl/controls.h"
+#include "vcl/streaming.h"
+
+namespace host::session {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsIdentChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+FormHeader ReadFormHeader(std::string_view text, const std::string& file) {
+  std::size_t pos = 0;
+  if (text.starts_with("\xEF\xBB\xBF")) pos = 3;
+  auto blanks = [&] {
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+  };
+  auto ident = [&] {
+    blanks();
+    const std::size_t start = pos;
+    while (pos < text.size() && IsIdentChar(text[pos])) ++pos;
+    return std::string(text.substr(start, pos - start));
+  };
+  FormHeader h;
+  h.Keyword = ident();
+  if (!SameText(h.Keyword, "object") && !SameText(h.Keyword, "inherited") &&
+      !SameText(h.Keyword, "inline"))
+    throw EReadError(file + ":1: 'object' expected at the start of the form file");
+  h.Name = ident();
+  blanks();
+  if (pos >= text.size() || text[pos] != ':')
+    throw EReadError(file + ":1: ':' and the form's class expected after " + h.Name);
+  ++pos;
+  h.ClassName = ident();
+  if (h.Name.empty() || h.ClassName.empty())
+    throw EReadError(file + ":1: the form's name and class expected");
+  return h;
+}
+
+std::string AncestorInUnit(const fs::path& formFile, const std::string& className) {
+  // `TForm1 = class(TAncestor)`, `class TForm1 : public TAncestor`; letter case ignored.
+  const std::regex pascal("\\b" + className + "\\s*=\\s*class\\s*\\(\\s*([A-Za-z_][A-Za-z0-9_]*)",
+                          std::regex::icase);
+  const std::regex builder("\\bclass\\s+(?:PACKAGE\\s+)?" + className +
+                               "\\s*:\\s*(?:public\\s+)?([A-Za-z_][A-Za-z0-9_]*)",
+                           std::regex::icase);
+  for (const auto& [ext, re] :
+       {std::pair{".pas", &pascal}, std::pair{".h", &builder}, std::pair{".hpp", &builder}}) {
+    fs::path unit = formFile;
+    unit.replace_extension(ext);
+    const std::string text = ReadWhole(unit);
+    std::smatch m;
+    if (!text.empty() && std::regex_search(text, m, *re)) return m[1].str();
+  }
+  return {};
+}
+
+// The form reader requires the file's class to be root's or an ancestor's; a form of a new
+// class is designed on its ancestor, so the header is read as naming root's class.
+void ReadFormText(std::string_view text, TComponent* root) {
+  const FormHeader h = ReadFormHeader(text, root->ClassName());
+  if (SameText(h.ClassName, root->ClassName())) {
+    ReadComponentText(text, root);
+    return;
+  }
+  const std::size_t at = text.find(h.ClassName);
+  std::string renamed(text);
+  renamed.replace(at, h.ClassName.size(), root->ClassName());
+  ReadComponentText(renamed, root);
+}
+
+namespace {
+
+// A stand-in writer for the properties the session edits: values that differ from a new
+// instance's, then the children.
+void QuoteString(std::string& out, const std::string& s) {
+  out += '\'';
+  for (char c : s) {
+    if (c == '\'')
+      out += "''";
+    else
+      out += c;
+  }
+  out += '\'';
+}
+
+void WriteProps(std::string& out, TPersistent* obj, TPersistent* fresh, const std::string& indent) {
+  for (PPropInfo prop : GetPropList(obj->ClassType())) {
+    if (!prop->PropType) continue;
+    std::string value;
+    switch (prop->PropType->Kind) {
+      case tkInteger:
+      case tkInt64: {
+        const auto v = GetOrdProp(obj, prop);
+        if (fresh && v == GetOrdProp(fresh, prop)) continue;
+        value = IntToStr(v);
+        break;
+      }
+      case tkEnumeration: {
+        const auto v = GetOrdProp(obj, prop);
+        if (fresh && v == GetOrdProp(fresh, prop)) continue;
+        value = GetEnumName(prop->PropType, static_cast<int>(v));
+        break;
+      }
+      case tkLString:
+      case tkString:
+      case tkWString:
+      case tkUString: {
+        const std::string v = GetStrProp(obj, prop);
+        if (fresh && v == GetStrProp(fresh, prop)) continue;
+        QuoteString(value, v);
+        break;
+      }
+      default:
+        continue;
+    }
+    out += indent + prop->Name + " = " + value + "\r\n";
+  }
+}
+
+void WriteObject(std::string& out, TComponent* c, TComponent* root, const std::string& className,
+                 const std::string& indent) {
+  out += indent + "object " + c->Name() + ": " + className + "\r\n";
+  std::unique_ptr<TObject, void (*)(TObject*)> fresh(
+      c->ClassType()->Factory ? c->ClassType()->Factory() : nullptr, &TObject::Free);
+  WriteProps(out, c, ObjectAs<TPersistent>(fresh.get()), indent + "  ");
+  for (int i = 0; i < root->ComponentCount(); ++i) {
+    TComponent* child = root->Components(i);
+    auto* control = ObjectAs<TControl>(child);
+    const bool here = control ? control->Parent() == c : c == root;
+    if (here && child != c) WriteObject(out, child, root, child->ClassName(), indent + "  ");
+  }
+  out += indent + "end\r\n";
+}
+
+}  // namespace
+
+std::string WriteFormText(TComponent* root, const std::string& declaredClass) {
+  std::string out;
+  WriteObject(out, root, root, declaredClass, "");
+  return out;
+}
+
+void WriteFileAtomically(const fs::path& given, std::string_view bytes) {
+  auto fail = [&](const std::string& why) -> void {
+    throw SaveError("cannot write " + given.string() + ": " + why);
+  };
+  // A link is written through: the file it names is replaced, the link stays.
+  std::error_code ec;
+  const fs::path path = fs::is_symlink(given, ec) ? fs::weakly_canonical(given, ec) : given;
+  struct stat st {};
+  mode_t mode = 0644;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) fail("it is not a regular file");
+    // A file nobody may write is not replaced, not even by one who could.
+    if ((st.st_mode & 0222) == 0) fail("the file is read-only");
+    if (::access(path.c_str(), W_OK) != 0) fail(std::strerror(errno));
+    mode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    fail(std::strerror(errno));
+  }
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  // Built by appending: GCC 12 at -O3 misreads a literal plus a temporary (-Wrestrict).
+  std::string hidden = ".";
+  hidden += path.filename().string();
+  hidden += ".XXXXXX";
+  std::string temp = (folder / hidden).string();
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) fail(std::strerror(errno));
+  auto abandon = [&](int err) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    fail(std::strerror(err));
+  };
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      abandon(errno);
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) abandon(errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    fail(std::strerror(err));
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    fail(std::strerror(err));
+  }
+  // The rename itself reaches the disk with the folder.
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+}  // namespace host::session

@@ -1,0 +1,46 @@
+// Form files as a design session reads and writes them: the class a file's top object
+// declares, the class a form of a new class is designed on (found in the unit beside the
+// form file), the one place that calls the form reader and writer, and writing a file
+// atomically.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "rtl/classes.h"
+
+namespace host::session {
+
+// The first line of a form file: `object Form1: TForm1` (or inherited, inline).
+struct FormHeader {
+  std::string Keyword;
+  std::string Name;
+  std::string ClassName;
+};
+// The header, or EReadError naming the file and what was expected.
+FormHeader ReadFormHeader(std::string_view text, const std::string& file);
+
+// The class a form's top class descends from, as the unit beside the form file declares
+// it: `TForm1 = class(TLumoTaskPanelForm)` in NAME.pas, `class TForm1 : public
+// TLumoTaskPanelForm` in NAME.h or NAME.hpp. Empty when no unit says.
+std::string AncestorInUnit(const std::filesystem::path& formFile, const std::string& className);
+
+// Reads the text of a form file into root, whose class may be an ancestor of the class the
+// file names (the class the form is designed on).
+void ReadFormText(std::string_view text, TComponent* root);
+// The text of root as a form file whose top object is of class declaredClass.
+std::string WriteFormText(TComponent* root, const std::string& declaredClass);
+
+// Writes bytes to path through a temporary file in the same folder (written, flushed to
+// disk, then renamed over path), so path holds either its old bytes or the new ones. A
+// new file gets mode 0644, an existing one keeps its mode. Raises SaveError with the file
+// and the reason; the temporary file is removed on every failure.
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+class SaveError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace host::session

@@ -1,0 +1,16 @@
+// The design session's values as JSON, for the command line's --json and the web page.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "session/design_session.h"
+
+namespace host::session {
+
+nlohmann::ordered_json ToJson(const DesignState& state);
+nlohmann::ordered_json ToJson(const Change& change);
+// The step's gesture is given as text by the caller (the script's form of it).
+nlohmann::ordered_json ToJson(const StepResult& step);
+const char* ChangeKindName(ChangeKind kind);
+
+}  // namespace host::session

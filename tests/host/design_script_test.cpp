@@ -1,0 +1,321 @@
+// `idehost design` as people run it: a design script against a form file, step output as
+// text or JSON lines, and every way a script can fail leaving the form file as it was.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "support/command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test_support::CommandRun;
+using test_support::Idehost;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+const char* const kPlainForm = "object Form1: TForm1\r\n  Caption = 'Form1'\r\nend\r\n";
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::vector<std::string> Files(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+class Folder : public testing::Test {
+ protected:
+  void SetUp() override {
+    Dir =
+        fs::temp_directory_path() / ("design-script-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+    Form = Dir / "Unit1.dfm";
+    WriteFile(Form, kPlainForm);
+  }
+  void TearDown() override {
+    for (const fs::path& m : Mounts) ::umount(m.c_str());
+    fs::remove_all(Dir);
+  }
+
+  CommandRun Design(const std::string& script, std::vector<std::string> extra = {},
+                    const fs::path& form = {}) {
+    WriteFile(Dir / "steps.txt", script);
+    std::vector<std::string> args = {"design", (form.empty() ? Form : form).string(), "--script",
+                                     (Dir / "steps.txt").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Idehost(args);
+  }
+
+  // A small tmpfs of its own (root only); false when it cannot be had.
+  bool MountTmpfs(const fs::path& at, const char* options) {
+    fs::create_directories(at);
+    if (::geteuid() != 0 || ::mount("tmpfs", at.c_str(), "tmpfs", 0, options) != 0) return false;
+    Mounts.push_back(at);
+    return true;
+  }
+
+  fs::path Dir;
+  fs::path Form;
+  std::vector<fs::path> Mounts;
+};
+
+TEST_F(Folder, EachStepPrintsWhatItChanged) {
+  const CommandRun r = Design(
+      "# a list view and its groups\n"
+      "drop TLumoListview\n"
+      "\n"
+      "dblclick LumoListview1\n"
+      "editor add\n"
+      "editor select 0\n");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::string steps = (Dir / "steps.txt").string();
+  EXPECT_THAT(
+      r.Out,
+      HasSubstr(steps + ":2: drop TLumoListview\n  added LumoListview1: TLumoListview on Form1\n"));
+  EXPECT_THAT(r.Out,
+              HasSubstr(steps + ":4: dblclick LumoListview1\n  editor LumoListview1.Groups opened: "
+                                "\"Lumo Colleciton Editor\", 0 rows, status \"Selected:\"\n"));
+  EXPECT_THAT(r.Out,
+              HasSubstr(steps + ":6: editor select 0\n  selection: LumoListview1.Groups[0]\n"));
+  // Leaving a modified form without saving says so, and the file stays as it was.
+  EXPECT_THAT(r.Err, HasSubstr("the form was modified and not saved"));
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+}
+
+TEST_F(Folder, JsonPrintsOneDocumentALinePerStep) {
+  const CommandRun r = Design("drop TLumoListview\nselect Form1\nshow\n", {"--json"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::vector<std::string> lines = Lines(r.Out);
+  ASSERT_EQ(lines.size(), 3u);
+  std::vector<json> docs;
+  for (const auto& l : lines) docs.push_back(json::parse(l));
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    EXPECT_EQ(docs[i]["line"], i + 1);
+    EXPECT_TRUE(docs[i].contains("schema"));
+  }
+  EXPECT_EQ(docs[0]["gesture"], "drop TLumoListview");
+  EXPECT_EQ(docs[0]["changes"][0]["kind"], "componentAdded");
+  EXPECT_EQ(docs[0]["changes"][0]["name"], "LumoListview1");
+  EXPECT_EQ(docs[2]["state"]["selection"], json::array({"Form1"}));
+  EXPECT_EQ(docs[2]["state"]["components"][1]["class"], "TLumoListview");
+  EXPECT_EQ(docs[2]["state"]["modified"], true);
+}
+
+TEST_F(Folder, JsonOfTextThatIsNotUtf8) {
+  const CommandRun r = Design("select Form1\nset Caption 'Caf\xE9'\n", {"--json"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::vector<std::string> lines = Lines(r.Out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(json::parse(lines[1])["changes"][0]["value"], "Caf\xEF\xBF\xBD");
+}
+
+TEST_F(Folder, SaveWritesOnlyWhenAskedAndAtTheEnd) {
+  // --save FILE writes there; the form file itself is untouched.
+  const CommandRun other = Design("drop TLumoListview\n", {"--save", (Dir / "Copy.dfm").string()});
+  ASSERT_EQ(other.Status, 0) << other.Err;
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+  EXPECT_THAT(ReadFile(Dir / "Copy.dfm"), HasSubstr("object LumoListview1: TLumoListview"));
+  EXPECT_EQ(other.Err, "");
+
+  const CommandRun same = Design("select Form1\nset Caption Shop\n", {"--save"});
+  ASSERT_EQ(same.Status, 0) << same.Err;
+  EXPECT_THAT(ReadFile(Form), HasSubstr("Caption = 'Shop'"));
+  EXPECT_THAT(Files(Dir), ElementsAre("Copy.dfm", "Unit1.dfm", "steps.txt"));
+}
+
+TEST_F(Folder, ScriptFromStandardInput) {
+  WriteFile(Dir / "in.txt", "drop TLumoListview\n");
+  const std::string cmd = test_support::ShellQuote((fs::path(IDE_BIN_DIR) / "idehost").string()) +
+                          " design " + test_support::ShellQuote(Form.string()) + " --script - < " +
+                          test_support::ShellQuote((Dir / "in.txt").string()) + " 2>/dev/null";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_THAT(out, StartsWith("<stdin>:1: drop TLumoListview\n"));
+}
+
+// On a terminal without --script: a prompt with line editing, where an error is said and
+// the next gesture still runs. The terminal is a pseudo-terminal made by script(1).
+TEST_F(Folder, ThePromptGoesOnAfterAnError) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  WriteFile(Dir / "typed.txt", "drop TLumoListview\nselect Nope\ndblclick LumoListview1\n");
+  const std::string idehost = (fs::path(IDE_BIN_DIR) / "idehost").string();
+  std::string inner = test_support::ShellQuote(idehost);
+  inner += " design ";
+  inner += test_support::ShellQuote(Form.string());
+  std::string cmd = "script -qec ";
+  cmd += test_support::ShellQuote(inner);
+  cmd += " /dev/null < ";
+  cmd += test_support::ShellQuote((Dir / "typed.txt").string());
+  FILE* pipe = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_THAT(out, HasSubstr("Unit1.dfm> "));
+  EXPECT_THAT(out,
+              HasSubstr("idehost: <prompt>:2: unknown name Nope: Form1 has no such component"));
+  EXPECT_THAT(out, HasSubstr("editor LumoListview1.Groups opened"));
+  EXPECT_THAT(out, HasSubstr("the form was modified and not saved"));
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+}
+
+// --- every way a script fails: one line, exit 1, the form file byte for byte -----------------
+
+struct FailingScript {
+  const char* Name;
+  const char* Script;  // DIR stands for the test's folder
+  const char* Error;   // the whole stderr after "idehost: STEPS:"
+};
+
+void PrintTo(const FailingScript& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class Failing : public Folder, public testing::WithParamInterface<FailingScript> {};
+
+TEST_P(Failing, SaysWhereAndWhatInOneLineAndLeavesTheFormAlone) {
+  const FailingScript& c = GetParam();
+  std::string script = c.Script;
+  for (std::size_t at; (at = script.find("DIR")) != std::string::npos;)
+    script.replace(at, 3, Dir.string());
+  WriteFile(Dir / "NotAFolder", "");
+  const CommandRun r = Design(script, {"--save"});
+  EXPECT_EQ(r.Status, 1);
+  std::string expected = c.Error;
+  for (std::size_t at; (at = expected.find("DIR")) != std::string::npos;)
+    expected.replace(at, 3, Dir.string());
+  EXPECT_EQ(r.Err, "idehost: " + (Dir / "steps.txt").string() + ":" + expected + "\n");
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+  EXPECT_THAT(Files(Dir), ElementsAre("NotAFolder", "Unit1.dfm", "steps.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Failing,
+    testing::Values(
+        FailingScript{"BadGesture", "drop TLumoListview\nfrobnicate LumoListview1\n",
+                      "2: unknown gesture 'frobnicate' (drop, select, dblclick, delete, "
+                      "close-designer, inspect, set, values, pick, ellipsis, editor, show, save)"},
+        FailingScript{"BadRows", "drop TLumoListview\ndblclick LumoListview1\neditor select x\n",
+                      "3: bad row 'x': rows are numbers from 0, ranges 1-3, all or none"},
+        FailingScript{"UnknownName", "select LumoListview1\n",
+                      "1: unknown name LumoListview1: Form1 has no such component"},
+        FailingScript{"RowOutOfRange",
+                      "drop TLumoListview\ndblclick LumoListview1\neditor add\neditor select 1\n",
+                      "4: row 1 does not exist: the list has 1 row"},
+        FailingScript{"RefusedValue", "drop TLumoListview\nset Align alNowhere\n",
+                      "2: EPropertyError: Invalid property value"},
+        FailingScript{"PackageException", "drop TLumoListview\nset Left twelve\n",
+                      "2: EConvertError: 'twelve' is not a valid integer value"},
+        FailingScript{"UnwritableTarget", "drop TLumoListview\nsave DIR/NotAFolder/Unit1.dfm\n",
+                      "2: cannot write DIR/NotAFolder/Unit1.dfm: Not a directory"},
+        FailingScript{"NotARegularFile", "drop TLumoListview\nsave /dev/full\n",
+                      "2: cannot write /dev/full: it is not a regular file"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A disk that fills while the form is written: the old file stays and no temporary file
+// is left behind.
+TEST_F(Folder, DiskFullKeepsTheOldFile) {
+  const fs::path small = Dir / "small";
+  if (!MountTmpfs(small, "size=64k")) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  const fs::path form = small / "Unit1.dfm";
+  WriteFile(form, kPlainForm);
+  {
+    std::ofstream filler(small / "filler", std::ios::binary);
+    const std::string block(1024, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  const std::string before = ReadFile(form);
+  ASSERT_EQ(before, kPlainForm);
+  const CommandRun r = Design("drop TLumoListview\ndrop TLumoListview\nsave\n", {}, form);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "idehost: " + (Dir / "steps.txt").string() + ":3: cannot write " +
+                       form.string() + ": No space left on device\n");
+  EXPECT_EQ(ReadFile(form), before);
+  EXPECT_THAT(Files(small), ElementsAre("Unit1.dfm", "filler"));
+}
+
+// A folder the session may not write into, as a read-only file system (root) or a folder
+// without write permission.
+TEST_F(Folder, ReadOnlyFolderKeepsTheOldFile) {
+  const fs::path locked = Dir / "locked";
+  fs::create_directories(locked);
+  WriteFile(locked / "Unit1.dfm", kPlainForm);
+  if (::geteuid() == 0) {
+    if (!MountTmpfs(locked, "size=64k")) GTEST_SKIP() << "cannot mount a tmpfs";
+    WriteFile(locked / "Unit1.dfm", kPlainForm);
+    ASSERT_EQ(::mount("tmpfs", locked.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+  } else {
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  const CommandRun r = Design("drop TLumoListview\nsave\n", {}, locked / "Unit1.dfm");
+  if (::geteuid() != 0) fs::permissions(locked, fs::perms::owner_all);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_THAT(r.Err, HasSubstr(":2: cannot write " + (locked / "Unit1.dfm").string() + ": "));
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  EXPECT_EQ(ReadFile(locked / "Unit1.dfm"), kPlainForm);
+}
+
+TEST_F(Folder, ReadOnlyFormFileIsKept) {
+  fs::permissions(Form, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const CommandRun r = Design("drop TLumoListview\nsave\n");
+  fs::permissions(Form, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "idehost: " + (Dir / "steps.txt").string() + ":2: cannot write " +
+                       Form.string() + ": the file is read-only\n");
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+}
+
+TEST_F(Folder, ErrorsAsJson) {
+  const CommandRun r = Design("drop TLumoListview\nselect Nothing1\n", {"--json"});
+  EXPECT_EQ(r.Status, 1);
+  const std::vector<std::string> lines = Lines(r.Out);
+  ASSERT_EQ(lines.size(), 2u);
+  const json error = json::parse(lines[1]);
+  EXPECT_EQ(error["kind"], "error");
+  EXPECT_EQ(error["exitCode"], 1);
+  EXPECT_EQ(error["error"], (Dir / "steps.txt").string() +
+                                ":2: unknown name Nothing1: Form1 has no such component");
+}
+
+TEST_F(Folder, AFormFileThatCannotBeOpenedIsOneLine) {
+  const CommandRun r = Design("show\n", {}, Dir / "Missing.dfm");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "idehost: cannot read " + (Dir / "Missing.dfm").string() +
+                       ": No such file or directory\n");
+  WriteFile(Dir / "Bad.dfm", "object Form1: TForm1\r\n  Caption 'x'\r\nend\r\n");
+  const CommandRun bad = Design("show\n", {}, Dir / "Bad.dfm");
+  EXPECT_EQ(bad.Status, 1);
+  EXPECT_THAT(bad.Err, StartsWith("idehost: " + (Dir / "Bad.dfm").string() + ": "));
+  EXPECT_THAT(bad.Err, HasSubstr("line 2"));
+  EXPECT_EQ(std::count(bad.Err.begin(), bad.Err.end(), '\n'), 1) << bad.Err;
+}
+
+}  // namespace

@@ -1,0 +1,506 @@
+// The design session: a form file opened in the host's designer with both packages loaded,
+// driven gesture by gesture as a person drives designer, inspector and editor windows, and
+// what each gesture reports as changed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ide.h"
+#include "script/gesture_script.h"
+#include "session/design_session.h"
+#include "session/form_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::session::Change;
+using host::session::ChangeKind;
+using host::session::DesignSession;
+using host::session::DesignState;
+using host::session::GestureError;
+using host::session::PackageError;
+using host::session::StepResult;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+const char* const kPlainForm = "object Form1: TForm1\r\n  Caption = 'Form1'\r\nend\r\n";
+
+class TempFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    Dir =
+        fs::temp_directory_path() / ("design-session-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+  fs::path Dir;
+};
+
+// A session on a plain form; Step runs one script line.
+class Session : public TempFolder {
+ protected:
+  void SetUp() override {
+    TempFolder::SetUp();
+    ide.LoadDefaultPackages(IDE_BIN_DIR);
+    Form = Dir / "Unit1.dfm";
+    WriteFile(Form, kPlainForm);
+    session = std::make_unique<DesignSession>(ide, Form);
+  }
+  void TearDown() override {
+    session.reset();
+    TempFolder::TearDown();
+  }
+
+  StepResult Step(const std::string& line) {
+    std::optional<host::session::Gesture> g = host::script::ParseGesture(line);
+    EXPECT_TRUE(g) << line;
+    return session->Run(*g);
+  }
+  void Steps(std::initializer_list<const char*> lines) {
+    for (const char* l : lines) Step(l);
+  }
+  static const Change* Find(const StepResult& r, ChangeKind kind) {
+    for (const Change& c : r.Changes)
+      if (c.Kind == kind) return &c;
+    return nullptr;
+  }
+  const host::session::EditorWindowState& Editor(std::size_t i = 0) {
+    State = session->State();
+    EXPECT_GT(State.Editors.size(), i);
+    return State.Editors.at(i);
+  }
+
+  host::Ide ide;
+  fs::path Form;
+  std::unique_ptr<DesignSession> session;
+  DesignState State;
+};
+
+TEST_F(Session, DroppedComponentsAreNamedAsTheIdeNamesThemAndSelected) {
+  const StepResult first = Step("drop TLumoListview");
+  const Change* added = Find(first, ChangeKind::ComponentAdded);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->Subject, "LumoListview1");
+  EXPECT_EQ(added->Value, "TLumoListview");
+  ASSERT_TRUE(Find(first, ChangeKind::Selection));
+  EXPECT_THAT(Find(first, ChangeKind::Selection)->Items, ElementsAre("LumoListview1"));
+  EXPECT_TRUE(Find(first, ChangeKind::Modified));
+
+  Steps({"drop TLumoListview", "delete LumoListview1"});
+  // The first free number is taken again.
+  EXPECT_EQ(Find(Step("drop tlumolistview"), ChangeKind::ComponentAdded)->Subject, "LumoListview1");
+  const StepResult onto = Step("drop TLumoScrollButton on LumoListview2");
+  EXPECT_EQ(Find(onto, ChangeKind::ComponentAdded)->Old, "LumoListview2");
+}
+
+TEST_F(Session, DoubleClickAndEllipsisReachOneWindowPerCollection) {
+  Step("drop TLumoListview");
+  const StepResult opened = Step("dblclick LumoListview1");
+  const Change* window = Find(opened, ChangeKind::EditorOpened);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->Subject, "LumoListview1.Groups");
+  EXPECT_EQ(window->Old, "Lumo Colleciton Editor");
+  EXPECT_EQ(window->Value, "Selected:");
+
+  // The ellipsis on the same collection brings the open window forward: no second one.
+  Step("editor add");
+  const StepResult again = Step("ellipsis Groups");
+  EXPECT_FALSE(Find(again, ChangeKind::EditorOpened));
+  EXPECT_EQ(session->State().Editors.size(), 1u);
+
+  // A group's own collection gets a window of its own, which comes in front.
+  Steps({"select LumoListview1.Groups[0]", "ellipsis Items"});
+  EXPECT_EQ(Editor(1).Collection, "LumoListview1.Groups[0].Items");
+  EXPECT_TRUE(Editor(1).Foreground);
+  EXPECT_FALSE(Editor(0).Foreground);
+  // Naming the first window's collection acts on it, not on the one in front.
+  Step("editor LumoListview1.Groups add");
+  EXPECT_EQ(Editor(0).Rows.size(), 2u);
+  EXPECT_THAT(Editor(1).Rows, IsEmpty());
+  // The ellipsis on the first collection brings its window to the front again.
+  Step("select LumoListview1");
+  const StepResult forward = Step("ellipsis Groups");
+  ASSERT_TRUE(Find(forward, ChangeKind::Foreground));
+  EXPECT_EQ(Find(forward, ChangeKind::Foreground)->Subject, "LumoListview1.Groups");
+  EXPECT_TRUE(Editor(0).Foreground);
+  Step("editor add");
+  EXPECT_EQ(Editor(0).Rows.size(), 3u);
+}
+
+TEST_F(Session, EditorRowsFollowAddDeleteMoveAndTheDesignerFollowsTheRows) {
+  Steps({"drop TLumoListview", "dblclick LumoListview1"});
+  for (int i = 0; i < 6; ++i) Step("editor add");
+  Steps({"editor select 1", "set Caption One", "editor select 3", "set Caption Three"});
+  const StepResult picked = Step("editor select 1-2,4");
+  EXPECT_THAT(
+      Find(picked, ChangeKind::Selection)->Items,
+      ElementsAre("LumoListview1.Groups[1]", "LumoListview1.Groups[2]", "LumoListview1.Groups[4]"));
+  EXPECT_EQ(Find(picked, ChangeKind::EditorStatus)->Value, "Selected: 3");
+
+  // Rows 1, 2 and 4 go; the row now at 1 (the former 3) is selected.
+  const StepResult deleted = Step("editor delete");
+  EXPECT_THAT(Find(deleted, ChangeKind::EditorRows)->Items,
+              ElementsAre("TLumoGroup", "Three", "TLumoGroup"));
+  EXPECT_THAT(Editor().Selected, ElementsAre(1));
+
+  const StepResult moved = Step("editor up");
+  EXPECT_THAT(Find(moved, ChangeKind::EditorRows)->Items,
+              ElementsAre("Three", "TLumoGroup", "TLumoGroup"));
+  EXPECT_THAT(Find(moved, ChangeKind::Selection)->Items, ElementsAre("LumoListview1.Groups[0]"));
+
+  Step("editor select all");
+  EXPECT_THAT(Editor().Selected, ElementsAre(0, 1, 2));
+  const StepResult none = Step("editor select none");
+  EXPECT_THAT(Find(none, ChangeKind::Selection)->Items, ElementsAre("LumoListview1.Groups"));
+}
+
+TEST_F(Session, KeysAndTypingReachTheWindowsList) {
+  Steps({"drop TLumoListview", "dblclick LumoListview1", "editor add", "editor add"});
+  // The Delete key deletes even with nothing selected (a refill); Insert does nothing.
+  EXPECT_FALSE(Find(Step("editor key Insert"), ChangeKind::EditorRows));
+  Steps({"editor select 0", "editor key Delete"});
+  EXPECT_EQ(Editor().Rows.size(), 1u);
+  const StepResult typed = Step("editor type ab");
+  ASSERT_TRUE(Find(typed, ChangeKind::ModalEdit));
+  EXPECT_EQ(Find(typed, ChangeKind::ModalEdit)->Value, "ab");
+}
+
+TEST_F(Session, ClosingAndDeletingTakeTheWindowsAlong) {
+  Steps({"drop TLumoListview", "dblclick LumoListview1"});
+  const StepResult closed = Step("editor close");
+  EXPECT_EQ(Find(closed, ChangeKind::EditorClosed)->Subject, "LumoListview1.Groups");
+  EXPECT_THAT(session->State().Editors, IsEmpty());
+
+  Steps({"dblclick LumoListview1"});
+  const StepResult deleted = Step("delete LumoListview1");
+  EXPECT_TRUE(Find(deleted, ChangeKind::ComponentRemoved));
+  EXPECT_TRUE(Find(deleted, ChangeKind::EditorClosed));
+
+  // The controls a deleted control holds go with it.
+  Steps({"drop TLumoListview", "drop TLumoScrollButton on LumoListview1"});
+  const StepResult parent = Step("delete LumoListview1");
+  std::vector<std::string> removed;
+  for (const Change& c : parent.Changes)
+    if (c.Kind == ChangeKind::ComponentRemoved) removed.push_back(c.Subject);
+  EXPECT_THAT(removed, ElementsAre("LumoListview1", "LumoScrollButton1"));
+  EXPECT_EQ(session->State().Components.size(), 1u);
+
+  Steps({"drop TLumoListview", "dblclick LumoListview1"});
+  const StepResult gone = Step("close-designer");
+  EXPECT_TRUE(Find(gone, ChangeKind::DesignerClosed));
+  EXPECT_TRUE(Find(gone, ChangeKind::EditorClosed));
+  EXPECT_FALSE(session->IsOpen());
+  EXPECT_TRUE(session->IsModified());
+  EXPECT_FALSE(Step("show").State->Open);
+  EXPECT_THROW(Step("select Form1"), GestureError);
+}
+
+TEST_F(Session, OnlyEditsMarkTheFormModifiedAndSavingClearsIt) {
+  Steps({"select Form1", "inspect", "values FormStyle", "show"});
+  EXPECT_FALSE(session->IsModified());
+  Step("set Caption Shop");
+  EXPECT_TRUE(session->IsModified());
+  EXPECT_EQ(ReadFile(Form), kPlainForm);  // never written unless asked
+  const StepResult saved = Step("save");
+  EXPECT_EQ(Find(saved, ChangeKind::Saved)->Value, Form.string());
+  EXPECT_FALSE(session->IsModified());
+  EXPECT_THAT(ReadFile(Form), HasSubstr("Caption = 'Shop'"));
+}
+
+TEST_F(Session, InspectorRowsAndValues) {
+  Step("drop TLumoListview");
+  const StepResult rows = Step("inspect");
+  ASSERT_FALSE(rows.Rows.empty());
+  EXPECT_EQ(rows.Rows.back().Name, "Groups");
+  EXPECT_EQ(rows.Rows.back().Value, "TLumoCollection");
+  EXPECT_THAT(rows.Rows.back().Attributes, ElementsAre("dialog", "readOnly"));
+  EXPECT_THAT(Step("values Align").Values, testing::Contains("alClient"));
+  const StepResult set = Step("set Left 12");
+  EXPECT_EQ(Find(set, ChangeKind::Property)->Old, "0");
+  EXPECT_EQ(Find(set, ChangeKind::Property)->Value, "12");
+}
+
+// Three 2 x 2 pictures: red, green, blue.
+const char* const kPictures =
+    "set ImageData "
+    "FFFF0000FFFF0000FFFF0000FFFF0000FF00FF00FF00FF00FF00FF00FF00FF00FF0000FFFF0000FFFF0000FFFF0000"
+    "FF";
+
+TEST_F(Session, AnItemsImageIndexIsPickedFromThePicturesOfItsListView) {
+  Steps({"drop TImageList", "set Width 2", "set Height 2", kPictures, "drop TLumoListview"});
+  EXPECT_THAT(Step("values Images").Values, ElementsAre("ImageList1"));
+  Steps({"pick Images ImageList1", "dblclick LumoListview1", "editor add", "editor select 0"});
+  EXPECT_THAT(Step("values ImageIndex").Values, ElementsAre("0", "1", "2"));
+  const StepResult picked = Step("pick ImageIndex 2");
+  EXPECT_EQ(Find(picked, ChangeKind::Property)->Value, "2");
+  EXPECT_EQ(Find(picked, ChangeKind::Property)->Old, "-1");
+  // Typed rather than picked, any number goes (the editor does not check the count).
+  Step("set ImageIndex 7");
+  EXPECT_EQ(session->State().Inspector.at(1).Value, "7");
+}
+
+// Every edit marks the form modified, whichever window it comes from; looking does not.
+struct EditCase {
+  const char* Name;
+  const char* Line;
+  bool Modifies;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class Edits : public Session, public testing::WithParamInterface<EditCase> {};
+
+TEST_P(Edits, MarkTheFormModified) {
+  Steps({"drop TImageList", "set Width 2", "set Height 2", kPictures, "drop TLumoListview",
+         "set Images ImageList1", "dblclick LumoListview1", "editor add", "editor add",
+         "editor select 1", "save"});
+  ASSERT_FALSE(session->IsModified());
+  const StepResult r = Step(GetParam().Line);
+  EXPECT_EQ(session->IsModified(), GetParam().Modifies);
+  EXPECT_EQ(Find(r, ChangeKind::Modified) != nullptr, GetParam().Modifies);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Edits,
+                         testing::Values(EditCase{"Drop", "drop TLumoTaskBand", true},
+                                         EditCase{"Delete", "delete ImageList1", true},
+                                         EditCase{"Set", "set Caption Changed", true},
+                                         EditCase{"Pick", "pick ImageIndex 0", true},
+                                         EditCase{"EditorAdd", "editor add", true},
+                                         EditCase{"EditorDelete", "editor delete", true},
+                                         EditCase{"EditorUp", "editor up", true},
+                                         EditCase{"EditorDeleteKey", "editor key Delete", true},
+                                         EditCase{"Select", "editor select 0", false},
+                                         EditCase{"Typing", "editor type x", false},
+                                         EditCase{"Inspect", "inspect", false},
+                                         EditCase{"Show", "show", false},
+                                         EditCase{"CloseEditor", "editor close", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct RefusedGesture {
+  const char* Name;
+  std::vector<const char*> Before;
+  const char* Line;
+  const char* Message;
+};
+
+void PrintTo(const RefusedGesture& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class Refused : public Session, public testing::WithParamInterface<RefusedGesture> {};
+
+TEST_P(Refused, SaysWhyAndChangesNothing) {
+  const RefusedGesture& c = GetParam();
+  for (const char* l : c.Before) Step(l);
+  const DesignState before = session->State();
+  try {
+    Step(c.Line);
+    FAIL() << "no error for " << c.Line;
+  } catch (const GestureError& e) {
+    EXPECT_EQ(std::string(e.what()), c.Message);
+  }
+  const DesignState after = session->State();
+  EXPECT_EQ(after.Selection, before.Selection);
+  EXPECT_EQ(after.Components.size(), before.Components.size());
+  EXPECT_EQ(after.Editors.size(), before.Editors.size());
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refused,
+    testing::Values(
+        RefusedGesture{"UnknownComponent",
+                       {},
+                       "select LumoListview9",
+                       "unknown name LumoListview9: Form1 has no such component"},
+        RefusedGesture{"UnknownProperty",
+                       {"drop TLumoListview"},
+                       "select LumoListview1.Bands",
+                       "unknown name LumoListview1.Bands: LumoListview1 has no object property "
+                       "'Bands'"},
+        RefusedGesture{"ItemOutOfRange",
+                       {"drop TLumoListview"},
+                       "select LumoListview1.Groups[0]",
+                       "LumoListview1.Groups[0] does not exist: LumoListview1.Groups has 0 items"},
+        RefusedGesture{"IndexOnANonCollection",
+                       {"drop TLumoListview"},
+                       "select LumoListview1[0]",
+                       "LumoListview1 is not a collection"},
+        RefusedGesture{"NotOnThePalette", {}, "drop TButton", "TButton is not on the palette"},
+        RefusedGesture{"DropOntoANonControl",
+                       {"drop TLumoListview", "dblclick LumoListview1", "editor add"},
+                       "drop TLumoListview on LumoListview1.Groups[0]",
+                       "LumoListview1.Groups[0] is not a component"},
+        RefusedGesture{"DeleteTheForm", {}, "delete Form1", "the form itself cannot be deleted"},
+        RefusedGesture{"DoubleClickAnItem",
+                       {"drop TLumoListview", "dblclick LumoListview1", "editor add"},
+                       "dblclick LumoListview1.Groups[0]",
+                       "LumoListview1.Groups[0] is not a component"},
+        RefusedGesture{"PropertyNotShown",
+                       {"drop TLumoListview"},
+                       "set Colour clRed",
+                       "the inspector shows no property 'Colour' for LumoListview1"},
+        RefusedGesture{"NothingSelected",
+                       {},
+                       "values Caption",
+                       "the inspector shows no property 'Caption' (nothing is selected)"},
+        RefusedGesture{"ReadOnlyProperty",
+                       {"drop TLumoListview"},
+                       "set Groups x",
+                       "property Groups is read-only"},
+        RefusedGesture{"NoEllipsis",
+                       {"drop TLumoListview"},
+                       "ellipsis Left",
+                       "property Left has no ellipsis button"},
+        RefusedGesture{"NoEditorWindow", {}, "editor add", "no editor window is open"},
+        RefusedGesture{"NoWindowOnThatCollection",
+                       {"drop TLumoListview", "dblclick LumoListview1", "editor add"},
+                       "editor LumoListview1.Groups[0].Items add",
+                       "no editor window is open on LumoListview1.Groups[0].Items"},
+        RefusedGesture{"RowOutOfRange",
+                       {"drop TLumoListview", "dblclick LumoListview1", "editor add"},
+                       "editor select 0,3",
+                       "row 3 does not exist: the list has 1 row"},
+        RefusedGesture{
+            "DisabledButton",
+            {"drop TLumoListview", "dblclick LumoListview1", "editor add"},
+            "editor delete",
+            "the editor's button \"Delete Item (Del)\" is disabled (no row is selected)"},
+        RefusedGesture{
+            "PickNotAmongTheValues",
+            {"drop TImageList", "set Width 2", "set Height 2", kPictures, "drop TLumoListview",
+             "set Images ImageList1", "dblclick LumoListview1", "editor add", "editor select 0"},
+            "pick ImageIndex 3",
+            "'3' is not among the drop-down values of ImageIndex (0, 1, 2)"},
+        RefusedGesture{
+            "PickWithoutValues",
+            {"drop TLumoListview", "dblclick LumoListview1", "editor add", "editor select 0"},
+            "pick ImageIndex 0",
+            "property ImageIndex has no drop-down values"},
+        RefusedGesture{"UnknownKey",
+                       {"drop TLumoListview", "dblclick LumoListview1"},
+                       "editor key Hyper",
+                       "unknown key 'Hyper'"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Session, AnExceptionOfTheEditorIsShownWithItsClass) {
+  Step("drop TLumoListview");
+  try {
+    Step("set Left twelve");
+    FAIL();
+  } catch (const PackageError& e) {
+    EXPECT_EQ(e.ClassName(), "EConvertError");
+    EXPECT_THAT(e.what(), HasSubstr("EConvertError: "));
+    EXPECT_THAT(e.Message(), HasSubstr("twelve"));
+  }
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+}
+
+// --- opening ------------------------------------------------------------------------------
+
+struct OpenCase {
+  const char* Name;
+  const char* UnitFile;  // beside Unit1.dfm; empty: none
+  const char* UnitText;
+  const char* DesignedOn;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class OpenForm : public TempFolder, public testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenForm, ANewFormClassIsDesignedOnTheAncestorItsUnitNames) {
+  const OpenCase& c = GetParam();
+  host::Ide ide;
+  ide.LoadDefaultPackages(IDE_BIN_DIR);
+  WriteFile(Dir / "Unit1.dfm", kPlainForm);
+  if (*c.UnitFile) WriteFile(Dir / c.UnitFile, c.UnitText);
+  DesignSession session(ide, Dir / "Unit1.dfm");
+  const DesignState s = session.State();
+  EXPECT_EQ(s.Form, "Form1");
+  EXPECT_EQ(s.FormClass, "TForm1");
+  EXPECT_EQ(s.DesignedOn, c.DesignedOn);
+  EXPECT_FALSE(s.Modified);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenForm,
+    testing::Values(
+        OpenCase{"DelphiUnit", "Unit1.pas",
+                 "unit Unit1;\r\ntype\r\n  TForm1= class(TLumoTaskPanelForm)\r\n  end;\r\n",
+                 "TLumoTaskPanelForm"},
+        OpenCase{"BuilderHeader", "Unit1.h",
+                 "class TForm1 : public TLumoTaskPanelForm\r\n{\r\n};\r\n", "TLumoTaskPanelForm"},
+        OpenCase{"UnknownAncestor", "Unit1.pas", "type TForm1 = class(TMissingForm) end;", "TForm"},
+        OpenCase{"NoUnit", "", "", "TForm"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(TempFolder, AFormFileThatCannotBeReadOpensNothing) {
+  host::Ide ide;
+  ide.LoadDefaultPackages(IDE_BIN_DIR);
+  EXPECT_THROW(DesignSession(ide, Dir / "Missing.dfm"), GestureError);
+  WriteFile(Dir / "Bad.dfm", "objekt Form1: TForm1\r\nend\r\n");
+  EXPECT_THROW(DesignSession(ide, Dir / "Bad.dfm"), EReadError);
+  EXPECT_THAT(ide.designers().Designers(), IsEmpty());
+}
+
+// --- saving -------------------------------------------------------------------------------
+
+TEST_F(TempFolder, AtomicWriteReplacesOrKeepsTheOldFile) {
+  const fs::path file = Dir / "Form.dfm";
+  WriteFile(file, "old");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  host::session::WriteFileAtomically(file, "new");
+  EXPECT_EQ(ReadFile(file), "new");
+  EXPECT_EQ(fs::status(file).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  EXPECT_THROW(host::session::WriteFileAtomically(Dir / "no" / "Form.dfm", "x"),
+               host::session::SaveError);
+  EXPECT_THROW(host::session::WriteFileAtomically(Dir, "x"), host::session::SaveError);
+  try {
+    host::session::WriteFileAtomically("/dev/full", "x");
+    FAIL();
+  } catch (const host::session::SaveError& e) {
+    EXPECT_STREQ(e.what(), "cannot write /dev/full: it is not a regular file");
+  }
+  // Through a link to the file the link stays and the file changes.
+  fs::create_symlink(file, Dir / "Link.dfm");
+  host::session::WriteFileAtomically(Dir / "Link.dfm", "linked");
+  EXPECT_TRUE(fs::is_symlink(Dir / "Link.dfm"));
+  EXPECT_EQ(ReadFile(file), "linked");
+  fs::remove(Dir / "Link.dfm");
+  // A read-only file is kept, also for one who could write it anyway.
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+  try {
+    host::session::WriteFileAtomically(file, "x");
+    FAIL();
+  } catch (const host::session::SaveError& e) {
+    EXPECT_EQ(e.what(), "cannot write " + file.string() + ": the file is read-only");
+  }
+  EXPECT_EQ(ReadFile(file), "linked");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(Dir)) left.push_back(e.path().filename().string());
+  EXPECT_THAT(left, ElementsAre("Form.dfm"));
+}
+
+}  // namespace
