@@ -37,11 +37,19 @@ std::string Join(const std::vector<std::string>& items, std::string_view separat
 // ---------------------------------------------------------------------------------------
 // What the commands' declarations are made of
 
-// A flag: sets the field when given. (A flag function never fails to convert what it is
-// given; a value given to a flag is refused after the parse, see OptionProblem.)
-void Flag(CLI::App& app, const std::string& name, bool& field, const std::string& help) {
-  app.add_flag_function(
-      name, [&field](std::int64_t) { field = true; }, help);
+// A flag: sets the field (if any) when given. It is an option of no value rather than a
+// CLI11 flag, which takes --flag=true as the flag: given, its result is the empty default
+// (expected(0, 0); expected(0) would make it flag-like, "true"), and a value given with
+// --flag=VALUE is kept for OptionProblem to refuse.
+void Flag(CLI::App& app, const std::string& name, bool* field, const std::string& help) {
+  app.add_option(
+         name,
+         [field](const CLI::results_t&) {
+           if (field) *field = true;
+           return true;
+         },
+         help)
+      ->expected(0, 0);
 }
 
 CLI::Option* Value(CLI::App& app, const std::string& name, std::string& field,
@@ -75,7 +83,7 @@ std::vector<std::string> PersonalityChoices() {
 }
 
 void Session(CLI::App& app, SessionOptions& session) {
-  Flag(app, "--no-project-group", session.NoProjectGroup,
+  Flag(app, "--no-project-group", &session.NoProjectGroup,
        "start with no project group open (a fresh IDE has one)");
 }
 
@@ -86,8 +94,7 @@ void CommonOptions(CLI::App& app) {
   app.set_help_flag();  // the help is the project's own text, a command, not CLI11's output
   app.option_defaults()->group(kCommonOptions);
   // Whether --json is on is read from the words (JsonAsked): a usage error knows it too.
-  const std::string json = "print JSON (schema idehost/1) instead of text, errors included";
-  app.add_flag("--json", json);
+  Flag(app, "--json", nullptr, "print JSON (schema idehost/1) instead of text, errors included");
   app.add_flag_function(
       "-h,--help", [](std::int64_t) { throw CLI::CallForHelp(); },
       "show the help (of the command named) and exit");
@@ -102,7 +109,7 @@ void CommonOptions(CLI::App& app) {
 
 void DeclareLoad(CLI::App& app, CommandValue& value) {
   auto& c = value.emplace<LoadCommand>();
-  Flag(app, "--trace", c.Trace, "print every unit initialization and finalization as it runs");
+  Flag(app, "--trace", &c.Trace, "print every unit initialization and finalization as it runs");
   Session(app, c.Session);
   app.add_option("PACKAGE", c.Packages, "a package file");
 }
@@ -302,8 +309,11 @@ std::string LeftOver(const CLI::App& app, std::string_view command) {
 std::string Refusal(const CLI::ParseError& error, const CLI::App& app, std::string_view command,
                     const std::vector<std::string>& words) {
   if (dynamic_cast<const CLI::ExtrasError*>(&error)) return LeftOver(app, command);
+  // CLI11 checks for missing arguments before left-over words; a word the command does
+  // not take tells more (--bogus instead of FORM).
   if (dynamic_cast<const CLI::RequiredError*>(&error))
-    return std::string(command) + " needs " + Synopsis(app);
+    return app.remaining_size() > 0 ? LeftOver(app, command)
+                                    : std::string(command) + " needs " + Synopsis(app);
   // Our validators and callbacks word their messages: "--language: 'xx' is not one of ...".
   if (dynamic_cast<const CLI::ValidationError*>(&error)) return error.what();
   // A value that is not there: the option was the last word.
@@ -313,14 +323,14 @@ std::string Refusal(const CLI::ParseError& error, const CLI::App& app, std::stri
   return std::string(command) + ": the command line cannot be read (" + error.get_name() + ")";
 }
 
-// What CLI11 lets through and idehost does not: a value given to a flag (CLI11 reads
-// --flag=VALUE as a value for it) and an option's value given twice.
+// What CLI11 lets through and idehost does not: a value given to a flag (--flag=VALUE)
+// and an option's value given twice.
 std::optional<std::string> OptionProblem(const CLI::App& app) {
   for (const CLI::Option* o : app.get_options()) {
     if (o->get_positional()) continue;
     if (o->get_items_expected_max() == 0) {
       for (const std::string& r : o->results())
-        if (r != "true") return o->get_name() + " takes no value";
+        if (!r.empty()) return o->get_name() + " takes no value";
     } else if (o->count() > 1) {
       return o->get_name() + " is given more than once";
     }
