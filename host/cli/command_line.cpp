@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "cli/personalities.h"
@@ -65,6 +67,28 @@ CLI::Option* Value(CLI::App& app, const std::string& name, std::optional<std::st
       ->type_name(value);
 }
 
+// The value must be a whole number from min to max.
+[[maybe_unused]] CLI::Validator InRange(long long min, long long max) {
+  return CLI::Validator(
+      [min, max](std::string& value) -> std::string {
+        long long n = 0;
+        const char* end = value.data() + value.size();
+        const auto [stop, error] = std::from_chars(value.data(), end, n);
+        if (error != std::errc() || stop != end) return Quoted(value) + " is not a number";
+        if (n >= min && n <= max) return {};
+        return Quoted(value) + " is not from " + std::to_string(min) + " to " + std::to_string(max);
+      },
+      "");
+}
+
+// A number (its range checked by InRange, so CLI11 never fails to convert it).
+[[maybe_unused]] CLI::Option* Value(CLI::App& app, const std::string& name, int& field,
+                                    const std::string& value, const std::string& help) {
+  return app.add_option(name, field, help)
+      ->type_name(value)
+      ->check(InRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 // The value must be one of the choices, which the help shows instead of the value's name.
 CLI::Option* OneOf(CLI::Option* option, const std::vector<std::string>& choices) {
   return option->type_name(Join(choices, "|"))
@@ -92,7 +116,10 @@ void Session(CLI::App& app, SessionOptions& session) {
 // help and version win over those and over the values of the other options.
 void CommonOptions(CLI::App& app) {
   app.set_help_flag();  // the help is the project's own text, a command, not CLI11's output
-  app.option_defaults()->group(kCommonOptions);
+  // Given twice, a value is refused after the parse (OptionProblem), a flag is the flag.
+  app.option_defaults()
+      ->group(kCommonOptions)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   // Whether --json is on is read from the words (JsonAsked): a usage error knows it too.
   Flag(app, "--json", nullptr, "print JSON (schema idehost/1) instead of text, errors included");
   app.add_flag_function(
@@ -100,8 +127,7 @@ void CommonOptions(CLI::App& app) {
       "show the help (of the command named) and exit");
   app.add_flag_function(
       "--version", [](std::int64_t) { throw CLI::CallForVersion(); }, "show the version and exit");
-  // Given twice, a value is refused after the parse (OptionProblem), not kept or merged.
-  app.option_defaults()->group(kOwnOptions)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.option_defaults()->group(kOwnOptions);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -316,9 +342,10 @@ std::string Refusal(const CLI::ParseError& error, const CLI::App& app, std::stri
                                     : std::string(command) + " needs " + Synopsis(app);
   // Our validators and callbacks word their messages: "--language: 'xx' is not one of ...".
   if (dynamic_cast<const CLI::ValidationError*>(&error)) return error.what();
-  // A value that is not there: the option was the last word.
+  // A value that is not there: CLI11 ran out of words, so the option was the last one.
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && !words.empty())
-    if (const CLI::Option* o = app.get_option_no_throw(std::string(OptionName(words.back()))))
+    if (const CLI::Option* o = app.get_option_no_throw(std::string(OptionName(words.back())));
+        o && o->get_items_expected_min() > 0)
       return o->get_name() + " needs a value (" + o->get_type_name() + ")";
   return std::string(command) + ": the command line cannot be read (" + error.get_name() + ")";
 }
