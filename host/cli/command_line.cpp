@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -39,19 +39,26 @@ std::string Join(const std::vector<std::string>& items, std::string_view separat
 // ---------------------------------------------------------------------------------------
 // What the commands' declarations are made of
 
-// A flag: sets the field (if any) when given. It is an option of no value rather than a
-// CLI11 flag, which takes --flag=true as the flag: given, its result is the empty default
-// (expected(0, 0); expected(0) would make it flag-like, "true"), and a value given with
-// --flag=VALUE is kept for OptionProblem to refuse.
-void Flag(CLI::App& app, const std::string& name, bool* field, const std::string& help) {
+// A flag: runs given when it is on the line. It is an option of no value rather than a
+// CLI11 flag, which takes --flag=true as the flag and lets an exception of the standard
+// library out of the parse for a value such as --version=json: given, its result is the
+// empty default (expected(0, 0); expected(0) would make it flag-like, "true"), and a value
+// given with --flag=VALUE is kept for OptionProblem to refuse.
+void Flag(CLI::App& app, const std::string& name, const std::string& help,
+          std::function<void()> given) {
   app.add_option(
          name,
-         [field](const CLI::results_t&) {
-           if (field) *field = true;
+         [given = std::move(given)](const CLI::results_t& results) {
+           if (std::all_of(results.begin(), results.end(), [](const auto& r) { return r.empty(); }))
+             given();
            return true;
          },
          help)
       ->expected(0, 0);
+}
+
+void Flag(CLI::App& app, const std::string& name, bool& field, const std::string& help) {
+  Flag(app, name, help, [&field] { field = true; });
 }
 
 CLI::Option* Value(CLI::App& app, const std::string& name, std::string& field,
@@ -107,7 +114,7 @@ std::vector<std::string> PersonalityChoices() {
 }
 
 void Session(CLI::App& app, SessionOptions& session) {
-  Flag(app, "--no-project-group", &session.NoProjectGroup,
+  Flag(app, "--no-project-group", session.NoProjectGroup,
        "start with no project group open (a fresh IDE has one)");
 }
 
@@ -121,12 +128,10 @@ void CommonOptions(CLI::App& app) {
       ->group(kCommonOptions)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   // Whether --json is on is read from the words (JsonAsked): a usage error knows it too.
-  Flag(app, "--json", nullptr, "print JSON (schema idehost/1) instead of text, errors included");
-  app.add_flag_function(
-      "-h,--help", [](std::int64_t) { throw CLI::CallForHelp(); },
-      "show the help (of the command named) and exit");
-  app.add_flag_function(
-      "--version", [](std::int64_t) { throw CLI::CallForVersion(); }, "show the version and exit");
+  Flag(app, "--json", "print JSON (schema idehost/1) instead of text, errors included", [] {});
+  Flag(app, "-h,--help", "show the help (of the command named) and exit",
+       [] { throw CLI::CallForHelp(); });
+  Flag(app, "--version", "show the version and exit", [] { throw CLI::CallForVersion(); });
   app.option_defaults()->group(kOwnOptions);
 }
 
@@ -135,7 +140,7 @@ void CommonOptions(CLI::App& app) {
 
 void DeclareLoad(CLI::App& app, CommandValue& value) {
   auto& c = value.emplace<LoadCommand>();
-  Flag(app, "--trace", &c.Trace, "print every unit initialization and finalization as it runs");
+  Flag(app, "--trace", c.Trace, "print every unit initialization and finalization as it runs");
   Session(app, c.Session);
   app.add_option("PACKAGE", c.Packages, "a package file");
 }

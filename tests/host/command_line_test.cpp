@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"HelpWinsOverAMissingArgument", {"new", "-h"}, "help [new]"},
         ParseCase{"HelpOfACommand", {"help", "report"}, "help [report]"},
         ParseCase{"VersionWins", {"report", "--version", "--bogus"}, "version"},
+        ParseCase{"VersionWithAValue", {"--version=json"}, "usage error: --version takes no value"},
+        ParseCase{"FlagWithTrue", {"--json=true"}, "usage error: --json takes no value"},
         ParseCase{"DashDashHidesHelp", {"--", "--help"}, "load trace=0 noGroup=0 [--help]"},
         ParseCase{"UsageErrorKnowsJson",
                   {"report", "--json", "x"},
