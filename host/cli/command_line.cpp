@@ -74,26 +74,31 @@ CLI::Option* Value(CLI::App& app, const std::string& name, std::optional<std::st
       ->type_name(value);
 }
 
-// The value must be a whole number from min to max.
-[[maybe_unused]] CLI::Validator InRange(long long min, long long max) {
+// The value must be a whole number from min to max: "'70000' is not a port (0 to 65535)".
+CLI::Validator InRange(long long min, long long max, const std::string& what) {
   return CLI::Validator(
-      [min, max](std::string& value) -> std::string {
+      [min, max, what](std::string& value) -> std::string {
         long long n = 0;
         const char* end = value.data() + value.size();
         const auto [stop, error] = std::from_chars(value.data(), end, n);
-        if (error != std::errc() || stop != end) return Quoted(value) + " is not a number";
-        if (n >= min && n <= max) return {};
-        return Quoted(value) + " is not from " + std::to_string(min) + " to " + std::to_string(max);
+        if (error == std::errc() && stop == end && n >= min && n <= max) return {};
+        return Quoted(value) + " is not " + what + " (" + std::to_string(min) + " to " +
+               std::to_string(max) + ")";
       },
       "");
 }
 
-// A number (its range checked by InRange, so CLI11 never fails to convert it).
-[[maybe_unused]] CLI::Option* Value(CLI::App& app, const std::string& name, int& field,
-                                    const std::string& value, const std::string& help) {
-  return app.add_option(name, field, help)
-      ->type_name(value)
-      ->check(InRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+// A number, its range checked with InRange: CLI11 converts only a value the checks let
+// through, and the checks word the message.
+CLI::Option* Value(CLI::App& app, const std::string& name, int& field, const std::string& value,
+                   const std::string& help, int min, int max, const std::string& what) {
+  return app.add_option(name, field, help)->type_name(value)->check(InRange(min, max, what));
+}
+
+// The value must not be empty: "--host: the value is empty".
+CLI::Option* NotEmpty(CLI::Option* option) {
+  return option->check(CLI::Validator(
+      [](std::string& value) { return value.empty() ? "the value is empty" : std::string(); }, ""));
 }
 
 // The value must be one of the choices, which the help shows instead of the value's name.
@@ -187,6 +192,16 @@ void DeclareDesign(CLI::App& app, CommandValue& value) {
   Session(app, c.Session);
 }
 
+void DeclareServe(CLI::App& app, CommandValue& value) {
+  auto& c = value.emplace<ServeCommand>();
+  app.add_option("FORM", c.Form, "the form file")->required();
+  Value(app, "--port", c.Port, "N", "the port to listen on (default: a free one)", 0, 65535,
+        "a port");
+  NotEmpty(
+      Value(app, "--host", c.Host, "ADDRESS", "the address to listen on (default: 127.0.0.1)"));
+  Session(app, c.Session);
+}
+
 void DeclareHelp(CLI::App& app, CommandValue& value) {
   auto& c = value.emplace<HelpCommand>();
   app.add_option("COMMAND", c.Topic, "a command's name");
@@ -225,6 +240,12 @@ const std::vector<CommandSpec>& Commands() {
        "is saved. The form file is written only by the gesture save or by --save, which\n"
        "writes it (or FILE) atomically once every gesture ran.",
        DeclareDesign},
+      {"serve", "open a form file in a designer and serve it as a web page on this machine",
+       "Opens the form file FORM in a form designer with both design packages loaded and\n"
+       "serves it as a web page: prints its address with a random token and serves until\n"
+       "interrupted (Ctrl+C). It listens on 127.0.0.1 unless --host says otherwise; every\n"
+       "request needs the token. The only file it writes is FORM, when the page saves.",
+       DeclareServe},
       {"help", "show this help, or a command's", "Shows the help of the program, or of COMMAND.",
        DeclareHelp},
   };

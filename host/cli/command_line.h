@@ -18,15 +18,17 @@
 // table in command_line.cpp and a case in main's dispatch. The row holds the command's name,
 // its line in the command list, the paragraph of its help and its Declare routine, which
 // puts the struct into the value and binds its fields to CLI11 arguments and options; the
-// synopsis and the help's option lines come from them. For `serve FORM [--port N]`:
+// synopsis and the help's option lines come from them. serve's, for instance:
 //   void DeclareServe(CLI::App& app, CommandValue& value) {
 //     auto& c = value.emplace<ServeCommand>();
 //     app.add_option("FORM", c.Form, "the form file")->required();
-//     Value(app, "--port", c.Port, "N", "the port to listen on")->check(InRange(1, 65535));
+//     Value(app, "--port", c.Port, "N", "the port to listen on (default: a free one)", 0,
+//           65535, "a port");
+//     NotEmpty(Value(app, "--host", c.Host, "ADDRESS", "the address to listen on (...)"));
 //     Session(app, c.Session);
 //   }
-// (Value binds a std::string, a std::optional<std::string> or an int; OneOf and InRange
-// check a value with messages in idehost's words; Flag sets a bool.)
+// Value binds a std::string, a std::optional<std::string> or an int (with its range); Flag
+// a bool; OneOf, InRange and NotEmpty check a value with messages in idehost's words.
 #pragma once
 
 #include <cstdlib>
@@ -85,6 +87,14 @@ struct DesignCommand {
   std::optional<std::string> SaveFile;  // --save FILE: write there instead
 };
 
+// `idehost serve FORM [--port N] [--host ADDRESS]`
+struct ServeCommand {
+  SessionOptions Session;
+  std::string Form;
+  std::string Host = "127.0.0.1";  // the address to listen on
+  int Port = 0;                    // 0: a free port
+};
+
 // `idehost help [COMMAND]`, `--help`, `-h`
 struct HelpCommand {
   std::string Topic;  // a command's name; empty: the whole program
@@ -94,7 +104,7 @@ struct HelpCommand {
 struct VersionCommand {};
 
 using CommandValue = std::variant<LoadCommand, ReportCommand, NewCommand, DesignCommand,
-                                  HelpCommand, VersionCommand>;
+                                  ServeCommand, HelpCommand, VersionCommand>;
 
 struct Command {
   bool Json = false;  // --json: one JSON document (or one a line) on stdout

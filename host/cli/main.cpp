@@ -15,6 +15,7 @@
 #include "cli/personalities.h"
 #include "cli/pictures.h"
 #include "cli/report.h"
+#include "cli/serve_command.h"
 #include "cli/version.h"
 #include "ide.h"
 
@@ -92,6 +93,7 @@ void Run(const Command& command, Output& out) {
                         [&](const ReportCommand& c) { RunReport(c, out); },
                         [&](const NewCommand& c) { RunNew(c, out); },
                         [&](const DesignCommand& c) { RunDesign(c, out); },
+                        [&](const ServeCommand& c) { RunServe(c, out); },
                         [&](const HelpCommand& c) { RunHelp(c, out); },
                         [&](const VersionCommand&) { RunVersion(out); }},
              command.What);

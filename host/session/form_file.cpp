@@ -8,12 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <regex>
 
 #include "rtl/sysutils.h"
-#include "rtl/typinfo.h"
-#include "vcl/controls.h"
 #include "vcl/streaming.h"
 
 namespace host::session {
@@ -80,90 +77,19 @@ std::string AncestorInUnit(const fs::path& formFile, const std::string& classNam
   return {};
 }
 
-// The form reader requires the file's class to be root's or an ancestor's; a form of a new
-// class is designed on its ancestor, so the header is read as naming root's class.
-void ReadFormText(std::string_view text, TComponent* root) {
-  const FormHeader h = ReadFormHeader(text, root->ClassName());
-  if (SameText(h.ClassName, root->ClassName())) {
-    ReadComponentText(text, root);
-    return;
-  }
-  const std::size_t at = text.find(h.ClassName);
-  std::string renamed(text);
-  renamed.replace(at, h.ClassName.size(), root->ClassName());
-  ReadComponentText(renamed, root);
+// A design session's reading: the top object may name a class other than root's (a form
+// of a new class is designed on its ancestor), and what the host does not know is kept.
+void ReadFormText(std::string_view text, TComponent* root, const std::string& fileName) {
+  TReadOptions options;
+  options.KeepUnknown = true;
+  options.FileName = fileName;
+  ReadComponentText(text, root, options);
 }
 
-namespace {
-
-// A stand-in writer for the properties the session edits: values that differ from a new
-// instance's, then the children.
-void QuoteString(std::string& out, const std::string& s) {
-  out += '\'';
-  for (char c : s) {
-    if (c == '\'')
-      out += "''";
-    else
-      out += c;
-  }
-  out += '\'';
-}
-
-void WriteProps(std::string& out, TPersistent* obj, TPersistent* fresh, const std::string& indent) {
-  for (PPropInfo prop : GetPropList(obj->ClassType())) {
-    if (!prop->PropType) continue;
-    std::string value;
-    switch (prop->PropType->Kind) {
-      case tkInteger:
-      case tkInt64: {
-        const auto v = GetOrdProp(obj, prop);
-        if (fresh && v == GetOrdProp(fresh, prop)) continue;
-        value = IntToStr(v);
-        break;
-      }
-      case tkEnumeration: {
-        const auto v = GetOrdProp(obj, prop);
-        if (fresh && v == GetOrdProp(fresh, prop)) continue;
-        value = GetEnumName(prop->PropType, static_cast<int>(v));
-        break;
-      }
-      case tkLString:
-      case tkString:
-      case tkWString:
-      case tkUString: {
-        const std::string v = GetStrProp(obj, prop);
-        if (fresh && v == GetStrProp(fresh, prop)) continue;
-        QuoteString(value, v);
-        break;
-      }
-      default:
-        continue;
-    }
-    out += indent + prop->Name + " = " + value + "\r\n";
-  }
-}
-
-void WriteObject(std::string& out, TComponent* c, TComponent* root, const std::string& className,
-                 const std::string& indent) {
-  out += indent + "object " + c->Name() + ": " + className + "\r\n";
-  std::unique_ptr<TObject, void (*)(TObject*)> fresh(
-      c->ClassType()->Factory ? c->ClassType()->Factory() : nullptr, &TObject::Free);
-  WriteProps(out, c, ObjectAs<TPersistent>(fresh.get()), indent + "  ");
-  for (int i = 0; i < root->ComponentCount(); ++i) {
-    TComponent* child = root->Components(i);
-    auto* control = ObjectAs<TControl>(child);
-    const bool here = control ? control->Parent() == c : c == root;
-    if (here && child != c) WriteObject(out, child, root, child->ClassName(), indent + "  ");
-  }
-  out += indent + "end\r\n";
-}
-
-}  // namespace
-
-std::string WriteFormText(TComponent* root, const std::string& declaredClass) {
-  std::string out;
-  WriteObject(out, root, root, declaredClass, "");
-  return out;
+// The writer gives the file's own class name to the top object and writes what the
+// session did not change as it was read.
+std::string WriteFormText(TComponent* root) {
+  return WriteComponentText(root);
 }
 
 void WriteFileAtomically(const fs::path& given, std::string_view bytes) {

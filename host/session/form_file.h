@@ -26,11 +26,12 @@ FormHeader ReadFormHeader(std::string_view text, const std::string& file);
 // TLumoTaskPanelForm` in NAME.h or NAME.hpp. Empty when no unit says.
 std::string AncestorInUnit(const std::filesystem::path& formFile, const std::string& className);
 
-// Reads the text of a form file into root, whose class may be an ancestor of the class the
-// file names (the class the form is designed on).
-void ReadFormText(std::string_view text, TComponent* root);
-// The text of root as a form file whose top object is of class declaredClass.
-std::string WriteFormText(TComponent* root, const std::string& declaredClass);
+// Reads the text of a form file (named fileName in errors) into root, whose class may be an
+// ancestor of the class the file names (the class the form is designed on). Components of
+// classes the host does not know, and values it cannot take, are kept as they were read.
+void ReadFormText(std::string_view text, TComponent* root, const std::string& fileName);
+// The text of root as a form file: the file it was read from, with the session's changes.
+std::string WriteFormText(TComponent* root);
 
 // Writes bytes to path through a temporary file in the same folder (written, flushed to
 // disk, then renamed over path), so path holds either its old bytes or the new ones. A

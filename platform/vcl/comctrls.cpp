@@ -1,6 +1,7 @@
 #include "vcl/comctrls.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "rtl/resources.h"
 #include "rtl/sysutils.h"
@@ -225,11 +226,11 @@ void TListView::ClearSelection() {
 }
 
 int TListView::ClientWidth() const {
-  return std::max(Width() - 4, 0);
+  return static_cast<int>(std::max<std::int64_t>(std::int64_t{Width()} - 4, 0));
 }
 
 int TListView::ClientHeight() const {
-  return std::max(Height() - 4, 0);
+  return static_cast<int>(std::max<std::int64_t>(std::int64_t{Height()} - 4, 0));
 }
 
 void TListView::DestroyHandle() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 
 #include "rtl/resources.h"
@@ -138,34 +139,45 @@ void TWinControl::RemoveControl(TControl* control) {
   control->FParent = nullptr;
 }
 
+namespace {
+int ClampToInt(std::int64_t v) noexcept {
+  return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+}
+}  // namespace
+
 void TWinControl::Realign() {
-  TRect r = Rect(0, 0, ClientWidth(), ClientHeight());
-  auto place = [](TControl* c, int l, int t, int w, int h) {
-    if (c->Left() != l || c->Top() != t || c->Width() != w || c->Height() != h)
-      c->SetBounds(l, t, std::max(w, 0), std::max(h, 0));
+  // In 64 bits: a form file may give any sizes, and their sums must not overflow.
+  std::int64_t left = 0, top = 0, right = ClientWidth(), bottom = ClientHeight();
+  auto place = [](TControl* c, std::int64_t l, std::int64_t t, std::int64_t w, std::int64_t h) {
+    const int L = ClampToInt(l), T = ClampToInt(t), W = ClampToInt(std::max<std::int64_t>(w, 0)),
+              H = ClampToInt(std::max<std::int64_t>(h, 0));
+    if (c->Left() != L || c->Top() != T || c->Width() != W || c->Height() != H)
+      c->SetBounds(L, T, W, H);
   };
   for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient}) {
     for (TControl* c : FControls) {
       if (c->Align() != pass || !c->Visible()) continue;
+      const std::int64_t width = c->Width(), height = c->Height();
       switch (pass) {
         case alTop:
-          place(c, r.Left, r.Top, r.Width(), c->Height());
-          r.Top += c->Height();
+          place(c, left, top, right - left, height);
+          top += height;
           break;
         case alBottom:
-          place(c, r.Left, r.Bottom - c->Height(), r.Width(), c->Height());
-          r.Bottom -= c->Height();
+          place(c, left, bottom - height, right - left, height);
+          bottom -= height;
           break;
         case alLeft:
-          place(c, r.Left, r.Top, c->Width(), r.Height());
-          r.Left += c->Width();
+          place(c, left, top, width, bottom - top);
+          left += width;
           break;
         case alRight:
-          place(c, r.Right - c->Width(), r.Top, c->Width(), r.Height());
-          r.Right -= c->Width();
+          place(c, right - width, top, width, bottom - top);
+          right -= width;
           break;
         default:
-          place(c, r.Left, r.Top, r.Width(), r.Height());
+          place(c, left, top, right - left, bottom - top);
           break;
       }
     }

@@ -1,6 +1,7 @@
 #include "vcl/forms.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "rtl/resources.h"
 #include "rtl/sysutils.h"
@@ -139,11 +140,11 @@ void TCustomForm::Release() {
 }
 
 int TCustomForm::ClientWidth() const {
-  return std::max(Width() - 8, 0);
+  return static_cast<int>(std::max<std::int64_t>(std::int64_t{Width()} - 8, 0));
 }
 
 int TCustomForm::ClientHeight() const {
-  return std::max(Height() - 34, 0);
+  return static_cast<int>(std::max<std::int64_t>(std::int64_t{Height()} - 34, 0));
 }
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {

@@ -1,6 +1,9 @@
 #include "vcl/graphics.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 constinit const TTypeInfo ColorTypeInfo{tkInteger, "TColor",
                                         TTypeData{-2147483648LL, 2147483647LL}};
@@ -40,18 +43,27 @@ void TFont::Assign(TPersistent* source) {
   inherited::Assign(source);
 }
 
+namespace {
+// Font arithmetic in 64 bits, brought back into int's range, so any height a form file
+// gives stays defined.
+int ClampToInt(std::int64_t v) noexcept {
+  return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+}
+}  // namespace
+
 int TFont::Size() const noexcept {
-  const int pixels = std::abs(FHeight);
-  return (pixels * 72 + ScreenPixelsPerInch / 2) / ScreenPixelsPerInch;
+  const std::int64_t pixels = std::abs(std::int64_t{FHeight});
+  return ClampToInt((pixels * 72 + ScreenPixelsPerInch / 2) / ScreenPixelsPerInch);
 }
 
 void TFont::SetSize(int size) {
-  FHeight = -((size * ScreenPixelsPerInch + 36) / 72);
+  FHeight = ClampToInt(-((std::int64_t{size} * ScreenPixelsPerInch + 36) / 72));
 }
 
 int TFont::CellHeight() const noexcept {
   // A negative height excludes the internal leading, which is about a fifth of it.
-  if (FHeight < 0) return (-FHeight * 12 + 5) / 10;
+  if (FHeight < 0) return ClampToInt((-std::int64_t{FHeight} * 12 + 5) / 10);
   return FHeight;
 }
 

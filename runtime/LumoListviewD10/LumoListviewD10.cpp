@@ -13,10 +13,28 @@ const TClass kStreamedClasses[] = {
     ClassOf<TLumoScrollButton>(), ClassOf<TLumoTaskPanelForm>(),
 };
 
+TLumoCollection* AsLumo(TPersistent* c) {
+  return static_cast<TLumoCollection*>(c);
+}
+// How a form file reaches the items of the list views' collections.
+const TCollectionAccess kLumoCollectionAccess{
+    [](TPersistent* c) { return AsLumo(c)->GetCount(); },
+    [](TPersistent* c, int i) -> TPersistent* { return AsLumo(c)->GetItem(i); },
+    [](TPersistent* c) -> TPersistent* { return AsLumo(c)->Add(nullptr); },
+    [](TPersistent* c) {
+      while (AsLumo(c)->GetCount() > 0) AsLumo(c)->Delete(AsLumo(c)->GetCount() - 1);
+    },
+    [](TPersistent* c) -> TClass { return AsLumo(c)->ItemClass().get(); },
+    [](TPersistent* c) { AsLumo(c)->BeginChanges(false); },
+    [](TPersistent* c) { AsLumo(c)->EndChanges(true); },
+};
+
 void InitializeListview() {
   for (TClass c : kStreamedClasses) RegisterClass(c);
+  RegisterCollectionAccess(ClassOf<TLumoCollection>(), kLumoCollectionAccess);
 }
 void FinalizeListview() {
+  UnRegisterCollectionAccess(ClassOf<TLumoCollection>());
   for (TClass c : kStreamedClasses) UnRegisterClass(c);
 }
 

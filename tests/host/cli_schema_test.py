@@ -5,12 +5,14 @@ host/cli/idehost.schema.json, failures and usage errors included.
 usage: cli_schema_test.py IDEHOST SCHEMA
 
 Each row of RUNS is one command line, the exit code it must end with, whether it
-prints one document (doc) or one document a line (lines), and for design the files its
+prints one document (doc), one document a line (lines) or, for serve, one document once
+it listens (it is stopped then with SIGTERM), and for design and serve the files its
 folder holds besides a plain form file Unit1.dfm. Every kind the schema knows
 must be printed by some row, so a new kind comes with its runs.
 """
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -32,6 +34,7 @@ RUNS = [
     (["help", "--json"], 0, "doc"),
     (["help", "new", "--json"], 0, "doc"),
     (["--version", "--json"], 0, "doc"),
+    (["serve", "{DIR}/Unit1.dfm", "--port", "0", "--json"], 0, "serve"),
     (["design", "{DIR}/Unit1.dfm", "--script", "{DIR}/steps.txt", "--json"], 0, "lines",
      {"steps.txt": "design"}),
     (["design", "{DIR}/Unit1.dfm", "--script", "{DIR}/steps.txt", "--save", "--json"], 0, "lines",
@@ -40,6 +43,7 @@ RUNS = [
     (["design", "{DIR}/Unit1.dfm", "--script", "{DIR}/steps.txt", "--json"], 1, "lines",
      {"steps.txt": "drop TLumoListview\nselect Nothing1\n"}),
     (["design", "{DIR}/Missing.dfm", "--json"], 1, "doc"),
+    (["serve", "{DIR}/Missing.dfm", "--json"], 1, "doc"),
     (["/no/such/libX.so", "--json"], 1, "doc"),
     (["new", "No Such Wizard", "--project", "{DIR}", "--json"], 1, "doc"),
     (["new", "LumoListview TaskPanel", "--unit", "begin", "--project", "{DIR}", "--json"], 1, "doc"),
@@ -47,6 +51,7 @@ RUNS = [
     (["frob", "--json"], 2, "doc"),
     (["report", "/no/such.so", "--json"], 2, "doc"),
     (["report", "--trace", "--json"], 2, "doc"),
+    (["serve", "{DIR}/Unit1.dfm", "--port", "http", "--json"], 2, "doc"),
 ]
 
 
@@ -79,8 +84,26 @@ close-designer
 """
 
 
+def serve(argv):
+    """Runs idehost serve until it has printed its document, then stops it with SIGTERM."""
+    child = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    out = ""
+    try:
+        for line in child.stdout:
+            out += line
+            try:
+                json.loads(out)
+                break
+            except json.JSONDecodeError:
+                continue
+    finally:
+        child.send_signal(signal.SIGTERM)
+        rest, err = child.communicate(timeout=60)
+    return subprocess.CompletedProcess(argv, child.returncode, out + rest, err)
+
+
 def documents(out, mode):
-    if mode == "doc":
+    if mode in ("doc", "serve"):
         return [json.loads(out)]
     return [json.loads(line) for line in out.splitlines() if line.strip()]
 
@@ -108,12 +131,16 @@ def main():
     for args, code, mode, *files in RUNS:
         with tempfile.TemporaryDirectory(prefix="idehost-schema-") as folder:
             # A run of design gets a form file and the files it names.
-            made = {"Unit1.dfm": FORM, **(files[0] if files else {})} if args[0] == "design" else {}
+            made = ({"Unit1.dfm": FORM, **(files[0] if files else {})}
+                    if args[0] in ("design", "serve") else {})
             for file, text in made.items():
                 with open(os.path.join(folder, file), "w", encoding="utf-8", newline="") as f:
                     f.write(DESIGN if text == "design" else text)
             argv = [a.replace("{DIR}", folder) for a in args]
-            r = subprocess.run([idehost] + argv, capture_output=True, text=True, timeout=120)
+            if mode == "serve":
+                r = serve([idehost] + argv)
+            else:
+                r = subprocess.run([idehost] + argv, capture_output=True, text=True, timeout=120)
         name = " ".join(args)
         if r.returncode != code:
             failures.append(f"{name}: exit code {r.returncode}, expected {code}: {r.stderr}")

@@ -33,6 +33,9 @@ std::string Describe(const ParseResult& parsed) {
   } else if (const auto* design = std::get_if<DesignCommand>(&c.What)) {
     out << "design [" << design->Form << "] script=" << opt(design->Script)
         << " save=" << design->Save << " saveFile=" << opt(design->SaveFile);
+  } else if (const auto* serve = std::get_if<ServeCommand>(&c.What)) {
+    out << "serve [" << serve->Form << "] host=" << serve->Host << " port=" << serve->Port
+        << " noGroup=" << serve->Session.NoProjectGroup;
   } else if (const auto* help = std::get_if<HelpCommand>(&c.What)) {
     out << "help [" << help->Topic << "]";
   } else {
@@ -80,6 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {"design", "Unit1.dfm", "--save", "--save"},
                   "usage error: --save is given more than once"},
         ParseCase{"DesignWithoutAForm", {"design"}, "usage error: design needs FORM"},
+        ParseCase{
+            "Serve", {"serve", "Unit1.dfm"}, "serve [Unit1.dfm] host=127.0.0.1 port=0 noGroup=0"},
+        ParseCase{"ServeOnAPortAndAddress",
+                  {"serve", "--port", "8080", "Unit1.dfm", "--host=::1", "--no-project-group"},
+                  "serve [Unit1.dfm] host=::1 port=8080 noGroup=1"},
+        ParseCase{"ServeOnNoPort",
+                  {"serve", "Unit1.dfm", "--port", "65536"},
+                  "usage error: --port: '65536' is not a port (0 to 65535)"},
+        ParseCase{"ServeOnAWordForAPort",
+                  {"serve", "Unit1.dfm", "--port", "-1"},
+                  "usage error: --port: '-1' is not a port (0 to 65535)"},
+        ParseCase{"ServeOnNoAddress",
+                  {"serve", "Unit1.dfm", "--host", ""},
+                  "usage error: --host: the value is empty"},
+        ParseCase{"ServeWithoutAForm", {"serve"}, "usage error: serve needs FORM"},
         ParseCase{"PackagesWithoutACommand",
                   {"./a.so", "--trace", "b.so"},
                   "load trace=1 noGroup=0 [./a.so] [b.so]"},

@@ -160,6 +160,65 @@ TEST_F(Folder, ScriptFromStandardInput) {
   EXPECT_THAT(out, StartsWith("<stdin>:1: drop TLumoListview\n"));
 }
 
+// The design script of the README, as written, from a fresh folder: a form made by
+// `idehost new`, then a second session on the saved file.
+std::string ReadmeScript() {
+  const std::string readme = ReadFile(fs::path(IDE_SOURCE_DIR) / "README.md");
+  const std::size_t marker = readme.find("<!-- design script -->");
+  if (marker == std::string::npos) return {};
+  const std::size_t open = readme.find("```\n", marker);
+  const std::size_t close = readme.find("\n```\n", open + 4);
+  if (open == std::string::npos || close == std::string::npos) return {};
+  return readme.substr(open + 4, close - open - 3);
+}
+
+TEST_F(Folder, TheReadmeScriptDesignsANewFormAndASecondSessionSeesItsItems) {
+  fs::remove(Form);
+  const std::string script = ReadmeScript();
+  ASSERT_THAT(script, HasSubstr("save\n"));
+  const CommandRun made = Idehost({"new", "LumoListview TaskPanel", "--project", Dir.string()});
+  ASSERT_EQ(made.Status, 0) << made.Err;
+  const std::string fresh = ReadFile(Form);
+
+  const CommandRun first = Design(script);
+  ASSERT_EQ(first.Status, 0) << first.Err;
+  EXPECT_EQ(first.Err, "");
+  EXPECT_NE(ReadFile(Form), fresh);
+  EXPECT_THAT(Files(Dir), ElementsAre("Unit1.dfm", "Unit1.pas", "steps.txt"));
+
+  const CommandRun second =
+      Design("dblclick LumoListview1\neditor select 0\ninspect\neditor select 1\ninspect\nshow\n",
+             {"--json"});
+  ASSERT_EQ(second.Status, 0) << second.Err;
+  std::vector<json> steps;
+  for (const auto& l : Lines(second.Out)) steps.push_back(json::parse(l));
+  ASSERT_EQ(steps.size(), 6u);
+  const json state = steps[5]["state"];
+  EXPECT_EQ(state["formClass"], "TForm1");
+  EXPECT_EQ(state["designedOn"], "TLumoTaskPanelForm");
+  EXPECT_EQ(state["modified"], false);
+  ASSERT_EQ(state["editors"].size(), 1u);
+  EXPECT_EQ(state["editors"][0]["collection"], "LumoListview1.Groups");
+  EXPECT_EQ(state["editors"][0]["rows"], json::array({"Fruit", "Vegetables"}));
+  auto row = [](const json& rows, const std::string& name) {
+    for (const auto& r : rows)
+      if (r["name"] == name) return r["value"].get<std::string>();
+    return std::string("(no row)");
+  };
+  EXPECT_EQ(row(steps[2]["rows"], "Caption"), "Fruit");
+  EXPECT_EQ(row(steps[2]["rows"], "ImageIndex"), "1");
+  EXPECT_EQ(row(steps[4]["rows"], "Caption"), "Vegetables");
+  EXPECT_EQ(row(steps[4]["rows"], "ImageIndex"), "2");
+  // The list view still shows the image list's pictures.
+  const CommandRun images =
+      Design("select LumoListview1\ninspect\nselect ImageList1\ninspect\n", {"--json"});
+  ASSERT_EQ(images.Status, 0) << images.Err;
+  const std::vector<std::string> lines = Lines(images.Out);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(row(json::parse(lines[1])["rows"], "Images"), "ImageList1");
+  EXPECT_EQ(row(json::parse(lines[3])["rows"], "Width"), "2");
+}
+
 // On a terminal without --script: a prompt with line editing, where an error is said and
 // the next gesture still runs. The terminal is a pseudo-terminal made by script(1).
 TEST_F(Folder, ThePromptGoesOnAfterAnError) {
@@ -313,9 +372,8 @@ TEST_F(Folder, AFormFileThatCannotBeOpenedIsOneLine) {
   WriteFile(Dir / "Bad.dfm", "object Form1: TForm1\r\n  Caption 'x'\r\nend\r\n");
   const CommandRun bad = Design("show\n", {}, Dir / "Bad.dfm");
   EXPECT_EQ(bad.Status, 1);
-  EXPECT_THAT(bad.Err, StartsWith("idehost: " + (Dir / "Bad.dfm").string() + ": "));
-  EXPECT_THAT(bad.Err, HasSubstr("line 2"));
-  EXPECT_EQ(std::count(bad.Err.begin(), bad.Err.end(), '\n'), 1) << bad.Err;
+  EXPECT_EQ(bad.Err,
+            "idehost: " + (Dir / "Bad.dfm").string() + ":2:11: '=' expected but string found\n");
 }
 
 }  // namespace

@@ -119,6 +119,23 @@ TEST(FormReader, SetsAndStringListsAndNumbersByKind) {
   EXPECT_EQ(form->Top(), 16);
 }
 
+// Sizes at the ends of the integer range lay out without overflowing (the sum of two heights
+// wrapped, and a control below them went to the top).
+TEST(FormReader, LaysOutSizesAtTheEndsOfTheRange) {
+  auto form = NewForm();
+  ReadComponentText(
+      "object F: TReaderForm\n  Height = 2147483647\n"
+      "  object A: TToolBar\n    Align = alTop\n    Height = 2147483647\n  end\n"
+      "  object B: TToolBar\n    Align = alTop\n    Height = 2147483647\n  end\n"
+      "  object C: TToolBar\n    Align = alLeft\n    Width = -2147483648\n  end\n"
+      "end\n",
+      form.get());
+  auto* c = ObjectAs<TToolBar>(form->FindComponent("C"));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Top(), 2147483647);
+  EXPECT_EQ(c->Height(), 0);
+}
+
 struct BadForm {
   const char* Name;
   const char* Text;
@@ -156,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Class TNoSuchThing not found", true},
         BadForm{"UnknownProperty",
                 "object F: TReaderForm\n object List: TListView\n  Colour = 1\n end\nend\n",
-                "Error reading List.Colour at line 3: Property Colour does not exist", false},
+                "at line 3, column 3: List.Colour: Property Colour does not exist", false},
         BadForm{"UnknownNestedProperty", "object F: TReaderForm\n Font.Face = 'x'\nend\n",
                 "Property Face does not exist", false},
         BadForm{"UnknownMethod",
@@ -185,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "a string for a non-string property", false},
         BadForm{"BadPictures",
                 "object F: TReaderForm\n object P: TImageList\n  ImageData = 'zz'\n end\nend\n",
-                "Error reading P.ImageData", false},
+                "P.ImageData: Invalid image data", false},
         BadForm{"AnotherRootClass", "object F: TToolBar\nend\n", "not a TReaderForm", false},
         BadForm{"MissingEnd", "object F: TReaderForm\n Width = 3\n", "'end' expected", false},
         BadForm{"ControlInANonControl",
@@ -193,16 +210,40 @@ INSTANTIATE_TEST_SUITE_P(
                 "end\n end\nend\n",
                 "P is not a windowed control", false},
         BadForm{"CharacterCodeBeyondInt", "object F: TReaderForm\n Caption = #2147483648\nend\n",
-                "character code #2147483648 is not an 8-bit character", false},
+                "line 2, column 12: character code #2147483648 is out of range", false},
         BadForm{"CharacterCodeBeyondInt64",
                 "object F: TReaderForm\n Caption = #99999999999999999999999\nend\n",
-                "is not an 8-bit character", false},
+                "is out of range", false},
         BadForm{"NumberBeyondInt64", "object F: TReaderForm\n Left = 99999999999999999999\nend\n",
                 "is not a valid number", false},
         BadForm{"NumberBeyondItsProperty", "object F: TReaderForm\n Left = 4294967296\nend\n",
                 "out of range", false},
         BadForm{"HexBeyondInt64", "object F: TReaderForm\n Left = $FFFFFFFFFFFFFFFFF\nend\n",
                 "is not a valid number", false},
+        BadForm{"HexBeyondInt64Max", "object F: TReaderForm\n Left = $8000000000000000\nend\n",
+                "'$8000000000000000' is not a valid number", false},
+        BadForm{"CollectionGivenTwice",
+                "object F: TReaderForm\n object List: TListView\n  Columns = <\n   item\n   end>\n"
+                "  Columns = <>\n end\nend\n",
+                "line 6, column 3: List.Columns: The collection is given twice", false},
+        BadForm{"ControlCharacter", "object F: TReaderForm\n Left = \x1b\nend\n",
+                "line 2, column 9: property value expected but character #27 found", false},
+        BadForm{"OddBinaryData", "object F: TReaderForm\n Left = {0A0}\nend\n",
+                "line 2, column 9: binary data with an odd number of hex digits", false},
+        BadForm{"BinaryForANumber", "object F: TReaderForm\n Left = {0A}\nend\n",
+                "F.Left: Invalid property value: binary data for a property that holds none",
+                false},
+        BadForm{"UnclosedSet", "object F: TReaderForm\n FormStyle = [a\nend\n",
+                "line 3, column 1: ']' expected but 'end' found", false},
+        BadForm{"UnclosedCollection",
+                "object F: TReaderForm\n object List: TListView\n  Columns = <\n   item\n",
+                "line 5, column 1: 'end' expected but end of file found", false},
+        BadForm{"NestingOfLists",
+                "object F: TReaderForm\n Caption = ((((((((((((((((((((((((((((((((((((((((("
+                "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+                "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+                "(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((\n",
+                "nested deeper than 256 levels", false},
         BadForm{"DuplicateName",
                 "object F: TReaderForm\n object List: TListView\n end\n object List: TToolBar\n "
                 "end\nend\n",

@@ -1,19 +1,56 @@
-// The form reader: builds components from the text of a form file. Components are made
-// by class name from the registry of component classes; properties are set through the
-// published property tables (nested ones such as Font.Name through object properties,
-// sets as [a, b], strings, integers and named constants, collections as <item ... end>);
-// references to other components of the form are resolved once the whole file is read;
-// events are bound to the root's published methods by name. An unknown class, property
-// or method is an error naming it.
+// Form files, both ways: the reader builds components from the text of a form file, the
+// writer writes components as such text. Both share one lexer and one value model.
+//
+// The format, as the IDE stores forms:
+//   object Name: TClass            (also `inherited` and `inline`; `object TClass` for an
+//     Prop = value                  unnamed component; an optional `[n]` after the class
+//     Font.Name = 'Tahoma'          keeps an inherited child's place)
+//     object Child: TClass
+//     end
+//   end
+// Values: 64-bit integers (-12, $1F; hex up to the largest 64-bit integer), floats (1.5,
+// 2E3), identifiers (enumeration values, named constants such as clBtnFace, True/False,
+// component references or nil, event method names),
+// strings (quoted runs with '' for a quote and #nnn character codes between them, joined
+// with + across lines; #0..#255 is that byte, a larger code is the UTF-8 encoding of that
+// code point), sets [a, b], lists ( ... ) of values, collections <item ... end item ... end>,
+// and binary data { hex digits }.
+//
+// The writer writes the published properties (nested objects as Font.Name) that differ
+// from the defaults of a freshly made object of the same class, in property-table order,
+// then the registered binary properties. Not written: a property an object takes from its
+// Action, the root's fields (object properties named like the component they hold), and a
+// font's Size (it follows from Height). A form's defaults are a plain TForm's, since a form
+// class's own constructor reads its form file. Strings: printable ASCII quoted, control characters
+// as #nnn, bytes above 127 as they are when the whole string is UTF-8 and as #nnn otherwise; a
+// string longer than 64 bytes goes on the following lines in pieces of 64 joined with +. Lists,
+// collections and binary data (32 bytes a line) go on lines of their own; children follow the
+// properties in creation order; two spaces indent each level; lines end with CR LF unless the form
+// was read in a design session from a file whose lines end with LF.
+//
+// A design session (TReadOptions::KeepUnknown) keeps the file it read: the writer writes
+// each value the session did not change with the very text it was read from, in the
+// file's order (a changed one anew in its place, a newly set one after them), and keeps
+// what the host does not know (see TUnknownComponent). What the session did not change is
+// judged by the values once the read was done, so layout a control did on loading does
+// not count as a change. Objects and collection items keep their records while they live
+// (a freed component's go with it); children keep the file's order, new ones follow.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "rtl/classes.h"
 #include "rtl/resources.h"
 #include "rtl/system.h"
+#include "vcl/controls.h"
+
+PLATFORM_EXCEPTION(EWriteError, EFilerError);
 
 // The classes a form file may name. The platform's own visual classes are always known;
 // a package registers its classes when its unit initializes and unregisters them when it
@@ -28,21 +65,106 @@ PLATFORM_API TClass GetClass(std::string_view name) noexcept;
 PLATFORM_API TClass FindClass(std::string_view name);
 
 // Named integer constants of an integer type (the colours of TColor): the value of ident,
-// or false when it names none.
+// or false when it names none; and, for writing, the name of a value (false: none).
 using TIdentToInt = bool (*)(std::string_view ident, std::int64_t& value);
-PLATFORM_API void RegisterIntegerConsts(PTypeInfo type, TIdentToInt identToInt);
+using TIntToIdent = bool (*)(std::int64_t value, std::string& ident);
+PLATFORM_API void RegisterIntegerConsts(PTypeInfo type, TIdentToInt identToInt,
+                                        TIntToIdent intToIdent = nullptr);
+
+// Collections a form file fills with <item ... end>: the platform's TCollection is known;
+// a library whose collection classes do not descend from it registers how to reach their
+// items (BeginUpdate/EndUpdate may be null), and unregisters it when its unit finalizes.
+struct TCollectionAccess {
+  int (*Count)(TPersistent* collection);
+  TPersistent* (*Item)(TPersistent* collection, int index);
+  TPersistent* (*Add)(TPersistent* collection);  // a new item at the end
+  void (*Clear)(TPersistent* collection);
+  TClass (*ItemClass)(TPersistent* collection);
+  void (*BeginUpdate)(TPersistent* collection) = nullptr;
+  void (*EndUpdate)(TPersistent* collection) = nullptr;
+};
+PLATFORM_API void RegisterCollectionAccess(TClass collectionClass, const TCollectionAccess& access);
+PLATFORM_API void UnRegisterCollectionAccess(TClass collectionClass) noexcept;
+
+// Binary data a class keeps in its form file beside the published properties
+// (`Name = { hex }`); Replaces names a published property the writer then leaves out (the
+// same data in an older form). The image lists' pictures are one: `Bitmap`, see
+// streaming.cpp for its layout.
+struct TBinaryProperty {
+  const char* Name;
+  std::string (*Write)(TObject* instance);                  // empty: nothing to store
+  void (*Read)(TObject* instance, std::string_view bytes);  // throws on bad data
+  const char* Replaces = nullptr;
+};
+PLATFORM_API void RegisterBinaryProperty(TClass cls, const TBinaryProperty& prop);
+
+struct TReadOptions {
+  // A design session: a component of an unknown class becomes a TUnknownComponent; the top
+  // object may be of any class (root is designed as what it is, the file's class name is
+  // kept for writing); `inherited` children missing from root are made as `object` ones
+  // would be; an unknown property, a value a property refuses, an unknown event method or
+  // component reference is kept as read rather than being an error; and the file's text is
+  // kept so that WriteComponentText writes back what the session did not change as it was.
+  bool KeepUnknown = false;
+  // Named in error messages ("Unit1.dfm:3:5: ...") when not empty.
+  std::string FileName;
+};
+
+// Objects and collections nest at most kMaxFormNesting levels deep; a deeper file is an
+// EReadError (it would otherwise exhaust the reader's stack), and the writer refuses with
+// EWriteError components nested deeper than that.
+inline constexpr int kMaxFormNesting = 256;
 
 // Reads a form file's text into root: the file's top object must be of root's class (or
 // an ancestor of it, for an inherited form); its name becomes root's name, made unique
 // among root's owner's components by a suffix "_1", "_2", ... when it is taken. The
 // components it creates are owned by root. On an error (EReadError, EClassNotFound,
-// EPropertyError) the components created so far are freed again and the error says where
-// it happened.
-// Objects and collections nest at most kMaxFormNesting levels deep; a deeper file is an
-// EReadError (it would otherwise exhaust the reader's stack).
+// EPropertyError is reported as EReadError) the components created so far are freed again
+// and the message says where: "FILE:LINE:COLUMN: what" with a file name, else
+// "Error reading form file at line LINE, column COLUMN: what". The whole file is checked
+// for syntax before any component is made.
 PLATFORM_API void ReadComponentText(std::string_view text, TComponent* root);
-inline constexpr int kMaxFormNesting = 256;
+PLATFORM_API void ReadComponentText(std::string_view text, TComponent* root,
+                                    const TReadOptions& options);
+// Reads a form file; a missing, unreadable or not regular file is an EReadError naming it.
+PLATFORM_API void ReadComponentFile(const std::string& fileName, TComponent* root,
+                                    const TReadOptions& options = {});
 
 // Reads the form resource of cls (its name in upper case, RCDATA, in the class's module)
 // into instance; false when the module has no such resource.
 PLATFORM_API bool ReadComponentResource(TComponent* instance, TClass cls);
+
+// The form file of root and the components it owns. A design session's records live until
+// root is freed or read again; reading and writing one root from two threads at once is
+// not supported.
+PLATFORM_API std::string WriteComponentText(TComponent* root);
+// Writes it to fileName through a new file beside it that then replaces it, so a failure
+// (EWriteError naming the file) leaves the old file as it was.
+PLATFORM_API void WriteComponentFile(const std::string& fileName, TComponent* root);
+
+// The class name the form file gave root when it was read in a design session (the class
+// it is designed on may be an ancestor), else root's own class name.
+PLATFORM_API std::string FormClassName(TComponent* root);
+
+// What a design session made of an object whose class the host does not know: it holds the
+// name, the class name and the properties as they were read, and the writer writes them
+// back unchanged; children of the file's object are components of the form (owned by the
+// root) placed in it. It is a windowed control so that known controls can sit in it, and
+// otherwise inert: its own published properties are neither read nor written.
+class PLATFORM_API TUnknownComponent : public TWinControl {
+  DECLARE_CLASS(TUnknownComponent, TWinControl)
+
+ public:
+  TUnknownComponent();
+  ~TUnknownComponent() override;
+  // The class name the file gave, e.g. "TButton".
+  const std::string& FileClassName() const noexcept { return FFileClass; }
+  // The properties in file order, each name with its value's text as read.
+  std::vector<std::pair<std::string, std::string>> PropertyTexts() const;
+
+ private:
+  friend struct TUnknownAccess;
+  std::string FFileClass;
+  std::shared_ptr<const void> FKeep;  // the read file the node lives in
+  const void* FNode = nullptr;
+};

@@ -1,0 +1,210 @@
+// An editor window of the packages: caption, tool bar, the report-style list and the
+// status bar. The list draws only the rows in view and asks the server for them, so a
+// collection of 100,000 items costs as much as one of 20.
+import { get } from '/page/api.js';
+import { pictureImage } from '/page/pictures.js';
+import { contains, toggled, union } from '/page/rows.js';
+
+const ROW = 17;     // pixels per row
+const BUFFER = 10;  // rows fetched beyond the view on either side
+
+// The tool bar as the window's form lays it out: null is a separator.
+const BUTTONS = [
+  null,
+  { kind: 'editorAdd', index: 0, title: 'Add New Item (Ins)' },
+  { kind: 'editorDelete', index: 1, title: 'Delete Item (Del)' },
+  null,
+  { kind: 'editorUp', index: 2, title: 'Move Item Up' },
+  { kind: 'editorDown', index: 3, title: 'Move Item Down' },
+];
+
+// Drawn by the page while no renderer gives the tool bar's pictures.
+const GLYPHS = [
+  '<path d="M7 3h2v4h4v2H9v4H7V9H3V7h4z" fill="#2a7a2a"/>',
+  '<path d="M4 3l4 4 4-4 1 1-4 4 4 4-1 1-4-4-4 4-1-1 4-4-4-4z" fill="#b22"/>',
+  '<path d="M8 3l5 6h-3v4H6V9H3z" fill="#2456a8"/>',
+  '<path d="M8 13l5-6h-3V3H6v4H3z" fill="#2456a8"/>',
+];
+
+function glyph(index) {
+  const span = document.createElement('span');
+  span.innerHTML = `<svg width="16" height="16" viewBox="0 0 16 16">${GLYPHS[index]}</svg>`;
+  return span.firstChild;
+}
+
+export class EditorWindow {
+  constructor(container, run) {
+    this.run = run;
+    this.editor = null;
+    this.version = 0;
+    this.slices = new Map();  // version -> { from, rows }
+    this.anchor = 0;
+    this.pending = null;
+
+    this.root = document.createElement('div');
+    this.root.className = 'editor';
+    this.root.innerHTML = `
+      <div class="caption"><span class="caption-text"></span>
+        <button type="button" class="close" title="Close">×</button></div>
+      <div class="collection"></div>
+      <div class="toolbar" role="toolbar"></div>
+      <div class="list" tabindex="0" role="listbox" aria-multiselectable="true">
+        <div class="spacer"></div></div>
+      <div class="statusbar"><span class="panel"></span></div>`;
+    this.captionEl = this.root.querySelector('.caption-text');
+    this.collectionEl = this.root.querySelector('.collection');
+    this.toolbar = this.root.querySelector('.toolbar');
+    this.list = this.root.querySelector('.list');
+    this.spacer = this.root.querySelector('.spacer');
+    this.status = this.root.querySelector('.statusbar .panel');
+    this.buttons = [];
+    for (const b of BUTTONS) {
+      if (!b) {
+        const sep = document.createElement('span');
+        sep.className = 'separator';
+        this.toolbar.append(sep);
+        continue;
+      }
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.title = b.title;
+      button.dataset.kind = b.kind;
+      button.dataset.index = String(b.index);
+      button.addEventListener('click', () => this.gesture({ kind: b.kind }));
+      this.toolbar.append(button);
+      this.buttons.push(button);
+    }
+    this.root.querySelector('.close').addEventListener('click', () =>
+      this.gesture({ kind: 'editorClose' }));
+    this.list.addEventListener('scroll', () => this.draw());
+    this.list.addEventListener('click', (e) => this.click(e));
+    this.list.addEventListener('keydown', (e) => this.key(e));
+    container.append(this.root);
+  }
+
+  gesture(g) {
+    return this.run({ ...g, window: this.editor.collection });
+  }
+
+  remove() {
+    this.root.remove();
+  }
+
+  update(editor, version) {
+    this.editor = editor;
+    this.version = version;
+    this.root.dataset.collection = editor.collection;
+    this.root.dataset.rowCount = String(editor.rowCount);
+    this.root.classList.toggle('foreground', editor.foreground);
+    this.captionEl.textContent = editor.caption;
+    this.collectionEl.textContent = editor.collection || '(collection gone)';
+    this.status.textContent = editor.status;
+    // ListView1Change enables delete, up and down with the selection; until the list's
+    // first change every action is enabled, as the window's form has them.
+    const initial = editor.status === 'Selected:';
+    for (const button of this.buttons) {
+      const kind = button.dataset.kind;
+      button.disabled = kind !== 'editorAdd' && !initial && editor.selectedCount === 0;
+      const picture = pictureImage('toolbar', {
+        window: editor.collection, index: button.dataset.index,
+        enabled: String(!button.disabled),
+      }, version, button.title);
+      button.replaceChildren(picture ?? glyph(Number(button.dataset.index)));
+    }
+    this.spacer.style.height = `${editor.rowCount * ROW}px`;
+    for (const v of this.slices.keys()) if (v < version) this.slices.delete(v);
+    this.draw();
+  }
+
+  view() {
+    const first = Math.floor(this.list.scrollTop / ROW);
+    const visible = Math.ceil((this.list.clientHeight || 266) / ROW) + 1;
+    const last = Math.min(this.editor.rowCount - 1, first + visible - 1);
+    return { first, last };
+  }
+
+  draw() {
+    if (!this.editor) return;
+    const { first, last } = this.view();
+    if (last < first) {
+      this.paint([], first);
+      return;
+    }
+    const slice = this.slices.get(this.version);
+    if (slice && slice.from <= first && slice.from + slice.rows.length > last) {
+      this.paint(slice.rows.slice(first - slice.from, last - slice.from + 1), first);
+      return;
+    }
+    this.fetch(Math.max(0, first - BUFFER), last - first + 1 + 2 * BUFFER);
+  }
+
+  async fetch(from, count) {
+    const key = `${this.version}:${from}:${count}`;
+    if (this.pending === key) return;
+    this.pending = key;
+    const answer = await get('/api/editor/rows', {
+      window: this.editor.collection, from, count,
+    });
+    if (this.pending === key) this.pending = null;
+    if (!answer.ok) return;
+    const { version, rows } = answer.body;
+    this.slices.set(version, { from: answer.body.from, rows });
+    if (version === this.version) this.draw();
+    else if (version < this.version) this.draw();  // the state moved on meanwhile
+  }
+
+  paint(rows, first) {
+    const nodes = rows.map((r) => {
+      const row = document.createElement('div');
+      row.className = r.selected ? 'row selected' : 'row';
+      row.dataset.index = String(r.index);
+      row.setAttribute('role', 'option');
+      row.setAttribute('aria-selected', String(r.selected));
+      row.style.top = `${r.index * ROW}px`;
+      row.textContent = r.caption;
+      return row;
+    });
+    this.spacer.replaceChildren(...nodes);
+    this.root.dataset.firstRow = String(first);
+    this.root.dataset.shownVersion = String(this.version);
+  }
+
+  click(e) {
+    const row = e.target.closest('.row');
+    if (!row) return;
+    const index = Number(row.dataset.index);
+    const selected = this.editor.selected;
+    let ranges;
+    if (e.shiftKey) {
+      ranges = e.ctrlKey || e.metaKey ? union(selected, this.anchor, index)
+                                      : union([], this.anchor, index);
+    } else if (e.ctrlKey || e.metaKey) {
+      ranges = toggled(selected, index);
+      this.anchor = index;
+    } else {
+      ranges = [[index, index]];
+      this.anchor = index;
+    }
+    this.list.focus();
+    this.gesture({ kind: 'editorSelect', rows: { ranges } });
+  }
+
+  key(e) {
+    const ctrl = e.ctrlKey || e.metaKey;
+    if (ctrl && e.key.toLowerCase() === 'a') {
+      e.preventDefault();
+      this.gesture({ kind: 'editorSelect', rows: 'all' });
+    } else if (e.key === 'Delete' || e.key === 'Insert') {
+      e.preventDefault();
+      this.gesture({ kind: 'editorKey', text: e.key });
+    } else if (e.key.length === 1 && !ctrl && !e.altKey) {
+      e.preventDefault();
+      this.gesture({ kind: 'editorType', text: e.key });
+    }
+  }
+
+  // For the tests: whether a row is selected in the state this window shows.
+  isSelected(row) {
+    return contains(this.editor.selected, row);
+  }
+}

@@ -1,0 +1,175 @@
+// The Object Inspector: a row per property of the selection, its value edited in place,
+// picked from the property editor's drop-down or through its ellipsis button.
+import { pictureData, pictureUrl } from '/page/pictures.js';
+
+const IMAGE_INDEX = 'TCommonImageIndexInteger';
+// Where the renderer's inspector pictures put the value cell (its name column's width).
+const VALUE_LEFT = 111;
+const ROW_HEIGHT = 20;
+
+// Drawn by the page while no renderer gives the image-index pictures.
+function swatch(value) {
+  const n = Number.parseInt(value, 10);
+  const span = document.createElement('span');
+  span.className = 'swatch';
+  if (Number.isInteger(n) && n >= 0) {
+    span.style.background = `hsl(${(n * 47) % 360} 55% 42%)`;
+    span.textContent = String(n);
+  }
+  return span;
+}
+
+export class Inspector {
+  constructor(table, selectionEl, run) {
+    this.body = table.querySelector('tbody');
+    this.selectionEl = selectionEl;
+    this.run = run;
+    this.shown = '';
+    this.version = 0;
+    document.addEventListener('click', (e) => {
+      if (!e.target.closest('.dropdown, .dropdown-button')) this.closeDropdown();
+    });
+  }
+
+  update(state, version) {
+    this.version = version;
+    const key = JSON.stringify([state.selection, state.inspector]);
+    if (key === this.shown) return;
+    this.shown = key;
+    this.selectionEl.textContent = state.selection.length
+      ? state.selection.join(', ') : '(nothing selected)';
+    this.body.replaceChildren(...state.inspector.map((row) => this.row(row)));
+  }
+
+  row(row) {
+    const tr = document.createElement('tr');
+    tr.dataset.name = row.name;
+    const readOnly = row.attributes.includes('readOnly');
+    if (readOnly) tr.className = 'readonly';
+    const name = document.createElement('td');
+    name.className = 'name';
+    name.textContent = row.name;
+    const value = document.createElement('td');
+    value.className = 'value';
+    const cell = document.createElement('div');
+    cell.className = 'value-cell';
+    value.append(cell);
+    tr.append(name, value);
+
+    if (row.type === IMAGE_INDEX) {
+      // The picture the image-index editor paints at the left of its value cell.
+      const url = pictureUrl('inspector', { property: row.name }, this.version);
+      let shown = swatch(row.value);
+      if (url) {
+        shown = document.createElement('span');
+        shown.className = 'painted';
+        shown.style.backgroundImage = `url("${url}")`;
+        shown.style.backgroundPosition = `-${VALUE_LEFT}px 0`;
+      }
+      shown.classList.add('value-picture');
+      cell.append(shown);
+    }
+    if (readOnly) {
+      const text = document.createElement('span');
+      text.className = 'value-text';
+      text.textContent = row.value;
+      cell.append(text);
+    } else {
+      const input = document.createElement('input');
+      input.value = row.value;
+      input.setAttribute('value', row.value);
+      input.setAttribute('aria-label', row.name);
+      input.addEventListener('keydown', (e) => {
+        if (e.key === 'Enter') {
+          e.preventDefault();
+          this.set(row.name, input.value);
+        } else if (e.key === 'Escape') {
+          input.value = row.value;
+      input.setAttribute('value', row.value);
+        }
+      });
+      input.addEventListener('change', () => {
+        if (input.value !== row.value) this.set(row.name, input.value);
+      });
+      cell.append(input);
+    }
+    if (row.attributes.includes('valueList') && !readOnly) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'dropdown-button';
+      button.title = `Values of ${row.name}`;
+      button.textContent = '▾';
+      button.addEventListener('click', () => this.openDropdown(row, value));
+      cell.append(button);
+    }
+    if (row.attributes.includes('dialog')) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'ellipsis';
+      button.title = `Edit ${row.name}`;
+      button.textContent = '…';
+      button.addEventListener('click', () => this.run({ kind: 'ellipsis', property: row.name }));
+      cell.append(button);
+    }
+    return tr;
+  }
+
+  set(property, text) {
+    return this.run({ kind: 'set', property, text });
+  }
+
+  closeDropdown() {
+    document.querySelectorAll('#inspector .dropdown').forEach((d) => d.remove());
+  }
+
+  async openDropdown(row, cell) {
+    this.closeDropdown();
+    const answer = await this.run({ kind: 'values', property: row.name });
+    if (!answer.ok) return;
+    const values = answer.body.step.values;
+    const list = document.createElement('ul');
+    list.className = 'dropdown';
+    list.setAttribute('role', 'listbox');
+    list.dataset.property = row.name;
+    // The image-index editor draws every entry: its picture, entries laid over it.
+    const drawn = row.type === IMAGE_INDEX
+      ? await pictureData('dropdownEntries', { property: row.name }, this.version) : null;
+    const pictured = drawn && drawn.entries.length === values.length && values.length > 0;
+    if (pictured) {
+      list.classList.add('pictured');
+      list.style.height = `${drawn.height - ROW_HEIGHT}px`;
+      list.style.width = `${drawn.width - VALUE_LEFT}px`;
+      const img = document.createElement('img');
+      img.src = pictureUrl('dropdown', { property: row.name }, this.version);
+      img.alt = '';
+      img.style.left = `-${VALUE_LEFT}px`;
+      img.style.top = `-${ROW_HEIGHT}px`;
+      list.append(img);
+    }
+    values.forEach((v, index) => {
+      const item = document.createElement('li');
+      item.setAttribute('role', 'option');
+      item.dataset.value = v;
+      item.title = v;
+      if (v === row.value) item.classList.add('current');
+      if (pictured) {
+        const r = drawn.entries[index];
+        Object.assign(item.style, {
+          left: `${r.left - VALUE_LEFT}px`, top: `${r.top - ROW_HEIGHT}px`,
+          width: `${r.right - r.left}px`, height: `${r.bottom - r.top}px`,
+        });
+      } else {
+        if (row.type === IMAGE_INDEX) item.append(swatch(v));
+        const text = document.createElement('span');
+        text.textContent = v;
+        item.append(text);
+      }
+      item.addEventListener('click', () => {
+        this.closeDropdown();
+        this.set(row.name, v);
+      });
+      list.append(item);
+    });
+    cell.append(list);
+  }
+}

@@ -1,0 +1,235 @@
+// idehost serve in a real browser: a person designs a form made by `idehost new` in the
+// page, with a second tab open on the same session.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { addImageList, launch, newForm, removeFolder, serve, tempFolder } from './support.js';
+
+let dir;
+let form;
+let server;
+let browser;
+
+before(async () => {
+  dir = tempFolder('idehost-web-');
+  form = newForm(dir);
+  addImageList(form, 3);
+  server = await serve(form);
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+  removeFolder(dir);
+});
+
+async function open(url = server.url) {
+  const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+  page.setDefaultTimeout(10000);
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(url);
+  await page.waitForSelector('#designer .form-caption');
+  return { page, errors };
+}
+
+const editor = '.editor[data-collection="LumoListview1.Groups"]';
+const status = `${editor} .statusbar`;
+const row = (i) => `${editor} .row[data-index="${i}"]`;
+
+async function rowTexts(page) {
+  return page.$$eval(`${editor} .row`, (rows) => rows.map((r) => ({
+    index: Number(r.dataset.index), selected: r.classList.contains('selected'),
+  })));
+}
+
+test('a wrong or missing token gets 403', async () => {
+  const page = await browser.newPage();
+  const wrong = await page.goto(server.url.replace(/token=[0-9a-f]+/, 'token=' + '0'.repeat(32)));
+  assert.equal(wrong.status(), 403);
+  const none = await page.goto(server.url.replace(/\?token=[0-9a-f]+/, ''));
+  assert.equal(none.status(), 403);
+  await page.close();
+});
+
+test('design a list view: items added, rows 1, 2 and 4 deleted, an image index, saved', async () => {
+  const first = await open();
+  const second = await open();
+  const page = first.page;
+
+  // Palette: its bitmaps, then drop a list view; it is selected and the inspector shows it.
+  await page.waitForFunction(() => {
+    const img = document.querySelector('#palette button[data-class="TLumoListview"] img');
+    return img && img.complete && img.naturalWidth === 24;
+  });
+  await page.click('#palette button[data-class="TLumoListview"]');
+  await page.waitForSelector('.component[data-name="LumoListview1"].selected');
+  // Its Images from the inspector's drop-down: the form's image list.
+  await page.click('#inspector-rows tr[data-name="Images"] .dropdown-button');
+  await page.click('#inspector .dropdown li[data-value="ImageList1"]');
+  await page.waitForSelector('#inspector-rows tr[data-name="Images"] input[value="ImageList1"]');
+
+  // Double-click: the component editor opens the collection editor window.
+  await page.dblclick('.component[data-name="LumoListview1"]');
+  await page.waitForSelector(editor);
+  assert.equal(await page.textContent(`${editor} .caption-text`), 'Lumo Colleciton Editor');
+  assert.equal(await page.textContent(status), 'Selected:');
+
+  for (let i = 1; i <= 5; ++i) {
+    await page.click(`${editor} button[data-kind="editorAdd"]`);
+    await page.waitForFunction(
+      ([sel, n]) => document.querySelectorAll(sel).length === n, [`${editor} .row`, i]);
+  }
+  assert.equal(await page.textContent(status), 'Selected: 0');
+
+  // Rows 1, 2 and 4: a click, then Ctrl+clicks; the status and the inspector follow.
+  await page.click(row(1));
+  await page.waitForSelector(`${row(1)}.selected`);
+  await page.click(row(2), { modifiers: ['Control'] });
+  await page.waitForSelector(`${row(2)}.selected`);
+  await page.click(row(4), { modifiers: ['Control'] });
+  await page.waitForSelector(`${row(4)}.selected`);
+  assert.equal(await page.textContent(status), 'Selected: 3');
+  assert.equal(await page.textContent('#inspector-selection'),
+               'LumoListview1.Groups[1], LumoListview1.Groups[2], LumoListview1.Groups[4]');
+  assert.deepEqual((await rowTexts(page)).filter((r) => r.selected).map((r) => r.index),
+                   [1, 2, 4]);
+
+  // The Delete key: three rows go, the row now at 1 (the former 3) is selected.
+  await page.keyboard.press('Delete');
+  await page.waitForFunction((sel) => document.querySelectorAll(sel).length === 2,
+                             `${editor} .row`);
+  await page.waitForSelector(`${row(1)}.selected`);
+  assert.equal(await page.textContent(status), 'Selected: 1');
+  assert.equal(await page.textContent('#inspector-selection'), 'LumoListview1.Groups[1]');
+
+  // The image index from the drop-down the image-index editor fills.
+  await page.click('#inspector-rows tr[data-name="ImageIndex"] .dropdown-button');
+  await page.waitForSelector('#inspector .dropdown li');
+  assert.deepEqual(await page.$$eval('#inspector .dropdown li', (l) => l.map((x) => x.dataset.value)),
+                   ['0', '1', '2']);
+  // Drawn by the editor through the renderer: the entries lie over its picture.
+  await page.waitForFunction(() => {
+    const img = document.querySelector('#inspector .dropdown.pictured img');
+    return img && img.complete && img.naturalWidth > 0;
+  });
+  await page.click('#inspector .dropdown li[data-value="2"]');
+  await page.waitForSelector('#inspector-rows tr[data-name="ImageIndex"] input[value="2"]');
+  // A caption typed into the inspector.
+  await page.fill('#inspector-rows tr[data-name="Caption"] input', 'Second');
+  await page.press('#inspector-rows tr[data-name="Caption"] input', 'Enter');
+  await page.waitForSelector('#inspector-rows tr[data-name="Caption"] input[value="Second"]');
+
+  // With WEB_PICTURES_DIR set, the page as it is now goes into the README's pictures.
+  if (process.env.WEB_PICTURES_DIR) {
+    await page.click('#inspector-rows tr[data-name="ImageIndex"] .dropdown-button');
+    await page.waitForSelector('#inspector .dropdown.pictured img');
+    await page.screenshot({ path: join(process.env.WEB_PICTURES_DIR, 'web-page.png') });
+    await page.click('#file');
+  }
+
+  // Ctrl+S saves the form file.
+  await page.keyboard.press('Control+s');
+  await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('saved'));
+  assert.equal(await page.isHidden('#modified'), true);
+  assert.match(readFileSync(form, 'latin1'), /object LumoListview1: TLumoListview/);
+
+  // The second tab followed every step without a gesture of its own.
+  const other = second.page;
+  await other.waitForFunction(
+    (v) => Number(document.body.dataset.version) >= v,
+    Number(await page.evaluate(() => document.body.dataset.version)));
+  assert.equal(await other.textContent(status), 'Selected: 1');
+  assert.equal(await other.$$eval(`${editor} .row`, (r) => r.length), 2);
+  assert.equal(await other.textContent('#inspector-selection'), 'LumoListview1.Groups[1]');
+  assert.equal(await other.isHidden('#modified'), true);
+
+  assert.deepEqual(first.errors, []);
+  assert.deepEqual(second.errors, []);
+});
+
+test('the saved form file holds the items, the image list and the image index', () => {
+  const saved = readFileSync(form, 'latin1');
+  assert.match(saved, /Images = ImageList1/);
+  assert.equal((saved.match(/\bitem\b/g) ?? []).length, 2, saved);
+  assert.match(saved, /ImageIndex = 2/);
+  assert.match(saved, /Caption = 'Second'/);
+});
+
+test('a value the editor refuses shows its message; Ctrl+A and Delete empty the list', async () => {
+  const { page } = await open();
+  await page.click(row(0));
+  await page.waitForSelector(`${row(0)}.selected`);
+  await page.fill('#inspector-rows tr[data-name="ImageIndex"] input', 'abc');
+  await page.press('#inspector-rows tr[data-name="ImageIndex"] input', 'Enter');
+  await page.waitForSelector('#message.error');
+  assert.match(await page.textContent('#message'), /abc/);
+  assert.equal(await page.getAttribute('#inspector-rows tr[data-name="ImageIndex"] input', 'value'),
+               '-1');
+
+  await page.click(row(0));
+  await page.keyboard.press('Control+a');
+  await page.waitForFunction((sel) => document.querySelector(sel).textContent === 'Selected: 2',
+                             status);
+  await page.keyboard.press('Delete');
+  await page.waitForFunction((sel) => document.querySelectorAll(sel).length === 0,
+                             `${editor} .row`);
+  assert.equal(await page.textContent(status), 'Selected: 0');
+  assert.equal(await page.isDisabled(`${editor} button[data-kind="editorDelete"]`), true);
+  // Deleting every row selects nothing, in the list and in the designer.
+  assert.equal(await page.textContent('#inspector-selection'), '(nothing selected)');
+  await page.close();
+});
+
+test('the ellipsis opens a collection editor; Shift+click selects a range; a long list draws only the rows in view', async () => {
+  const { page } = await open();
+  // The list view's Groups: its window is open already, and comes to the front.
+  await page.click('.component[data-name="LumoListview1"]');
+  await page.click('#inspector-rows tr[data-name="Groups"] .ellipsis');
+  await page.waitForSelector(`${editor}.foreground`);
+  assert.equal(await page.$$eval('.editor', (e) => e.length), 1);
+  await page.click(`${editor} button[data-kind="editorAdd"]`);
+  await page.waitForSelector(row(0));
+  await page.click(row(0));
+  await page.waitForSelector('#inspector-rows tr[data-name="Items"] .ellipsis');
+  await page.click('#inspector-rows tr[data-name="Items"] .ellipsis');
+  const items = '.editor[data-collection="LumoListview1.Groups[0].Items"]';
+  await page.waitForSelector(`${items}.foreground`);
+
+  // 300 items through the API, as another tab would add them.
+  const token = new URL(server.url).searchParams.get('token');
+  for (let i = 0; i < 300; ++i) {
+    const res = await fetch(new URL('/api/gesture', server.url), {
+      method: 'POST',
+      headers: { 'X-Idehost-Token': token, 'Content-Type': 'application/json' },
+      body: JSON.stringify({ kind: 'editorAdd', window: 'LumoListview1.Groups[0].Items' }),
+    });
+    assert.equal(res.status, 200);
+  }
+  await page.waitForFunction((sel) => document.querySelector(sel).dataset.rowCount === '300',
+                             items);
+  await page.waitForSelector(`${items} .row[data-index="0"]`);
+  const drawn = await page.$$eval(`${items} .row`, (r) => r.length);
+  assert.ok(drawn > 10 && drawn < 40, `${drawn} rows drawn`);
+  // Scrolled to the end: the last rows are drawn, the first are not.
+  await page.$eval(`${items} .list`, (l) => { l.scrollTop = l.scrollHeight; });
+  await page.waitForSelector(`${items} .row[data-index="299"]`);
+  assert.equal(await page.$(`${items} .row[data-index="0"]`), null);
+
+  // A click, then Shift+click: the rows between, both ends included.
+  await page.click(`${items} .row[data-index="290"]`);
+  await page.waitForSelector(`${items} .row[data-index="290"].selected`);
+  await page.click(`${items} .row[data-index="295"]`, { modifiers: ['Shift'] });
+  await page.waitForFunction((sel) => document.querySelector(sel).textContent === 'Selected: 6',
+                             `${items} .statusbar`);
+  await page.waitForFunction((sel) => document.querySelectorAll(sel).length === 6,
+                             `${items} .row.selected`);
+  assert.deepEqual(await page.$$eval(`${items} .row.selected`, (r) => r.map((x) => x.dataset.index)),
+                   ['290', '291', '292', '293', '294', '295']);
+  await page.click(`${items} .caption .close`);
+  await page.waitForFunction((sel) => !document.querySelector(sel), items);
+  await page.close();
+});

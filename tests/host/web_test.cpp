@@ -1,0 +1,569 @@
+// The web front of a design session through a real HTTP client: every route, the checks
+// that keep other sites and other users out (token, Host, Origin), bodies that are too
+// large or not a gesture, and the session left as it was by every refused request.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "ide.h"
+#include "session/design_session.h"
+#include "web/design_server.h"
+#include "web/web_json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+const char* const kPlainForm = "object Form1: TForm1\r\n  Caption = 'Form1'\r\nend\r\n";
+const char* const kToken = "0123456789abcdef0123456789abcdef";
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A server on a plain form, run as idehost serve runs it: the session and its calls on a
+// thread of their own (the IDE's main thread), the requests on the server's workers.
+class WebServer : public testing::Test {
+ protected:
+  void SetUp() override {
+    Dir =
+        fs::temp_directory_path() / ("web-test-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+    Form = Dir / "Unit1.dfm";
+    std::ofstream(Form, std::ios::binary) << kPlainForm;
+
+    std::promise<int> started;
+    std::future<int> port = started.get_future();
+    Main = std::thread([this, &started] {
+      try {
+        host::Ide ide;
+        ide.LoadDefaultPackages(IDE_BIN_DIR);
+        host::session::DesignSession session(ide, Form);
+        host::web::ServerOptions options;
+        options.Token = kToken;
+        options.MaxBody = 1024;
+        options.Palette = {{"CorVantis", {"TLumoListview"}}};
+        options.Pictures = [](host::session::DesignSession&, const std::string& what,
+                              const std::map<std::string, std::string>& params)
+            -> std::optional<host::web::Picture> {
+          if (what != "probe") return std::nullopt;
+          return host::web::Picture{"image/png", "PNG:" + params.at("index")};
+        };
+        options.PictureKinds = {"probe"};
+        host::web::DesignServer server(session, options);
+        Server = &server;
+        started.set_value(server.Start());
+        server.Run();
+        Server = nullptr;
+      } catch (...) {
+        started.set_exception(std::current_exception());
+      }
+    });
+    Port = port.get();
+    Client = std::make_unique<httplib::Client>("127.0.0.1", Port);
+    Client->set_read_timeout(10, 0);
+  }
+
+  void TearDown() override {
+    if (auto* server = Server.load()) server->Stop();
+    Main.join();
+    fs::remove_all(Dir);
+  }
+
+  httplib::Headers Auth() const { return {{"X-Idehost-Token", kToken}}; }
+
+  json Get(const std::string& path, int expected = 200) {
+    auto res = Client->Get(path.c_str(), Auth());
+    EXPECT_TRUE(res) << path;
+    if (!res) return {};
+    EXPECT_EQ(res->status, expected) << path << ": " << res->body;
+    return json::parse(res->body, nullptr, false);
+  }
+
+  json Gesture(const json& g, int expected = 200) {
+    auto res = Client->Post("/api/gesture", Auth(), g.dump(), "application/json");
+    EXPECT_TRUE(res);
+    if (!res) return {};
+    EXPECT_EQ(res->status, expected) << g.dump() << ": " << res->body;
+    return json::parse(res->body, nullptr, false);
+  }
+
+  json Editor() {
+    const json state = Get("/api/state")["state"];
+    EXPECT_EQ(state["editors"].size(), 1u);
+    return state["editors"].empty() ? json() : state["editors"][0];
+  }
+
+  fs::path Dir;
+  fs::path Form;
+  std::thread Main;
+  std::atomic<host::web::DesignServer*> Server = nullptr;
+  int Port = 0;
+  std::unique_ptr<httplib::Client> Client;
+};
+
+// --- what is refused ------------------------------------------------------------------
+
+struct RefusedCase {
+  const char* Name;
+  const char* Method;  // GET or POST
+  const char* Path;
+  // Headers; "{port}" stands for the server's port, "{token}" for its token.
+  std::vector<std::pair<std::string, std::string>> Headers;
+  std::string Body;
+  const char* ContentType;
+  int Status;
+  const char* Error;  // part of the JSON error
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+const std::string kDrop = R"({"kind":"drop","names":["TLumoListview"]})";
+
+const RefusedCase kRefused[] = {
+    {"NoToken", "GET", "/api/state", {}, "", "", 403, "no token"},
+    {"WrongToken",
+     "GET",
+     "/api/state",
+     {{"X-Idehost-Token", "0123456789abcdef0123456789abcdee"}},
+     "",
+     "",
+     403,
+     "token is wrong"},
+    {"TokenPrefix", "GET", "/api/state?token=0123456789abcdef", {}, "", "", 403, "token is wrong"},
+    {"TokenTooLong",
+     "GET",
+     "/api/state?token=0123456789abcdef0123456789abcdef0",
+     {},
+     "",
+     "",
+     403,
+     "token is wrong"},
+    {"NoTokenOnThePage", "GET", "/", {}, "", "", 403, "no token"},
+    {"NoTokenOnAModule", "GET", "/page/app.js", {}, "", "", 403, "no token"},
+    {"NoTokenOnEvents", "GET", "/api/events", {}, "", "", 403, "no token"},
+    {"NoTokenOnAGesture", "POST", "/api/gesture", {}, kDrop, "application/json", 403, "no token"},
+    {"ForeignOrigin",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}, {"Origin", "http://evil.example"}},
+     kDrop,
+     "application/json",
+     403,
+     "another origin"},
+    {"OriginOfAnotherPort",
+     "GET",
+     "/api/state",
+     {{"X-Idehost-Token", "{token}"}, {"Origin", "http://127.0.0.1:1"}},
+     "",
+     "",
+     403,
+     "another origin"},
+    {"NullOrigin",
+     "GET",
+     "/api/state",
+     {{"X-Idehost-Token", "{token}"}, {"Origin", "null"}},
+     "",
+     "",
+     403,
+     "another origin"},
+    {"ForeignHost",
+     "GET",
+     "/api/state",
+     {{"X-Idehost-Token", "{token}"}, {"Host", "evil.example:{port}"}},
+     "",
+     "",
+     403,
+     "Host"},
+    {"HostWithAnotherPort",
+     "GET",
+     "/api/state",
+     {{"X-Idehost-Token", "{token}"}, {"Host", "127.0.0.1:1"}},
+     "",
+     "",
+     403,
+     "Host"},
+    {"HostWithoutPort",
+     "GET",
+     "/api/state",
+     {{"X-Idehost-Token", "{token}"}, {"Host", "localhost"}},
+     "",
+     "",
+     403,
+     "Host"},
+    {"OversizeBody",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"set","property":"Caption","text":")" + std::string(2000, 'x') + "\"}",
+     "application/json",
+     413,
+     "too large"},
+    {"BadJson",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind": "drop",)",
+     "application/json",
+     400,
+     "not JSON"},
+    {"NotAnObject",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"(["drop"])",
+     "application/json",
+     400,
+     "JSON object"},
+    {"NoKind",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"names":[]})",
+     "application/json",
+     400,
+     "needs a \"kind\""},
+    {"UnknownKind",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"format-disk"})",
+     "application/json",
+     400,
+     "unknown gesture kind"},
+    {"UnknownKey",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"show","file":"/etc/passwd"})",
+     "application/json",
+     400,
+     "unknown key"},
+    {"NamesNotAnArray",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"select","names":"Form1"})",
+     "application/json",
+     400,
+     "array of strings"},
+    {"NegativeRow",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"editorSelect","rows":{"ranges":[[-1,2]]}})",
+     "application/json",
+     400,
+     "out of range"},
+    {"RowsNotRanges",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"editorSelect","rows":{"ranges":[[1,2,3]]}})",
+     "application/json",
+     400,
+     "row range"},
+    {"NotJsonContent",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     kDrop,
+     "text/plain",
+     415,
+     "application/json"},
+    {"SaveToAnotherFile",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"save","text":"/tmp/elsewhere.dfm"})",
+     "application/json",
+     403,
+     "only the form file"},
+    {"RowsWithoutNumbers",
+     "GET",
+     "/api/editor/rows?from=x&count=10",
+     {{"X-Idehost-Token", "{token}"}},
+     "",
+     "",
+     400,
+     "non-negative"},
+    {"RowsOfNoWindow",
+     "GET",
+     "/api/editor/rows?window=Nothing&from=0&count=10",
+     {{"X-Idehost-Token", "{token}"}},
+     "",
+     "",
+     404,
+     "no editor window"},
+    {"UnknownRoute",
+     "GET",
+     "/api/nothing",
+     {{"X-Idehost-Token", "{token}"}},
+     "",
+     "",
+     404,
+     "no such route"},
+    {"IndexAsAFile",
+     "GET",
+     "/page/index.html",
+     {{"X-Idehost-Token", "{token}"}},
+     "",
+     "",
+     404,
+     "no such file"},
+};
+
+class Refused : public WebServer, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(Refused, WithAJsonErrorAndTheSessionAsItWas) {
+  const RefusedCase& c = GetParam();
+  const json before = Get("/api/state");
+  httplib::Headers headers;
+  for (auto [key, value] : c.Headers) {
+    for (auto [what, with] :
+         {std::pair<std::string, std::string>{"{port}", std::to_string(Port)}, {"{token}", kToken}})
+      if (auto pos = value.find(what); pos != std::string::npos)
+        value.replace(pos, what.size(), with);
+    headers.emplace(key, value);
+  }
+  auto res = std::string(c.Method) == "GET" ? Client->Get(c.Path, headers)
+                                            : Client->Post(c.Path, headers, c.Body, c.ContentType);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, c.Status) << res->body;
+  const json error = json::parse(res->body, nullptr, false);
+  ASSERT_TRUE(error.is_object()) << res->body;
+  EXPECT_THAT(error.value("error", ""), HasSubstr(c.Error));
+  // Nothing ran: the same version, the same state, and the form file untouched.
+  EXPECT_EQ(Get("/api/state"), before);
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+  EXPECT_FALSE(fs::exists("/tmp/elsewhere.dfm"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, Refused, testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(WebServer, TheTokenMayComeInTheQueryAndLocalhostNamesTheServer) {
+  auto res = Client->Get(("/api/state?token=" + std::string(kToken)).c_str(),
+                         {{"Host", "localhost:" + std::to_string(Port)},
+                          {"Origin", "http://localhost:" + std::to_string(Port)}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200) << res->body;
+}
+
+TEST_F(WebServer, AGestureTheSessionRefusesIsAnErrorAndTheSessionGoesOn) {
+  const json refused = Gesture({{"kind", "select"}, {"names", {"NoSuchThing"}}}, 422);
+  EXPECT_THAT(refused["error"].get<std::string>(), HasSubstr("unknown name NoSuchThing"));
+  EXPECT_EQ(refused["state"]["selection"], json::array());
+  const json dropped = Gesture(json::parse(kDrop));
+  EXPECT_EQ(dropped["state"]["selection"], json::array({"LumoListview1"}));
+  EXPECT_GT(dropped["version"].get<int>(), refused["version"].get<int>());
+}
+
+// --- the routes -------------------------------------------------------------------------
+
+TEST_F(WebServer, ThePageAndItsModulesComeFromTheProgram) {
+  auto page = Client->Get(("/?token=" + std::string(kToken)).c_str());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_THAT(page->get_header_value("Content-Type"), StartsWith("text/html"));
+  // The modules' addresses carry the token; the one inline script runs by its nonce.
+  EXPECT_THAT(page->body,
+              HasSubstr("\"/page/app.js\":\"/page/app.js?token=" + std::string(kToken)));
+  const std::string csp = page->get_header_value("Content-Security-Policy");
+  EXPECT_THAT(csp, HasSubstr("script-src 'self' 'nonce-"));
+  const std::string nonce = csp.substr(csp.find("nonce-") + 6, 32);
+  EXPECT_THAT(page->body, HasSubstr("nonce=\"" + nonce + "\""));
+  EXPECT_THAT(csp, HasSubstr("frame-ancestors 'none'"));
+
+  for (const char* module :
+       {"app.js", "api.js", "editor.js", "inspector.js", "designer.js", "pictures.js", "rows.js"}) {
+    auto res = Client->Get(("/page/" + std::string(module)).c_str(), Auth());
+    ASSERT_TRUE(res) << module;
+    EXPECT_EQ(res->status, 200) << module;
+    EXPECT_THAT(res->get_header_value("Content-Type"), StartsWith("text/javascript")) << module;
+  }
+  auto css = Client->Get("/page/style.css", Auth());
+  ASSERT_TRUE(css);
+  EXPECT_THAT(css->get_header_value("Content-Type"), StartsWith("text/css"));
+}
+
+TEST_F(WebServer, StateAndPaletteDescribeTheSession) {
+  const json state = Get("/api/state");
+  EXPECT_EQ(state["version"], 1);
+  EXPECT_EQ(state["pictures"], json::array({"probe"}));
+  EXPECT_EQ(state["state"]["form"], "Form1");
+  EXPECT_EQ(state["state"]["file"], Form.string());
+  EXPECT_EQ(Get("/api/palette")["pages"][0]["components"][0], "TLumoListview");
+}
+
+TEST_F(WebServer, EditorGesturesRowSlicesAndSaveGoThroughTheSession) {
+  Gesture(json::parse(kDrop));
+  const json opened = Gesture({{"kind", "doubleClick"}, {"names", {"LumoListview1"}}});
+  EXPECT_EQ(opened["step"]["changes"][0]["kind"], "editorOpened");
+  for (int i = 0; i < 5; ++i) Gesture({{"kind", "editorAdd"}});
+  json editor = Editor();
+  EXPECT_EQ(editor["collection"], "LumoListview1.Groups");
+  EXPECT_EQ(editor["rowCount"], 5);
+
+  // Rows 1, 2 and 4 as the page sends a Ctrl+click selection: ranges.
+  Gesture({{"kind", "editorSelect"},
+           {"window", "LumoListview1.Groups"},
+           {"rows", {{"ranges", {{1, 2}, {4, 4}}}}}});
+  editor = Editor();
+  EXPECT_EQ(editor["selected"], json::parse("[[1,2],[4,4]]"));
+  EXPECT_EQ(editor["status"], "Selected: 3");
+  const json slice = Get("/api/editor/rows?window=LumoListview1.Groups&from=1&count=2");
+  EXPECT_EQ(slice["rowCount"], 5);
+  ASSERT_EQ(slice["rows"].size(), 2u);
+  EXPECT_EQ(slice["rows"][0]["index"], 1);
+  EXPECT_EQ(slice["rows"][0]["selected"], true);
+  // Past the end: what there is.
+  EXPECT_EQ(Get("/api/editor/rows?from=4&count=100")["rows"].size(), 1u);
+
+  const json deleted = Gesture({{"kind", "editorKey"}, {"text", "Delete"}});
+  editor = deleted["state"]["editors"][0];
+  EXPECT_EQ(editor["rowCount"], 2);
+  EXPECT_EQ(editor["selected"], json::parse("[[1,1]]"));
+  EXPECT_EQ(editor["status"], "Selected: 1");
+  EXPECT_EQ(deleted["state"]["selection"], json::array({"LumoListview1.Groups[1]"}));
+
+  const json values = Gesture({{"kind", "values"}, {"property", "ImageIndex"}});
+  EXPECT_TRUE(values["step"]["values"].is_array());
+  EXPECT_EQ(Gesture({{"kind", "inspect"}})["step"]["rows"][0]["name"], "Caption");
+
+  const json saved = Gesture({{"kind", "save"}, {"text", Form.string()}});
+  EXPECT_EQ(saved["state"]["modified"], false);
+  EXPECT_THAT(ReadFile(Form), HasSubstr("LumoListview1"));
+  EXPECT_EQ(fs::directory_iterator(Dir)->path(), Form);  // no other file written
+}
+
+TEST_F(WebServer, PicturesComeFromThePluggedInSource) {
+  auto res = Client->Get("/api/picture?what=probe&index=3", Auth());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(res->body, "PNG:3");
+  Get("/api/picture?what=other", 404);
+}
+
+// Every tab hears every step: the stream starts with the state and sends the newest one
+// after each step (steps quicker than a listener come as one event, the last state).
+TEST_F(WebServer, EventsPushTheStateAfterEveryStep) {
+  std::promise<void> first;
+  std::vector<json> events;
+  std::string buffer;
+  std::thread listener([&] {
+    httplib::Client events_client("127.0.0.1", Port);
+    events_client.set_read_timeout(10, 0);
+    events_client.Get("/api/events", Auth(), [&](const char* data, std::size_t n) {
+      buffer.append(data, n);
+      for (std::size_t end; (end = buffer.find("\n\n")) != std::string::npos;) {
+        const std::string event = buffer.substr(0, end);
+        buffer.erase(0, end + 2);
+        const std::size_t data_at = event.find("data: ");
+        if (data_at == std::string::npos) continue;
+        events.push_back(json::parse(event.substr(data_at + 6)));
+        if (events.size() == 1) first.set_value();
+      }
+      return events.back()["version"] < 3;
+    });
+  });
+  first.get_future().wait();
+  Gesture(json::parse(kDrop));
+  Gesture({{"kind", "select"}, {"names", {"Form1"}}});
+  listener.join();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.front()["version"], 1);
+  EXPECT_EQ(events.front()["state"]["components"].size(), 1u);
+  for (std::size_t i = 1; i < events.size(); ++i)
+    EXPECT_GT(events[i]["version"], events[i - 1]["version"]);
+  EXPECT_EQ(events.back()["version"], 3);
+  EXPECT_EQ(events.back()["state"]["components"].size(), 2u);
+  EXPECT_EQ(events.back()["state"]["selection"], json::array({"Form1"}));
+}
+
+// The session runs one call at a time whatever the number of clients.
+TEST_F(WebServer, ConcurrentClientsGetEveryGestureRunOnce) {
+  Gesture(json::parse(kDrop));
+  const int start = Get("/api/state")["version"];
+  std::vector<std::thread> clients;
+  std::atomic<int> ok = 0;
+  for (int t = 0; t < 4; ++t)
+    clients.emplace_back([&, t] {
+      httplib::Client c("127.0.0.1", Port);
+      for (int i = 0; i < 10; ++i) {
+        const json g{{"kind", "select"}, {"names", {(i + t) % 2 ? "Form1" : "LumoListview1"}}};
+        auto res = c.Post("/api/gesture", Auth(), g.dump(), "application/json");
+        if (res && res->status == 200) ++ok;
+      }
+    });
+  for (auto& c : clients) c.join();
+  EXPECT_EQ(ok, 40);
+  EXPECT_EQ(Get("/api/state")["version"], start + 40);
+}
+
+// Stopping with a tab still listening ends its stream instead of waiting for it.
+TEST_F(WebServer, StoppingEndsOpenEventStreams) {
+  std::promise<void> connected;
+  std::thread listener([&] {
+    httplib::Client c("127.0.0.1", Port);
+    bool once = false;
+    c.Get("/api/events", Auth(), [&](const char*, std::size_t) {
+      if (!once) connected.set_value();
+      once = true;
+      return true;
+    });
+  });
+  connected.get_future().wait();
+  Server.load()->Stop();
+  Main.join();
+  listener.join();
+  Main = std::thread([] {});
+}
+
+// --- the JSON of gestures and states ------------------------------------------------------
+
+TEST(WebJson, RowRangesJoinAdjacentRows) {
+  EXPECT_EQ(host::web::RowRanges({}), json::array());
+  EXPECT_EQ(host::web::RowRanges({0, 1, 2, 5, 7, 8}), json::parse("[[0,2],[5,5],[7,8]]"));
+}
+
+TEST(WebJson, GesturesReadEveryField) {
+  const auto g = host::web::GestureFromJson(
+      R"({"kind":"editorSelect","window":"A.Items","rows":{"ranges":[3,[5,9]]}})");
+  EXPECT_EQ(g.Kind, host::session::GestureKind::EditorSelect);
+  EXPECT_EQ(g.Window, "A.Items");
+  ASSERT_EQ(g.Rows.Ranges.size(), 2u);
+  EXPECT_EQ(g.Rows.Ranges[0].First, 3);
+  EXPECT_EQ(g.Rows.Ranges[1].Last, 9);
+  EXPECT_TRUE(host::web::GestureFromJson(R"({"kind":"editorSelect","rows":"all"})").Rows.All);
+  const auto set = host::web::GestureFromJson(
+      R"({"kind":"set","property":"Caption","text":"Two words","names":[],"parent":""})");
+  EXPECT_EQ(set.Property, "Caption");
+  EXPECT_EQ(set.Text, "Two words");
+}
+
+TEST(WebJson, TokensAreRandomHex) {
+  const std::string a = host::web::RandomToken();
+  EXPECT_EQ(a.size(), 32u);
+  EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(a, host::web::RandomToken());
+}
+
+}  // namespace
