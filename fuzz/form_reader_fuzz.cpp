@@ -1,8 +1,13 @@
-// The form reader on arbitrary text, read into a fresh root form. The platform's exceptions
-// (EReadError, EClassNotFound, EPropertyError, ...) are its answer to bad input; anything
-// else escaping, a crash, a leak or undefined behaviour is a finding.
+// The form reader on arbitrary text, read strictly into a fresh root form. The platform's
+// exceptions (EReadError, EClassNotFound, EPropertyError, ...) are its answer to bad input;
+// anything else escaping, a crash, a leak or undefined behaviour is a finding, and so is a
+// form read without an error whose saved file does not read back to the same file.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "rtl/sysutils.h"
@@ -52,14 +57,35 @@ const TMethodEntry kFuzzFormMethods[] = {
 
 IMPLEMENT_CLASS_PROPS_METHODS(TFuzzForm, kFuzzFormProps, kFuzzFormMethods);
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  TFuzzForm* form = New<TFuzzForm>();
+namespace {
+
+using FormPtr = std::unique_ptr<TFuzzForm, void (*)(TFuzzForm*)>;
+
+// The text read into a fresh form, or null when the reader refuses it.
+FormPtr Read(std::string_view text) {
+  FormPtr form{New<TFuzzForm>(), [](TFuzzForm* f) { TObject::Free(f); }};
   try {
-    ReadComponentText(text, form);
+    ReadComponentText(text, form.get());
   } catch (const Exception&) {
-    // The reader's answer to bad input; the form keeps nothing of it.
+    return {nullptr, [](TFuzzForm*) {}};  // the form keeps nothing of it
   }
-  TObject::Free(form);
+  return form;
+}
+
+[[noreturn]] void Finding(const char* what, const std::string& saved, const std::string& then) {
+  std::fprintf(stderr, "%s\n--- saved\n%s\n--- then\n%s\n", what, saved.c_str(), then.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const FormPtr form = Read({reinterpret_cast<const char*>(data), size});
+  if (!form) return 0;
+  const std::string saved = WriteComponentText(form.get());
+  const FormPtr again = Read(saved);
+  if (!again) Finding("the saved file does not read again", saved, "");
+  const std::string resaved = WriteComponentText(again.get());
+  if (resaved != saved) Finding("a second save changed the file", saved, resaved);
   return 0;
 }

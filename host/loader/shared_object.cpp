@@ -80,7 +80,9 @@ std::string SharedObjectProblem(const std::filesystem::path& file) {
   bool dynamic = false;
   for (const ElfW(Phdr) & segment : segments) {
     if (segment.p_type == PT_LOAD && segment.p_filesz > segment.p_memsz) return kDamaged;
-    if (segment.p_filesz > 0 && !bytes.Inside(segment.p_offset, segment.p_filesz))
+    // A loadable segment is mapped from its offset even with no file contents.
+    if ((segment.p_type == PT_LOAD || segment.p_filesz > 0) &&
+        !bytes.Inside(segment.p_offset, segment.p_filesz))
       return kTruncated;
     dynamic = dynamic || segment.p_type == PT_DYNAMIC;
   }
