@@ -94,7 +94,8 @@ CommandValue BuildDesign(const Words& w) {
                        .Form = w.Arguments.at(0),
                        .Script = w.Value("--script"),
                        .Save = w.Has("--save"),
-                       .SaveFile = w.Value("--save")};
+                       .SaveFile = w.Value("--save"),
+                       .Pictures = w.Value("--pictures")};
 }
 
 CommandValue BuildServe(const Words& w) {
@@ -191,6 +192,7 @@ const std::vector<CommandSpec>& Commands() {
            "run the gestures of FILE, one a line (- for the standard input)",
            {}},
           {"--save", "FILE", "when every gesture ran, write the form file (or FILE)", {}, {}, true},
+          {"--pictures", "DIR", "after every step, write a picture of each window into DIR", {}},
           kNoProjectGroup},
          BuildDesign},
         {"serve",

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/documents.h"
+#include "cli/session_start.h"
 #include "ide.h"
 
 #include "render/render.h"
@@ -79,23 +80,9 @@ web::PictureSource RendererOf(Ide& ide) {
 
 void RunServe(const ServeCommand& command, Output& out) {
   const std::string form = command.Form;
-  IdeSettings settings;
-  settings.OpenProjectGroup = !command.Session.NoProjectGroup;
-  Ide ide(settings);
-  ide.LoadDefaultPackages();
-  for (const auto& p : ide.packages().Packages())
-    if (!p->RegisterError.empty()) throw CommandError(p->File.string() + ": " + p->RegisterError);
-
-  std::unique_ptr<session::DesignSession> session;
-  try {
-    session = std::make_unique<session::DesignSession>(ide, form);
-  } catch (const session::GestureError& e) {
-    throw CommandError(e.what());  // it names the file
-  } catch (const Exception& e) {
-    // The reader's errors name the file, line and column already.
-    throw CommandError(e.Message().starts_with(form + ":") ? e.Message()
-                                                           : form + ": " + e.Message());
-  }
+  StartedSession started(command.Session, form);
+  Ide& ide = started.ide();
+  session::DesignSession* session = &started.session();
 
   web::ServerOptions options;
   options.Host = command.Host;
