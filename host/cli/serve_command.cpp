@@ -35,9 +35,10 @@ std::vector<web::PalettePage> PaletteOf(Ide& ide) {
 
 // Pictures of what the packages draw for the page: an inspector row (the image-index
 // editor paints its picture beside the value), a property's drop-down with every entry
-// drawn by its editor (and where each entry lies in it), a palette page or bitmap.
+// drawn by its editor (and where each entry lies in it), a palette page or bitmap, an
+// editor window's tool bar picture.
 web::PictureSource RendererOf(Ide& ide) {
-  return [&ide](session::DesignSession&, const std::string& what,
+  return [&ide](session::DesignSession& session, const std::string& what,
                 const std::map<std::string, std::string>& params) -> std::optional<web::Picture> {
     auto param = [&](const char* key) {
       const auto it = params.find(key);
@@ -69,6 +70,17 @@ web::PictureSource RendererOf(Ide& ide) {
               return png(render::RenderBitmap(render::DecodeBitmapResource(*e.Bitmap)));
       if (what == "palette")
         return png(render::RenderPalettePage(ide.registries().Palette, param("page")));
+      if (what == "toolbar") {
+        // A picture of an editor window's tool bar, drawn from the window's own image list.
+        std::optional<web::Picture> picture;
+        const int index = std::stoi(param("index"));
+        session.DrawWindows([&](const session::WindowView& view) {
+          if (view.Kind == "editor" && view.Name == param("window") && !picture)
+            picture =
+                png(render::RenderToolBarImage(view.Form, index, param("enabled") != "false"));
+        });
+        return picture;
+      }
     } catch (const std::exception&) {
       // No such row, property or page: no picture, and the page draws without one.
     }
@@ -89,7 +101,8 @@ void RunServe(const ServeCommand& command, Output& out) {
   options.Port = command.Port;
   options.Palette = PaletteOf(ide);
   options.Pictures = RendererOf(ide);
-  options.PictureKinds = {"inspector", "dropdown", "dropdownEntries", "palette", "paletteBitmap"};
+  options.PictureKinds = {"inspector", "dropdown",      "dropdownEntries",
+                          "palette",   "paletteBitmap", "toolbar"};
   web::DesignServer server(*session, std::move(options));
   // Caught before the address is out: whoever reads it may stop the server at once.
   gInterrupted = 0;
