@@ -189,6 +189,8 @@ void DeclareDesign(CLI::App& app, CommandValue& value) {
          "when every gesture ran, write the form file (or FILE)")
       ->type_name("FILE")
       ->expected(0, 1);
+  Value(app, "--pictures", c.Pictures, "DIR",
+        "after every step, write a picture of each window into DIR");
   Session(app, c.Session);
 }
 

@@ -78,13 +78,14 @@ struct NewCommand {
   std::optional<std::string> Form;
 };
 
-// `idehost design FORM [--script FILE|-] [--save [FILE]]`
+// `idehost design FORM [--script FILE|-] [--save [FILE]] [--pictures DIR]`
 struct DesignCommand {
   SessionOptions Session;
   std::string Form;
   std::optional<std::string> Script;    // a file, or "-" for the standard input
   bool Save = false;                    // --save: write the form when every gesture ran
   std::optional<std::string> SaveFile;  // --save FILE: write there instead
+  std::optional<std::string> Pictures;  // the folder for each step's pictures; none: no pictures
 };
 
 // `idehost serve FORM [--port N] [--host ADDRESS]`

@@ -9,11 +9,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "cli/documents.h"
+#include "cli/pictures.h"
+#include "cli/session_start.h"
 #include "ide.h"
 #include "script/gesture_script.h"
 #include "session/design_session.h"
@@ -151,7 +154,9 @@ class Printer {
  public:
   Printer(Output& out, bool headers) : FOut(out), FHeaders(headers) {}
 
-  void Step(const std::string& file, int line, const StepResult& step) {
+  // pictures: the files --pictures wrote after the step; null without --pictures.
+  void Step(const std::string& file, int line, const StepResult& step,
+            const json& pictures = nullptr) {
     std::ostream& text = FOut.Text();
     if (FOut.Json()) {
       json j = Document("designStep");
@@ -160,12 +165,14 @@ class Printer {
       j["gesture"] = script::FormatGesture(step.Done);
       const json body = session::ToJson(step);
       for (auto it = body.begin(); it != body.end(); ++it) j[it.key()] = *it;
+      if (!pictures.is_null()) j["pictures"] = pictures;
       FOut.Line(j);
     } else {
       if (FHeaders)
         text << file << (line > 0 ? ":" + std::to_string(line) : "") << ": "
              << script::FormatGesture(step.Done) << "\n";
       PrintStep(text, step);
+      for (const auto& p : pictures) text << "  picture " << p["file"].get<std::string>() << "\n";
     }
     text.flush();
   }
@@ -183,7 +190,8 @@ class Printer {
 
 // The prompt: a gesture a line with line editing and history; a gesture that cannot run
 // says why and the prompt goes on.
-void Prompt(session::DesignSession& session, Printer& printer) {
+void Prompt(session::DesignSession& session, Printer& printer,
+            const std::function<json(int line)>& pictures) {
   using_history();
   const std::string prompt = session.File().filename().string() + "> ";
   for (int line = 1;; ++line) {
@@ -195,9 +203,11 @@ void Prompt(session::DesignSession& session, Printer& printer) {
     try {
       StepResult step;
       if (script::RunLine(session, entry, "<prompt>", line, step))
-        printer.Step("<prompt>", line, step);
+        printer.Step("<prompt>", line, step, pictures(line));
     } catch (const script::ScriptError& e) {
       printer.Error(e.what());
+    } catch (const CommandError& e) {
+      printer.Error(e.what());  // a picture that could not be written
     }
   }
 }
@@ -222,35 +232,39 @@ void RunDesign(const DesignCommand& command, Output& out) {
     scriptName = "<stdin>";
   }
 
-  IdeSettings settings;
-  settings.OpenProjectGroup = !command.Session.NoProjectGroup;
-  Ide ide(settings);
-  ide.LoadDefaultPackages();
-  for (const auto& p : ide.packages().Packages())
-    if (!p->RegisterError.empty()) throw CommandError(p->File.string() + ": " + p->RegisterError);
+  StartedSession started(command.Session, form);
+  session::DesignSession* session = &started.session();
 
-  std::unique_ptr<session::DesignSession> session;
-  try {
-    session = std::make_unique<session::DesignSession>(ide, form);
-  } catch (const session::GestureError& e) {
-    throw CommandError(e.what());  // it names the file
-  } catch (const Exception& e) {
-    // The reader's errors name the file, line and column already.
-    throw CommandError(e.Message().starts_with(form + ":") ? e.Message()
-                                                           : form + ": " + e.Message());
+  // --pictures: the folder is made before any gesture runs, and each step's windows are
+  // drawn right after it, named by its line.
+  if (command.Pictures) {
+    try {
+      MakePictureFolder(*command.Pictures);
+    } catch (const std::exception& e) {
+      throw CommandError(e.what());
+    }
   }
+  auto pictures = [&](int line) -> json {
+    if (!command.Pictures) return nullptr;
+    try {
+      return WriteStepPictures(*session, started.ide().registries().Palette, *command.Pictures,
+                               line);
+    } catch (const std::exception& e) {
+      throw CommandError(e.what());  // it names the file
+    }
+  };
 
   if (input) {
     try {
       script::RunScript(*session, *input, scriptName, [&](int line, const StepResult& step) {
-        printer.Step(scriptName, line, step);
+        printer.Step(scriptName, line, step, pictures(line));
       });
     } catch (const script::ScriptError& e) {
       throw CommandError(e.what());
     }
   } else {
     Printer echoless(out, false);  // the prompt shows the line already
-    Prompt(*session, echoless);
+    Prompt(*session, echoless, pictures);
   }
 
   if (command.Save) {

@@ -1,5 +1,6 @@
 #include "cli/pictures.h"
 
+#include <cstdio>
 #include <system_error>
 
 #include "render/render.h"
@@ -23,12 +24,36 @@ std::string FilePart(std::string_view name) {
 
 }  // namespace
 
-nlohmann::ordered_json WriteReportPictures(Ide& ide, const std::filesystem::path& dir) {
+void MakePictureFolder(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec || !std::filesystem::is_directory(dir))
     throw std::runtime_error(dir.string() + ": cannot make the folder" +
                              (ec ? ": " + ec.message() : std::string()));
+}
+
+nlohmann::ordered_json WriteStepPictures(session::DesignSession& session,
+                                         const PaletteRegistry& palette,
+                                         const std::filesystem::path& dir, int step) {
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "step-%03d-", step);
+  nlohmann::ordered_json written = nlohmann::ordered_json::array();
+  int editors = 0;
+  session.DrawWindows([&](const session::WindowView& view) {
+    std::string file = prefix + view.Kind;
+    if (view.Kind == "editor" && ++editors > 1) file += "-" + std::to_string(editors);
+    const std::filesystem::path path = dir / (file + ".png");
+    const render::Picture picture =
+        view.Inspector ? render::RenderInspector(*view.Inspector)
+                       : render::RenderForm(view.Form, render::FormOptions{.Palette = &palette});
+    render::WritePicture(picture, path);
+    written.push_back({{"kind", view.Kind}, {"name", view.Name}, {"file", path.string()}});
+  });
+  return written;
+}
+
+nlohmann::ordered_json WriteReportPictures(Ide& ide, const std::filesystem::path& dir) {
+  MakePictureFolder(dir);
   nlohmann::ordered_json written = nlohmann::ordered_json::array();
   auto write = [&](const render::Picture& picture, const std::string& kind, const std::string& name,
                    const std::string& file) {

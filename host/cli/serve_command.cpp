@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/documents.h"
+#include "cli/session_start.h"
 #include "ide.h"
 
 #include "render/render.h"
@@ -34,9 +35,10 @@ std::vector<web::PalettePage> PaletteOf(Ide& ide) {
 
 // Pictures of what the packages draw for the page: an inspector row (the image-index
 // editor paints its picture beside the value), a property's drop-down with every entry
-// drawn by its editor (and where each entry lies in it), a palette page or bitmap.
+// drawn by its editor (and where each entry lies in it), a palette page or bitmap, an
+// editor window's tool bar picture.
 web::PictureSource RendererOf(Ide& ide) {
-  return [&ide](session::DesignSession&, const std::string& what,
+  return [&ide](session::DesignSession& session, const std::string& what,
                 const std::map<std::string, std::string>& params) -> std::optional<web::Picture> {
     auto param = [&](const char* key) {
       const auto it = params.find(key);
@@ -68,6 +70,17 @@ web::PictureSource RendererOf(Ide& ide) {
               return png(render::RenderBitmap(render::DecodeBitmapResource(*e.Bitmap)));
       if (what == "palette")
         return png(render::RenderPalettePage(ide.registries().Palette, param("page")));
+      if (what == "toolbar") {
+        // A picture of an editor window's tool bar, drawn from the window's own image list.
+        std::optional<web::Picture> picture;
+        const int index = std::stoi(param("index"));
+        session.DrawWindows([&](const session::WindowView& view) {
+          if (view.Kind == "editor" && view.Name == param("window") && !picture)
+            picture =
+                png(render::RenderToolBarImage(view.Form, index, param("enabled") != "false"));
+        });
+        return picture;
+      }
     } catch (const std::exception&) {
       // No such row, property or page: no picture, and the page draws without one.
     }
@@ -79,30 +92,17 @@ web::PictureSource RendererOf(Ide& ide) {
 
 void RunServe(const ServeCommand& command, Output& out) {
   const std::string form = command.Form;
-  IdeSettings settings;
-  settings.OpenProjectGroup = !command.Session.NoProjectGroup;
-  Ide ide(settings);
-  ide.LoadDefaultPackages();
-  for (const auto& p : ide.packages().Packages())
-    if (!p->RegisterError.empty()) throw CommandError(p->File.string() + ": " + p->RegisterError);
-
-  std::unique_ptr<session::DesignSession> session;
-  try {
-    session = std::make_unique<session::DesignSession>(ide, form);
-  } catch (const session::GestureError& e) {
-    throw CommandError(e.what());  // it names the file
-  } catch (const Exception& e) {
-    // The reader's errors name the file, line and column already.
-    throw CommandError(e.Message().starts_with(form + ":") ? e.Message()
-                                                           : form + ": " + e.Message());
-  }
+  StartedSession started(command.Session, form);
+  Ide& ide = started.ide();
+  session::DesignSession* session = &started.session();
 
   web::ServerOptions options;
   options.Host = command.Host;
   options.Port = command.Port;
   options.Palette = PaletteOf(ide);
   options.Pictures = RendererOf(ide);
-  options.PictureKinds = {"inspector", "dropdown", "dropdownEntries", "palette", "paletteBitmap"};
+  options.PictureKinds = {"inspector", "dropdown",      "dropdownEntries",
+                          "palette",   "paletteBitmap", "toolbar"};
   web::DesignServer server(*session, std::move(options));
   // Caught before the address is out: whoever reads it may stop the server at once.
   gInterrupted = 0;

@@ -92,6 +92,11 @@ Picture RenderDropDown(Inspector& inspector, std::string_view property,
 // std::invalid_argument when there is no such page.
 Picture RenderPalettePage(const PaletteRegistry& palette, std::string_view page);
 
+// A picture of a window's tool bar's image list (its first tool bar's Images), at the list's
+// size: the image at index as the list draws it on a button, greyed when not enabled.
+// std::invalid_argument when the window has no tool bar with images or no such image.
+Picture RenderToolBarImage(TCustomForm* window, int index, bool enabled = true);
+
 // A bitmap pixel for pixel.
 Picture RenderBitmap(const Bitmap& bitmap);
 

@@ -554,6 +554,18 @@ Picture RenderPalettePage(const PaletteRegistry& palette, std::string_view page)
   return scene.Finish();
 }
 
+Picture RenderToolBarImage(TCustomForm* window, int index, bool enabled) {
+  TCustomImageList* images = nullptr;
+  for (int i = 0; window && !images && i < window->ComponentCount(); ++i)
+    if (auto* bar = ObjectAs<TToolBar>(window->Components(i))) images = bar->Images();
+  if (!images) throw std::invalid_argument("render: the window has no tool bar pictures");
+  if (index < 0 || index >= images->Count())
+    throw std::invalid_argument("render: the tool bar has no picture " + std::to_string(index));
+  TCanvas canvas;
+  images->Draw(&canvas, 0, 0, index, enabled);
+  return RenderCanvas(canvas, images->Width(), images->Height());
+}
+
 Picture RenderBitmap(const Bitmap& bitmap) {
   return RenderPixels(bitmap.Pixels, bitmap.Width, bitmap.Height);
 }

@@ -443,6 +443,14 @@ DesignSession::Snapshot DesignSession::Take() {
   return s;
 }
 
+void DesignSession::DrawWindows(const std::function<void(const WindowView&)>& draw) {
+  if (FDesigner) draw({"form", FDesigner->Root()->Name(), FDesigner->Root(), nullptr});
+  draw({"inspector", "Inspector", nullptr, &FIde.inspector()});
+  // A copy: the list follows the desktop, and a drawing routine must not see it move.
+  const std::vector<TCustomForm*> windows = Windows();
+  for (TCustomForm* w : windows) draw({"editor", NamePath(EditedCollection(w)), w, nullptr});
+}
+
 DesignState DesignSession::State() {
   Snapshot s = Take();
   DesignState d;

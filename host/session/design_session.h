@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,7 @@ namespace host {
 
 class Ide;
 class FormDesigner;
+class Inspector;
 
 namespace session {
 
@@ -144,6 +146,18 @@ struct StepResult {
   std::optional<DesignState> State;     // Show
 };
 
+// One window of the session, handed to a drawing routine by DrawWindows: the designed
+// form ("form", Name: the form's name, Form set), the Object Inspector on the selection
+// ("inspector", Name "Inspector", Inspector set), or an open collection editor window
+// ("editor", Name: the name path of the collection it edits, Form set). The pointers are
+// valid only during the call; the drawing routine reads them and changes nothing.
+struct WindowView {
+  std::string Kind;
+  std::string Name;
+  TCustomForm* Form = nullptr;
+  host::Inspector* Inspector = nullptr;
+};
+
 // A gesture that cannot run: an unknown name, a row that does not exist, a button that is
 // disabled, a file that cannot be written. The message says what, in one line.
 class GestureError : public std::runtime_error {
@@ -180,6 +194,11 @@ class DesignSession {
   // before the error in place (as the IDE does); the form file is untouched.
   StepResult Run(const Gesture& gesture);
   DesignState State();
+  // Hands each window the IDE shows to draw, one after another: the designed form (while
+  // the designer is open), the inspector, then the editor windows in the order they
+  // opened. The one way a front gets at the windows themselves, to draw them and nothing
+  // else; errors draw raises pass on.
+  void DrawWindows(const std::function<void(const WindowView&)>& draw);
 
   const std::filesystem::path& File() const noexcept { return FFile; }
   bool IsOpen() const noexcept;

@@ -77,6 +77,11 @@ test('design a list view: items added, rows 1, 2 and 4 deleted, an image index, 
   await page.waitForSelector(editor);
   assert.equal(await page.textContent(`${editor} .caption-text`), 'Lumo Colleciton Editor');
   assert.equal(await page.textContent(status), 'Selected:');
+  // The tool bar's buttons show the pictures of the window's own image list (16 by 16).
+  await page.waitForFunction((sel) => {
+    const imgs = [...document.querySelectorAll(sel)];
+    return imgs.length === 4 && imgs.every((i) => i.complete && i.naturalWidth === 16);
+  }, `${editor} .toolbar button img`);
 
   for (let i = 1; i <= 5; ++i) {
     await page.click(`${editor} button[data-kind="editorAdd"]`);

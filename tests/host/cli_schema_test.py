@@ -39,6 +39,8 @@ RUNS = [
      {"steps.txt": "design"}),
     (["design", "{DIR}/Unit1.dfm", "--script", "{DIR}/steps.txt", "--save", "--json"], 0, "lines",
      {"steps.txt": "drop TLumoListview\n"}),
+    (["design", "{DIR}/Unit1.dfm", "--script", "{DIR}/steps.txt", "--pictures", "{DIR}/pics",
+      "--json"], 0, "lines", {"steps.txt": "drop TLumoListview\ndblclick LumoListview1\n"}),
     # failures
     (["design", "{DIR}/Unit1.dfm", "--script", "{DIR}/steps.txt", "--json"], 1, "lines",
      {"steps.txt": "drop TLumoListview\nselect Nothing1\n"}),

@@ -643,6 +643,24 @@ TEST_F(Windows, AControlDrawsByItselfAtItsSize) {
   EXPECT_THROW(host::render::RenderControl(nullptr), std::invalid_argument);
 }
 
+// A tool button's picture by itself, from the window's own image list: the image as it is
+// when enabled, greyed (not the image) when not; no such image or no tool bar refused.
+TEST_F(Windows, AToolBarImageIsTheWindowsOwnPicture) {
+  TFormLumoCollectionEditor* w = Open(listview->Groups());
+  ASSERT_NE(w, nullptr);
+  for (int index : {0, 1, 2, 3}) {
+    const Picture on = host::render::RenderToolBarImage(w, index);
+    ASSERT_EQ(on.Width(), 16);
+    ASSERT_EQ(on.Height(), 16);
+    EXPECT_EQ(FindPicture(Decode(on), w->ImageList1->Image(index), 16, 16).size(), 1u) << index;
+    const Picture off = host::render::RenderToolBarImage(w, index, false);
+    EXPECT_TRUE(FindPicture(Decode(off), w->ImageList1->Image(index), 16, 16).empty()) << index;
+  }
+  EXPECT_THROW(host::render::RenderToolBarImage(w, 4), std::invalid_argument);
+  EXPECT_THROW(host::render::RenderToolBarImage(w, -1), std::invalid_argument);
+  EXPECT_THROW(host::render::RenderToolBarImage(nullptr, 0), std::invalid_argument);
+}
+
 TEST_F(Windows, AListDrawsOnlyTheRowsInViewWithAScrollBar) {
   Fill(listview->Groups(), 100, "Group");
   TFormLumoCollectionEditor* w = Open(listview->Groups());

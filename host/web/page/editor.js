@@ -8,29 +8,17 @@ import { contains, toggled, union } from '/page/rows.js';
 const ROW = 17;     // pixels per row
 const BUFFER = 10;  // rows fetched beyond the view on either side
 
-// The tool bar as the window's form lays it out: null is a separator.
+// The tool bar as the window's form lays it out: null is a separator. Each button shows
+// the picture the window's image list draws for it (greyed while disabled); its label only
+// when the server draws no pictures.
 const BUTTONS = [
   null,
-  { kind: 'editorAdd', index: 0, title: 'Add New Item (Ins)' },
-  { kind: 'editorDelete', index: 1, title: 'Delete Item (Del)' },
+  { kind: 'editorAdd', index: 0, title: 'Add New Item (Ins)', label: 'Add' },
+  { kind: 'editorDelete', index: 1, title: 'Delete Item (Del)', label: 'Delete' },
   null,
-  { kind: 'editorUp', index: 2, title: 'Move Item Up' },
-  { kind: 'editorDown', index: 3, title: 'Move Item Down' },
+  { kind: 'editorUp', index: 2, title: 'Move Item Up', label: 'Up' },
+  { kind: 'editorDown', index: 3, title: 'Move Item Down', label: 'Down' },
 ];
-
-// Drawn by the page while no renderer gives the tool bar's pictures.
-const GLYPHS = [
-  '<path d="M7 3h2v4h4v2H9v4H7V9H3V7h4z" fill="#2a7a2a"/>',
-  '<path d="M4 3l4 4 4-4 1 1-4 4 4 4-1 1-4-4-4 4-1-1 4-4-4-4z" fill="#b22"/>',
-  '<path d="M8 3l5 6h-3v4H6V9H3z" fill="#2456a8"/>',
-  '<path d="M8 13l5-6h-3V3H6v4H3z" fill="#2456a8"/>',
-];
-
-function glyph(index) {
-  const span = document.createElement('span');
-  span.innerHTML = `<svg width="16" height="16" viewBox="0 0 16 16">${GLYPHS[index]}</svg>`;
-  return span.firstChild;
-}
 
 export class EditorWindow {
   constructor(container, run) {
@@ -70,6 +58,7 @@ export class EditorWindow {
       button.title = b.title;
       button.dataset.kind = b.kind;
       button.dataset.index = String(b.index);
+      button.dataset.label = b.label;
       button.addEventListener('click', () => this.gesture({ kind: b.kind }));
       this.toolbar.append(button);
       this.buttons.push(button);
@@ -105,11 +94,15 @@ export class EditorWindow {
     for (const button of this.buttons) {
       const kind = button.dataset.kind;
       button.disabled = kind !== 'editorAdd' && !initial && editor.selectedCount === 0;
+      // The picture changes only with the button's state: asked for again only then.
+      const key = `${editor.collection}/${button.disabled}`;
+      if (button.dataset.picture === key) continue;
+      button.dataset.picture = key;
       const picture = pictureImage('toolbar', {
         window: editor.collection, index: button.dataset.index,
         enabled: String(!button.disabled),
-      }, version, button.title);
-      button.replaceChildren(picture ?? glyph(Number(button.dataset.index)));
+      }, 0, button.title);
+      button.replaceChildren(picture ?? button.dataset.label);
     }
     this.spacer.style.height = `${editor.rowCount * ROW}px`;
     for (const v of this.slices.keys()) if (v < version) this.slices.delete(v);

@@ -1,6 +1,6 @@
 // The one place where pictures of what the packages draw come into the page. The server
 // says which kinds it draws ("pictures" in its state: inspector, dropdown,
-// dropdownEntries, palette, paletteBitmap); for any other kind every caller draws with HTML
+// dropdownEntries, palette, paletteBitmap, toolbar); for any other kind every caller draws with HTML
 // and gets null here.
 import { get, tokenQuery } from '/page/api.js';
 

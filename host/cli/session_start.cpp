@@ -1,0 +1,29 @@
+#include "cli/session_start.h"
+
+#include "cli/output.h"
+
+namespace host::cli {
+
+StartedSession::StartedSession(const SessionOptions& options, const std::string& form) {
+  IdeSettings settings;
+  settings.OpenProjectGroup = !options.NoProjectGroup;
+  FIde = std::make_unique<Ide>(settings);
+  FIde->LoadDefaultPackages();
+  for (const auto& p : FIde->packages().Packages())
+    if (!p->RegisterError.empty()) throw CommandError(p->File.string() + ": " + p->RegisterError);
+  try {
+    FSession = std::make_unique<session::DesignSession>(*FIde, form);
+  } catch (const session::GestureError& e) {
+    throw CommandError(e.what());  // it names the file
+  } catch (const Exception& e) {
+    // The reader's errors name the file, line and column already.
+    throw CommandError(e.Message().starts_with(form + ":") ? e.Message()
+                                                           : form + ": " + e.Message());
+  }
+}
+
+StartedSession::~StartedSession() {
+  FSession.reset();  // the designer closes while the IDE is still there
+}
+
+}  // namespace host::cli

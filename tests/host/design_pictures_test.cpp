@@ -1,0 +1,167 @@
+// `idehost design --pictures DIR`: a picture of each window after every step, named by the
+// step's line, and a folder that cannot take them said in one line.
+#include <cairo.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "support/command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test_support::CommandRun;
+using test_support::Idehost;
+using testing::ElementsAreArray;
+
+const char* const kPlainForm = "object Form1: TForm1\r\n  Caption = 'Form1'\r\nend\r\n";
+
+// The collection editor window's size, as its form file gives it.
+constexpr int kEditorWidth = 212;
+constexpr int kEditorHeight = 343;
+
+// Opens one editor window at line 2 and a second at line 5.
+const char* const kScript =
+    "drop TLumoListview\n"
+    "dblclick LumoListview1\n"
+    "editor add\n"
+    "\n"
+    "select LumoListview1.Groups[0]\n"
+    "ellipsis Items\n";
+
+void WriteFile(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::vector<std::string> Files(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct Size {
+  int Width = 0;
+  int Height = 0;
+};
+
+// The size of a PNG file as cairo decodes it; {0, 0} when it does not decode.
+Size DecodedSize(const fs::path& png) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  Size size;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS)
+    size = {cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
+  cairo_surface_destroy(s);
+  return size;
+}
+
+class Pictures : public testing::Test {
+ protected:
+  void SetUp() override {
+    Dir =
+        fs::temp_directory_path() / ("design-pictures-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+    Form = Dir / "Unit1.dfm";
+    WriteFile(Form, kPlainForm);
+    WriteFile(Dir / "steps.txt", kScript);
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+
+  CommandRun Design(const fs::path& pictures, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"design",     Form.string(),
+                                     "--script",   (Dir / "steps.txt").string(),
+                                     "--pictures", pictures.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Idehost(args);
+  }
+
+  fs::path Dir;
+  fs::path Form;
+};
+
+TEST_F(Pictures, EveryStepDrawsEveryWindow) {
+  const fs::path pics = Dir / "pics";  // made when missing
+  const CommandRun r = Design(pics);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::vector<std::string> expected = {
+      "step-001-form.png",     "step-001-inspector.png",                            //
+      "step-002-editor.png",   "step-002-form.png",      "step-002-inspector.png",  //
+      "step-003-editor.png",   "step-003-form.png",      "step-003-inspector.png",  //
+      "step-005-editor.png",   "step-005-form.png",      "step-005-inspector.png",  //
+      "step-006-editor-2.png", "step-006-editor.png",    "step-006-form.png",
+      "step-006-inspector.png"};
+  EXPECT_THAT(Files(pics), ElementsAreArray(expected));
+  for (const std::string& f : expected) {
+    const Size size = DecodedSize(pics / f);
+    EXPECT_GT(size.Width, 0) << f;
+    if (f.find("editor") != std::string::npos) {
+      EXPECT_EQ(size.Width, kEditorWidth) << f;
+      EXPECT_EQ(size.Height, kEditorHeight) << f;
+    }
+  }
+  EXPECT_NE(r.Out.find("  picture " + (pics / "step-006-editor-2.png").string() + "\n"),
+            std::string::npos)
+      << r.Out;
+}
+
+TEST_F(Pictures, JsonNamesTheFilesOfEachStep) {
+  const CommandRun r = Design(Dir / "pics", {"--json"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  std::istringstream lines(r.Out);
+  std::vector<json> docs;
+  for (std::string l; std::getline(lines, l);) docs.push_back(json::parse(l));
+  ASSERT_EQ(docs.size(), 5u);
+  const json& last = docs.back()["pictures"];
+  ASSERT_EQ(last.size(), 4u);
+  EXPECT_EQ(last[0], (json{{"kind", "form"},
+                           {"name", "Form1"},
+                           {"file", (Dir / "pics" / "step-006-form.png").string()}}));
+  EXPECT_EQ(last[1]["kind"], "inspector");
+  EXPECT_EQ(last[2]["name"], "LumoListview1.Groups");
+  EXPECT_EQ(last[3]["name"], "LumoListview1.Groups[0].Items");
+  EXPECT_EQ(last[3]["file"], (Dir / "pics" / "step-006-editor-2.png").string());
+}
+
+struct BadFolder {
+  const char* Name;
+  const char* Pictures;  // under the test's folder
+  const char* Blocker;   // a file made there first ("/" at the end: a folder)
+  const char* Error;     // after "idehost: " and the test's folder
+};
+
+void PrintTo(const BadFolder& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class Unwritable : public Pictures, public testing::WithParamInterface<BadFolder> {};
+
+TEST_P(Unwritable, SaysSoInOneLine) {
+  const BadFolder& c = GetParam();
+  const std::string blocker = c.Blocker;
+  if (blocker.ends_with("/"))
+    fs::create_directories(Dir / blocker);
+  else
+    WriteFile(Dir / blocker, "");
+  const CommandRun r = Design(Dir / c.Pictures);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "idehost: " + (Dir / c.Error).string() + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Unwritable,
+    testing::Values(BadFolder{"UnderAFile", "file/pics", "file",
+                              "file/pics: cannot make the folder: Not a directory"},
+                    BadFolder{
+                        "PictureNameTakenByAFolder", "pics", "pics/step-002-editor.png/",
+                        "pics/step-002-editor.png: cannot write the picture: Is a directory"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
