@@ -1833,9 +1833,10 @@ class Reader {
       doc->Objects.insert_or_assign(p.Component, std::move(r));
     }
     // Every item's hashes first, then the records viewing them: the vector no longer moves.
-    std::size_t total = 0;
-    for (const PendingItem& p : FPendingItems) total += slots.Of(p.Item->ClassType()).size();
-    doc->ItemHashes.reserve(total);
+    // Most items are of one class: room for that many slots each, grown if others have more.
+    if (!FPendingItems.empty())
+      doc->ItemHashes.reserve(FPendingItems.size() *
+                              slots.Of(FPendingItems.front().Item->ClassType()).size());
     std::vector<std::size_t> starts;
     starts.reserve(FPendingItems.size() + 1);
     for (const PendingItem& p : FPendingItems) {
