@@ -1,6 +1,8 @@
 # One function per kind of target, so every CMakeLists.txt below is a plain declaration.
 
 set(IDE_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedResources.cmake)
+# What every embedding script includes (a file's bytes as a C++ array).
+set(IDE_BYTE_ARRAY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ByteArray.cmake)
 
 # ide_embed_resources(<target> [EXPORT] [RESOURCES <TYPE> <NAME> <file> ...])
 #   Embeds files as the target's resource directory: the table the platform's resource
@@ -42,7 +44,7 @@ function(ide_embed_resources target)
     OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} "-DOUT=${out}" "-DRESOURCES=${listing}" "-DEXPORT=${export}"
             -P ${IDE_EMBED_SCRIPT}
-    DEPENDS ${deps} ${IDE_EMBED_SCRIPT}
+    DEPENDS ${deps} ${IDE_EMBED_SCRIPT} ${IDE_BYTE_ARRAY_SCRIPT}
     COMMENT "Embedding resources of ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
@@ -155,6 +157,8 @@ function(add_ide_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} platform benchmark::benchmark benchmark::benchmark_main)
   target_compile_definitions(${name} PRIVATE IDE_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  # bench/support/: what the programs share (the floor report).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   ide_embed_resources(${name})
   if(ARG_NEEDS)
     add_dependencies(${name} ${ARG_NEEDS})

@@ -9,9 +9,7 @@
 // 10x the items.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "LumoListviewD10/LumoListview.h"
 #include "collection/LumoCollectionEditor.h"
 #include "ide.h"
+#include "support/ratio_report.h"
 
 namespace {
 
@@ -59,19 +58,12 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }
 
-// The floor: the least work any refill can do, each item's caption (read in place)
-// converted to 8-bit text into a vector of strings. Every other case is read against it at
-// the same size.
+// The floor: the least work any refill can do (bench::CaptionFloor). Every other case is
+// read against it at the same size.
 void BM_Floor(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Session s(n);
-  TLumoCollection* groups = s.listview->Groups();
-  for (auto _ : state) {
-    std::vector<std::string> texts;
-    texts.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) texts.push_back(WideToAnsi(groups->GetItem(i)->Caption()));
-    benchmark::DoNotOptimize(texts.data());
-  }
+  for (auto _ : state) bench::CaptionFloor(s.listview->Groups(), n);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Floor)->Apply(Sizes);
@@ -165,81 +157,44 @@ BENCHMARK(BM_RelabelThroughItemsModified)->Apply(Sizes);
 namespace {
 
 // The console output, then the table of multiples of the floor.
-class TFloorTable : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const std::string name = run.run_name.function_name;
-      const long size = std::stol(run.run_name.args);
-      if (std::find(FCases.begin(), FCases.end(), name) == FCases.end()) FCases.push_back(name);
-      auto [at, fresh] = FBest.try_emplace({name, size}, run.GetAdjustedRealTime());
-      if (!fresh) at->second = std::min(at->second, run.GetAdjustedRealTime());
-    }
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::vector<long> sizes;
-    for (const auto& [key, time] : FBest)
-      if (key.first == "BM_Floor") sizes.push_back(key.second);
-    if (sizes.empty()) return;
+class TFloorTable : public bench::FloorReport {
+  void Print() override {
+    const std::vector<long> sizes = Sizes();
     std::printf("\n%-34s", "times the floor");
     for (long size : sizes) std::printf("%10ld", size);
     std::printf("%12s  %s\n", "growth", "targets");
-    for (const std::string& name : FCases) {
-      if (name == "BM_Floor") continue;
+    for (const std::string& name : Names()) {
+      if (name == bench::kFloor) continue;
       std::printf("%-34s", name.c_str());
       const double limit = name == "BM_OpenRefill" ? 2.0 : 3.0;
       bool within = true;
       for (long size : sizes) {
-        auto it = FBest.find({name, size});
-        if (it == FBest.end()) {
+        auto ratio = Ratio(name, size);
+        if (!ratio) {
           std::printf("%10s", "-");
           continue;
         }
-        const double ratio = it->second / FBest.at({"BM_Floor", size});
-        if (size == sizes.back()) within = within && ratio <= limit;
-        std::printf("%9.2fx", ratio);
+        if (size == sizes.back()) within = within && *ratio <= limit;
+        std::printf("%9.2fx", *ratio);
       }
-      auto small = FBest.find({name, 10000});
-      auto large = FBest.find({name, 100000});
-      if (small != FBest.end() && large != FBest.end()) {
-        const double growth = large->second / small->second;
-        within = within && growth <= 12.0;
-        std::printf("%11.1fx", growth);
+      if (auto growth = Growth(name)) {
+        within = within && *growth <= bench::kGrowthLimit;
+        std::printf("%11.1fx", *growth);
       } else {
         std::printf("%12s", "-");
       }
-      std::printf("  %s (<= %.0fx, growth <= 12x)\n", within ? "met" : "MISSED", limit);
+      std::printf("  %s (<= %.0fx, growth <= %.0fx)\n", within ? "met" : "MISSED", limit,
+                  bench::kGrowthLimit);
     }
     std::printf("floor:");
-    for (long size : sizes) std::printf(" %ld items %.3f ms;", size, FBest.at({"BM_Floor", size}));
+    for (long size : sizes) std::printf(" %ld items %.3f ms;", size, *Best(bench::kFloor, size));
     std::printf("\n");
   }
-
- private:
-  std::vector<std::string> FCases;
-  std::map<std::pair<std::string, long>, double> FBest;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Three repetitions, interleaved, unless the command line says otherwise: a case's best
-  // then rarely meets a burst of another program's work.
-  std::vector<char*> args(argv, argv + argc);
-  char repetitions[] = "--benchmark_repetitions=3";
-  char interleaving[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, {repetitions, interleaving});
-  argc = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  argv = args.data();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TFloorTable table;
-  benchmark::RunSpecifiedBenchmarks(&table);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithReport(argc, argv, table);
 }

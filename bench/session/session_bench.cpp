@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +26,7 @@
 #include "ide.h"
 #include "session/design_session.h"
 #include "session/form_file.h"
+#include "support/ratio_report.h"
 #include "vcl/streaming.h"
 
 namespace {
@@ -84,8 +84,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }
 
-// The floor: each item's caption (read in place) converted to 8-bit text into a vector of
-// strings. Every other case is read against it at the same size.
+// The floor: each item's caption converted to 8-bit text (bench::CaptionFloor). Every other
+// case is read against it at the same size.
 void BM_Floor(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const fs::path& file = FormFile(n);
@@ -94,12 +94,7 @@ void BM_Floor(benchmark::State& state) {
   TCustomForm* root = ReadForm(file);
   TLumoCollection* groups = GroupsOf(root);
   if (groups->GetCount() != n) state.SkipWithError("the file holds another number of items");
-  for (auto _ : state) {
-    std::vector<std::string> texts;
-    texts.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) texts.push_back(WideToAnsi(groups->GetItem(i)->Caption()));
-    benchmark::DoNotOptimize(texts.data());
-  }
+  for (auto _ : state) bench::CaptionFloor(groups, n);
   TObject::Free(root);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -231,110 +226,73 @@ namespace {
 
 // The console output, then the table of multiples of the floor: every case, then each step
 // of the session.
-class TFloorTable : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const std::string name = run.run_name.function_name;
-      const long size = std::stol(run.run_name.args);
-      Keep(name, size, run.GetAdjustedRealTime());
-      if (name != "BM_Session") continue;
-      // Counters hold seconds per session; the table reads milliseconds.
-      for (const auto& [counter, value] : run.counters)
-        if (counter != "items_per_second") Keep("  " + counter, size, value * 1e3);
-    }
+class TFloorTable : public bench::FloorReport {
+  void Take(const Run& run, const std::string& name, long size) override {
+    FloorReport::Take(run, name, size);
+    if (name != "BM_Session") return;
+    // Counters hold seconds per session; the table reads milliseconds.
+    for (const auto& [counter, value] : run.counters)
+      if (counter != "items_per_second") Keep("  " + counter, size, value * 1e3);
   }
 
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::vector<long> sizes;
-    for (const auto& [key, time] : FBest)
-      if (key.first == "BM_Floor") sizes.push_back(key.second);
-    if (sizes.empty()) return;
+  void Print() override {
+    const std::vector<long> sizes = Sizes();
     std::printf("\n%-22s", "ms");
     for (long size : sizes) std::printf("%10ld", size);
     std::printf("   %-16s", "times the floor");
     for (long size : sizes) std::printf("%9ld", size);
     std::printf("%9s  %s\n", "growth", "targets");
-    for (const std::string& name : FOrder) {
-      if (FBest.lower_bound({name, 0}) == FBest.end() ||
-          FBest.lower_bound({name, 0})->first.first != name)
-        continue;
+    for (const std::string& name : Order()) {
+      if (!Ran(name)) continue;
       std::printf("%-22s", name.c_str());
       for (long size : sizes) {
-        auto it = FBest.find({name, size});
-        if (it == FBest.end())
-          std::printf("%10s", "-");
+        if (auto best = Best(name, size))
+          std::printf("%10.3f", *best);
         else
-          std::printf("%10.3f", it->second);
+          std::printf("%10s", "-");
       }
       std::printf("   %-16s", "");
-      if (name == "BM_Floor") {
+      if (name == bench::kFloor) {
         std::printf("\n");
         continue;
       }
       const bool readWrite = name == "BM_Read" || name == "BM_Write";
       bool within = true;
       for (long size : sizes) {
-        auto it = FBest.find({name, size});
-        if (it == FBest.end()) {
+        auto ratio = Ratio(name, size);
+        if (!ratio) {
           std::printf("%9s", "-");
           continue;
         }
-        const double ratio = it->second / FBest.at({"BM_Floor", size});
-        if (readWrite && size == sizes.back()) within = within && ratio <= 10.0;
-        std::printf("%8.1fx", ratio);
+        if (readWrite && size == sizes.back()) within = within && *ratio <= 10.0;
+        std::printf("%8.1fx", *ratio);
       }
-      auto small = FBest.find({name, 10000});
-      auto large = FBest.find({name, 100000});
-      if (small != FBest.end() && large != FBest.end()) {
-        const double growth = large->second / small->second;
-        within = within && growth <= 12.0;
-        std::printf("%8.1fx", growth);
+      if (auto growth = Growth(name)) {
+        within = within && *growth <= bench::kGrowthLimit;
+        std::printf("%8.1fx", *growth);
       } else {
         std::printf("%9s", "-");
       }
-      std::printf("  %s (%sgrowth <= 12x)\n", within ? "met" : "MISSED",
-                  readWrite ? "<= 10x, " : "");
+      std::printf("  %s (%sgrowth <= %.0fx)\n", within ? "met" : "MISSED",
+                  readWrite ? "<= 10x, " : "", bench::kGrowthLimit);
     }
   }
 
- private:
-  void Keep(const std::string& name, long size, double ms) {
-    auto [at, fresh] = FBest.try_emplace({name, size}, ms);
-    if (!fresh) at->second = std::min(at->second, ms);
-  }
-  std::vector<std::string> FOrder = Order();
   static std::vector<std::string> Order() {
-    std::vector<std::string> order = {"BM_Floor", "BM_Read", "BM_Write", "BM_WriteFile",
+    std::vector<std::string> order = {bench::kFloor, "BM_Read", "BM_Write", "BM_WriteFile",
                                       "BM_Session"};
     for (const char* step : kSteps) order.push_back(std::string("  ") + step);
     order.push_back("  delete every other");
     order.push_back("  move one row");
     return order;
   }
-  std::map<std::pair<std::string, long>, double> FBest;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Three repetitions, interleaved, unless the command line says otherwise: a case's best
-  // then rarely meets a burst of another program's work.
-  std::vector<char*> args(argv, argv + argc);
-  char repetitions[] = "--benchmark_repetitions=3";
-  char interleaving[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, {repetitions, interleaving});
-  argc = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  argv = args.data();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TFloorTable table;
-  benchmark::RunSpecifiedBenchmarks(&table);
-  benchmark::Shutdown();
+  const int code = bench::RunWithReport(argc, argv, table);
   fs::remove_all(Folder());
-  return 0;
+  return code;
 }

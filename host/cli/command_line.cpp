@@ -1,8 +1,11 @@
 #include "cli/command_line.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
+#include <functional>
 #include <limits>
-#include <map>
+#include <memory>
 
 #include "cli/personalities.h"
 #include "resources/ide_strings.h"
@@ -11,211 +14,241 @@ namespace host::cli {
 
 namespace {
 
-constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+// The help lists a command's own options first, then those of every command.
+const std::string kOwnOptions = "Options";
+const std::string kCommonOptions = "Options of every command";
 
-struct OptionSpec {
-  std::string Name;   // "--project"
-  std::string Value;  // what the value is, "DIR"; empty: a flag
-  std::string Help;
-  std::vector<std::string> Choices;  // the values allowed; empty: any
-  std::string Short = {};            // "-h"
-  // The value may be left out: it is given as --name=VALUE, or as the next word when that
-  // is no option and the command has all its arguments before it (design FORM --save FILE).
-  bool OptionalValue = false;
-};
-
-// What the parser found on the line for one command.
-struct Words {
-  std::vector<std::string> Arguments;
-  std::map<std::string, std::optional<std::string>, std::less<>> Options;
-
-  bool Has(std::string_view name) const { return Options.find(name) != Options.end(); }
-  std::optional<std::string> Value(std::string_view name) const {
-    auto it = Options.find(name);
-    return it == Options.end() ? std::nullopt : it->second;
-  }
-};
-
-// A usage error found while building a command from its words.
-struct Refused {
-  std::string Message;
-};
-
+// A command: what the help says of it and how its words are read. Declare puts the
+// command's arguments and options on a CLI11 app, bound to the fields of the command's
+// struct, which it places into the value; the app is then parsed and the value is the
+// command. The arguments (positionals) give the synopsis: a required one "FORM", an
+// optional one "[COMMAND]", a list "[PACKAGE...]".
 struct CommandSpec {
-  std::string Name;
-  std::string Synopsis;  // the arguments, "WIZARD"
-  std::string Summary;   // one line for the command list
-  std::string Details;   // the paragraph of the command's own help
-  std::size_t MinArguments = 0;
-  std::size_t MaxArguments = 0;
-  std::vector<OptionSpec> Options;  // besides those of every command
-  CommandValue (*Build)(const Words&);
+  std::string_view Name;
+  std::string_view Summary;  // one line for the command list
+  std::string_view Details;  // the paragraph of the command's own help
+  void (*Declare)(CLI::App& app, CommandValue& value);
 };
 
-const OptionSpec kNoProjectGroup{
-    "--no-project-group", "", "start with no project group open (a fresh IDE has one)", {}};
-
-// Options every command takes; the parser handles them before the command's own.
-const std::vector<OptionSpec>& CommonOptions() {
-  static const std::vector<OptionSpec> options = {
-      {"--json", "", "print JSON (schema idehost/1) instead of text, errors included", {}},
-      {"--help", "", "show the help (of the command named) and exit", {}, "-h"},
-      {"--version", "", "show the version and exit", {}},
-  };
-  return options;
+std::string Join(const std::vector<std::string>& items, std::string_view separator) {
+  std::string out;
+  for (const auto& s : items) out.append(out.empty() ? "" : separator).append(s);
+  return out;
 }
 
-SessionOptions Session(const Words& w) {
-  return SessionOptions{.NoProjectGroup = w.Has("--no-project-group")};
+// ---------------------------------------------------------------------------------------
+// What the commands' declarations are made of
+
+// A flag: runs given when it is on the line. It is an option of no value rather than a
+// CLI11 flag, which takes --flag=true as the flag and lets an exception of the standard
+// library out of the parse for a value such as --version=json: given, its result is the
+// empty default (expected(0, 0); expected(0) would make it flag-like, "true"), and a value
+// given with --flag=VALUE is kept for OptionProblem to refuse.
+void Flag(CLI::App& app, const std::string& name, const std::string& help,
+          std::function<void()> given) {
+  app.add_option(
+         name,
+         [given = std::move(given)](const CLI::results_t& results) {
+           if (std::all_of(results.begin(), results.end(), [](const auto& r) { return r.empty(); }))
+             given();
+           return true;
+         },
+         help)
+      ->expected(0, 0);
 }
 
-CommandValue BuildLoad(const Words& w) {
-  return LoadCommand{.Session = Session(w), .Trace = w.Has("--trace"), .Packages = w.Arguments};
+void Flag(CLI::App& app, const std::string& name, bool& field, const std::string& help) {
+  Flag(app, name, help, [&field] { field = true; });
 }
 
-CommandValue BuildReport(const Words& w) {
-  return ReportCommand{.Session = Session(w),
-                       .Language = w.Value("--language").value_or("en"),
-                       .Personality = w.Value("--personality"),
-                       .Pictures = w.Value("--pictures")};
+CLI::Option* Value(CLI::App& app, const std::string& name, std::string& field,
+                   const std::string& value, const std::string& help) {
+  return app.add_option(name, field, help)->type_name(value);
 }
 
-CommandValue BuildNew(const Words& w) {
-  return NewCommand{.Session = Session(w),
-                    .Wizard = w.Arguments.at(0),
-                    .Personality = w.Value("--personality").value_or("delphi"),
-                    .Project = w.Value("--project").value_or("."),
-                    .Unit = w.Value("--unit"),
-                    .Form = w.Value("--form")};
+CLI::Option* Value(CLI::App& app, const std::string& name, std::optional<std::string>& field,
+                   const std::string& value, const std::string& help) {
+  return app
+      .add_option_function<std::string>(
+          name, [&field](const std::string& v) { field = v; }, help)
+      ->type_name(value);
 }
 
-CommandValue BuildDesign(const Words& w) {
-  return DesignCommand{.Session = Session(w),
-                       .Form = w.Arguments.at(0),
-                       .Script = w.Value("--script"),
-                       .Save = w.Has("--save"),
-                       .SaveFile = w.Value("--save")};
+// The value must be a whole number from min to max: "'70000' is not a port (0 to 65535)".
+CLI::Validator InRange(long long min, long long max, const std::string& what) {
+  return CLI::Validator(
+      [min, max, what](std::string& value) -> std::string {
+        long long n = 0;
+        const char* end = value.data() + value.size();
+        const auto [stop, error] = std::from_chars(value.data(), end, n);
+        if (error == std::errc() && stop == end && n >= min && n <= max) return {};
+        return Quoted(value) + " is not " + what + " (" + std::to_string(min) + " to " +
+               std::to_string(max) + ")";
+      },
+      "");
 }
 
-CommandValue BuildServe(const Words& w) {
-  ServeCommand serve{.Session = Session(w), .Form = w.Arguments.at(0)};
-  if (auto host = w.Value("--host")) {
-    if (host->empty()) throw Refused{"serve: --host needs an address"};
-    serve.Host = *host;
-  }
-  if (auto port = w.Value("--port")) {
-    const bool digits =
-        !port->empty() && port->size() <= 5 &&
-        std::all_of(port->begin(), port->end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits || std::stoi(*port) > 65535)
-      throw Refused{"serve: --port " + Quoted(*port) + " is not a port (0 to 65535)"};
-    serve.Port = std::stoi(*port);
-  }
-  return serve;
+// A number, its range checked with InRange: CLI11 converts only a value the checks let
+// through, and the checks word the message.
+CLI::Option* Value(CLI::App& app, const std::string& name, int& field, const std::string& value,
+                   const std::string& help, int min, int max, const std::string& what) {
+  return app.add_option(name, field, help)->type_name(value)->check(InRange(min, max, what));
 }
 
-CommandValue BuildHelp(const Words& w) {
-  HelpCommand help;
-  if (!w.Arguments.empty()) {
-    help.Topic = w.Arguments[0];
+// The value must not be empty: "--host: the value is empty".
+CLI::Option* NotEmpty(CLI::Option* option) {
+  return option->check(CLI::Validator(
+      [](std::string& value) { return value.empty() ? "the value is empty" : std::string(); }, ""));
+}
+
+// The value must be one of the choices, which the help shows instead of the value's name.
+CLI::Option* OneOf(CLI::Option* option, const std::vector<std::string>& choices) {
+  return option->type_name(Join(choices, "|"))
+      ->check(CLI::Validator(
+          [choices](std::string& value) -> std::string {
+            if (std::find(choices.begin(), choices.end(), value) != choices.end()) return {};
+            return Quoted(value) + " is not one of " + Join(choices, ", ");
+          },
+          ""));
+}
+
+std::vector<std::string> PersonalityChoices() {
+  std::vector<std::string> names;
+  for (const auto& p : Personalities()) names.emplace_back(p.Name);
+  return names;
+}
+
+void Session(CLI::App& app, SessionOptions& session) {
+  Flag(app, "--no-project-group", session.NoProjectGroup,
+       "start with no project group open (a fresh IDE has one)");
+}
+
+// The options every command takes. CLI11 runs the callbacks of the options given once the
+// whole line is read, these first, and checks missing and left-over words after them: so
+// help and version win over those and over the values of the other options.
+void CommonOptions(CLI::App& app) {
+  app.set_help_flag();  // the help is the project's own text, a command, not CLI11's output
+  // Given twice, a value is refused after the parse (OptionProblem), a flag is the flag.
+  app.option_defaults()
+      ->group(kCommonOptions)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  // Whether --json is on is read from the words (JsonAsked): a usage error knows it too.
+  Flag(app, "--json", "print JSON (schema idehost/1) instead of text, errors included", [] {});
+  Flag(app, "-h,--help", "show the help (of the command named) and exit",
+       [] { throw CLI::CallForHelp(); });
+  Flag(app, "--version", "show the version and exit", [] { throw CLI::CallForVersion(); });
+  app.option_defaults()->group(kOwnOptions);
+}
+
+// ---------------------------------------------------------------------------------------
+// The commands
+
+void DeclareLoad(CLI::App& app, CommandValue& value) {
+  auto& c = value.emplace<LoadCommand>();
+  Flag(app, "--trace", c.Trace, "print every unit initialization and finalization as it runs");
+  Session(app, c.Session);
+  app.add_option("PACKAGE", c.Packages, "a package file");
+}
+
+void DeclareReport(CLI::App& app, CommandValue& value) {
+  auto& c = value.emplace<ReportCommand>();
+  OneOf(Value(app, "--language", c.Language, "LANG", "the language of the IDE's resources"),
+        host::IdeStrings::Languages());
+  OneOf(Value(app, "--personality", c.Personality, "NAME",
+              "only the gallery and wizards of this personality"),
+        PersonalityChoices());
+  Value(app, "--pictures", c.Pictures, "DIR",
+        "also write the palette pages, palette bitmaps and wizard glyphs as PNG files into DIR");
+  Session(app, c.Session);
+}
+
+void DeclareNew(CLI::App& app, CommandValue& value) {
+  auto& c = value.emplace<NewCommand>();
+  app.add_option("WIZARD", c.Wizard, "the wizard's identifier or name")->required();
+  OneOf(Value(app, "--personality", c.Personality, "NAME",
+              "the personality of the session (default: delphi)"),
+        PersonalityChoices());
+  Value(app, "--project", c.Project, "DIR", "the project folder (default: the current one)");
+  Value(app, "--unit", c.Unit, "NAME", "the new unit's name (default: the next free UnitN)");
+  Value(app, "--form", c.Form, "NAME", "the new form's name (default: the next free FormN)");
+  Session(app, c.Session);
+}
+
+void DeclareDesign(CLI::App& app, CommandValue& value) {
+  auto& c = value.emplace<DesignCommand>();
+  // Required: an optional value before it (--save FORM) leaves the word to it.
+  app.add_option("FORM", c.Form, "the form file")->required();
+  Value(app, "--script", c.Script, "FILE",
+        "run the gestures of FILE, one a line (- for the standard input)");
+  app.add_option_function<std::string>(
+         "--save",
+         [&c](const std::string& file) {
+           c.Save = true;
+           if (!file.empty()) c.SaveFile = file;
+         },
+         "when every gesture ran, write the form file (or FILE)")
+      ->type_name("FILE")
+      ->expected(0, 1);
+  Session(app, c.Session);
+}
+
+void DeclareServe(CLI::App& app, CommandValue& value) {
+  auto& c = value.emplace<ServeCommand>();
+  app.add_option("FORM", c.Form, "the form file")->required();
+  Value(app, "--port", c.Port, "N", "the port to listen on (default: a free one)", 0, 65535,
+        "a port");
+  NotEmpty(
+      Value(app, "--host", c.Host, "ADDRESS", "the address to listen on (default: 127.0.0.1)"));
+  Session(app, c.Session);
+}
+
+void DeclareHelp(CLI::App& app, CommandValue& value) {
+  auto& c = value.emplace<HelpCommand>();
+  app.add_option("COMMAND", c.Topic, "a command's name");
+  app.callback([&c] {
     const auto names = CommandNames();
-    if (std::find(names.begin(), names.end(), help.Topic) == names.end())
-      throw Refused{"help: unknown command " + Quoted(help.Topic)};
-  }
-  return help;
+    if (!c.Topic.empty() && std::find(names.begin(), names.end(), c.Topic) == names.end())
+      throw CLI::ValidationError("help: unknown command " + Quoted(c.Topic));
+  });
 }
 
+// The commands in the order the help lists them; the first is the one of a line that
+// names none.
 const std::vector<CommandSpec>& Commands() {
-  static const std::vector<CommandSpec> commands = [] {
-    std::vector<std::string> personalities;
-    for (const auto& p : Personalities()) personalities.emplace_back(p.Name);
-    return std::vector<CommandSpec>{
-        {"load",
-         "[PACKAGE...]",
-         "load packages, list what loaded, unload (the command when none is named)",
-         "Loads the package files in order (default: the two design packages of this "
-         "build),\nruns their unit initializations and Register as the IDE does, lists each "
-         "package's\nfile, description, requires and units in initialization order, then "
-         "unloads them,\nthe last loaded first. `idehost PACKAGE...` is the same.",
-         0,
-         kAny,
-         {{"--trace", "", "print every unit initialization and finalization as it runs", {}},
-          kNoProjectGroup},
-         BuildLoad},
-        {"report",
-         "",
-         "load both design packages and print everything the IDE holds from them",
-         "Loads both design packages and prints what the IDE holds from them: packages,\n"
-         "palette, property and component editors, custom modules, wizards, the New Items\n"
-         "gallery and the property categories.",
-         0,
-         0,
-         {{"--language", "LANG", "the language of the IDE's resources",
-           host::IdeStrings::Languages()},
-          {"--personality", "NAME", "only the gallery and wizards of this personality",
-           personalities},
-          {"--pictures",
-           "DIR",
-           "also write the palette pages, palette bitmaps and wizard glyphs as PNG files into DIR",
-           {}},
-          kNoProjectGroup},
-         BuildReport},
-        {"new",
-         "WIZARD",
-         "run a New Items wizard and write the new module's files",
-         "Runs the New Items wizard WIZARD (its identifier or name) and writes the new\n"
-         "module's files into the project folder. A file is never replaced; a name that is\n"
-         "taken or cannot compile is refused before anything is written.",
-         1,
-         1,
-         {{"--personality", "NAME", "the personality of the session (default: delphi)",
-           personalities},
-          {"--project", "DIR", "the project folder (default: the current one)", {}},
-          {"--unit", "NAME", "the new unit's name (default: the next free UnitN)", {}},
-          {"--form", "NAME", "the new form's name (default: the next free FormN)", {}},
-          kNoProjectGroup},
-         BuildNew},
-        {"design",
-         "FORM",
-         "open a form file in a designer and run gestures from a script or a prompt",
-         "Opens the form file FORM in a form designer with both design packages loaded and\n"
-         "runs gestures, one a line: from the script FILE (- for the standard input), or\n"
-         "typed at a prompt when no script is given on a terminal. Each step prints what it\n"
-         "changed. A gesture that cannot run stops the script with exit code 1 and nothing\n"
-         "is saved. The form file is written only by the gesture save or by --save, which\n"
-         "writes it (or FILE) atomically once every gesture ran.",
-         1,
-         1,
-         {{"--script",
-           "FILE",
-           "run the gestures of FILE, one a line (- for the standard input)",
-           {}},
-          {"--save", "FILE", "when every gesture ran, write the form file (or FILE)", {}, {}, true},
-          kNoProjectGroup},
-         BuildDesign},
-        {"serve",
-         "FORM",
-         "open a form file in a designer and serve it as a web page on this machine",
-         "Opens the form file FORM in a form designer with both design packages loaded and\n"
-         "serves it as a web page: prints its address with a random token and serves until\n"
-         "interrupted (Ctrl+C). It listens on 127.0.0.1 unless --host says otherwise; every\n"
-         "request needs the token. The only file it writes is FORM, when the page saves.",
-         1,
-         1,
-         {{"--port", "N", "the port to listen on (default: a free one)", {}},
-          {"--host", "ADDRESS", "the address to listen on (default: 127.0.0.1)", {}},
-          kNoProjectGroup},
-         BuildServe},
-        {"help",
-         "[COMMAND]",
-         "show this help, or a command's",
-         "Shows the help of the program, or of COMMAND.",
-         0,
-         1,
-         {},
-         BuildHelp},
-    };
-  }();
+  static const std::vector<CommandSpec> commands = {
+      {"load", "load packages, list what loaded, unload (the command when none is named)",
+       "Loads the package files in order (default: the two design packages of this build),\n"
+       "runs their unit initializations and Register as the IDE does, lists each package's\n"
+       "file, description, requires and units in initialization order, then unloads them,\n"
+       "the last loaded first. `idehost PACKAGE...` is the same.",
+       DeclareLoad},
+      {"report", "load both design packages and print everything the IDE holds from them",
+       "Loads both design packages and prints what the IDE holds from them: packages,\n"
+       "palette, property and component editors, custom modules, wizards, the New Items\n"
+       "gallery and the property categories.",
+       DeclareReport},
+      {"new", "run a New Items wizard and write the new module's files",
+       "Runs the New Items wizard WIZARD (its identifier or name) and writes the new\n"
+       "module's files into the project folder. A file is never replaced; a name that is\n"
+       "taken or cannot compile is refused before anything is written.",
+       DeclareNew},
+      {"design", "open a form file in a designer and run gestures from a script or a prompt",
+       "Opens the form file FORM in a form designer with both design packages loaded and\n"
+       "runs gestures, one a line: from the script FILE (- for the standard input), or\n"
+       "typed at a prompt when no script is given on a terminal. Each step prints what it\n"
+       "changed. A gesture that cannot run stops the script with exit code 1 and nothing\n"
+       "is saved. The form file is written only by the gesture save or by --save, which\n"
+       "writes it (or FILE) atomically once every gesture ran.",
+       DeclareDesign},
+      {"serve", "open a form file in a designer and serve it as a web page on this machine",
+       "Opens the form file FORM in a form designer with both design packages loaded and\n"
+       "serves it as a web page: prints its address with a random token and serves until\n"
+       "interrupted (Ctrl+C). It listens on 127.0.0.1 unless --host says otherwise; every\n"
+       "request needs the token. The only file it writes is FORM, when the page saves.",
+       DeclareServe},
+      {"help", "show this help, or a command's", "Shows the help of the program, or of COMMAND.",
+       DeclareHelp},
+  };
   return commands;
 }
 
@@ -225,18 +258,37 @@ const CommandSpec* FindCommand(std::string_view name) {
   return nullptr;
 }
 
-const OptionSpec* FindOption(const std::vector<OptionSpec>& options, std::string_view name) {
-  for (const auto& o : options)
-    if (o.Name == name) return &o;
-  return nullptr;
+// ---------------------------------------------------------------------------------------
+// The parse step around CLI11
+
+// The app that reads a command's words into value.
+std::unique_ptr<CLI::App> MakeApp(const CommandSpec& command, CommandValue& value) {
+  auto app = std::make_unique<CLI::App>(std::string(command.Details),
+                                        "idehost " + std::string(command.Name));
+  CommonOptions(*app);
+  command.Declare(*app, value);
+  return app;
 }
 
-// The option of that name in any command: how its value is written is the same in all.
-const OptionSpec* FindAnyOption(std::string_view name) {
-  if (const OptionSpec* o = FindOption(CommonOptions(), name)) return o;
-  for (const auto& c : Commands())
-    if (const OptionSpec* o = FindOption(c.Options, name)) return o;
-  return nullptr;
+std::vector<const CLI::Option*> Arguments(const CLI::App& app) {
+  return app.get_options([](const CLI::Option* o) { return o->get_positional(); });
+}
+
+std::vector<const CLI::Option*> Options(const CLI::App& app, const std::string& group) {
+  return app.get_options(
+      [&group](const CLI::Option* o) { return !o->get_positional() && o->get_group() == group; });
+}
+
+// "WIZARD", "[PACKAGE...]", "[COMMAND]"; empty for a command without arguments.
+std::string Synopsis(const CLI::App& app) {
+  std::string out;
+  for (const CLI::Option* a : Arguments(app)) {
+    std::string word = a->get_name(true);
+    if (a->get_items_expected_max() > 1) word += "...";
+    if (!a->get_required()) word = "[" + word + "]";
+    out.append(out.empty() ? "" : " ").append(word);
+  }
+  return out;
 }
 
 bool IsOptionWord(std::string_view word) {
@@ -247,16 +299,21 @@ std::string_view OptionName(std::string_view word) {
   return word.substr(0, word.find('='));
 }
 
-// Whether the option in args[i] takes args[i + 1] as its value.
-bool TakesNextWord(const OptionSpec& option, const std::vector<std::string>& args, std::size_t i) {
-  return !option.Value.empty() && !option.OptionalValue && args[i].find('=') == std::string::npos &&
-         i + 1 < args.size();
-}
-
-std::string Join(const std::vector<std::string>& items, std::string_view separator) {
-  std::string out;
-  for (const auto& s : items) out += (out.empty() ? "" : std::string(separator)) + s;
-  return out;
+// The option of that name in any command (how its value is written is the same in all).
+// The apps are made once, and only asked about their options.
+const CLI::Option* FindAnyOption(std::string_view name) {
+  static const auto apps = [] {
+    std::vector<std::pair<std::unique_ptr<CLI::App>, std::unique_ptr<CommandValue>>> made;
+    for (const auto& c : Commands()) {
+      auto value = std::make_unique<CommandValue>();
+      auto app = MakeApp(c, *value);
+      made.emplace_back(std::move(app), std::move(value));
+    }
+    return made;
+  }();
+  for (const auto& [app, value] : apps)
+    if (const CLI::Option* o = app->get_option_no_throw(std::string(name))) return o;
+  return nullptr;
 }
 
 // The word the command comes from: the first word that is no option, no option's value
@@ -266,115 +323,90 @@ std::optional<std::size_t> CommandWord(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     if (a == "--") return std::nullopt;
     if (!IsOptionWord(a)) return i;
-    if (const OptionSpec* o = FindAnyOption(OptionName(a)); o && TakesNextWord(*o, args, i)) ++i;
+    const CLI::Option* o = FindAnyOption(OptionName(a));
+    if (o && o->get_items_expected_min() > 0 && a.find('=') == std::string::npos) ++i;
   }
   return std::nullopt;
 }
 
-ParseResult Parse(const std::vector<std::string>& args) {
-  bool json = false, help = false, version = false;
+bool JsonAsked(const std::vector<std::string>& args) {
   for (const auto& a : args) {
-    if (a == "--") break;
-    json = json || a == "--json";
-    help = help || a == "--help" || a == "-h";
-    version = version || a == "--version";
+    if (a == "--") return false;
+    if (a == "--json") return true;
   }
-  auto usage = [&](std::string message) { return UsageError{std::move(message), json}; };
-
-  const CommandSpec* command = FindCommand("load");
-  const std::optional<std::size_t> commandAt = CommandWord(args);
-  bool named = false;
-  if (commandAt) {
-    const std::string& word = args[*commandAt];
-    if (const CommandSpec* c = FindCommand(word)) {
-      command = c;
-      named = true;
-    } else if (word.find_first_of("/.") == std::string::npos) {
-      return usage("unknown command " + Quoted(word));
-    }
-  }
-  if (version) return Command{json, VersionCommand{}};
-  if (help) return Command{json, HelpCommand{named ? command->Name : std::string()}};
-
-  Words words;
-  bool optionsEnd = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (named && commandAt && i == *commandAt) continue;
-    if (optionsEnd || !IsOptionWord(a)) {
-      words.Arguments.push_back(a);
-      continue;
-    }
-    if (a == "--") {
-      optionsEnd = true;
-      continue;
-    }
-    const std::string_view name = OptionName(a);
-    const OptionSpec* option = FindOption(CommonOptions(), name);
-    if (!option) option = FindOption(command->Options, name);
-    if (option && option->OptionalValue && a.find('=') == std::string::npos) {
-      // Its value is the next word only once the command has its arguments.
-      const bool next = i + 1 < args.size() && !IsOptionWord(args[i + 1]) &&
-                        words.Arguments.size() >= command->MaxArguments &&
-                        !(named && commandAt && i + 1 == *commandAt);
-      if (words.Has(name)) return usage(option->Name + " is given more than once");
-      words.Options[option->Name] =
-          next ? std::optional<std::string>(args[++i]) : std::optional<std::string>();
-      continue;
-    }
-    if (!option) {
-      if (FindAnyOption(name)) return usage(command->Name + " does not take " + std::string(name));
-      return usage("unknown option " + Quoted(name));
-    }
-    std::optional<std::string> value;
-    if (const auto eq = a.find('='); eq != std::string::npos) {
-      if (option->Value.empty()) return usage(option->Name + " takes no value");
-      value = a.substr(eq + 1);
-    } else if (TakesNextWord(*option, args, i)) {
-      value = args[++i];
-    } else if (!option->Value.empty()) {
-      return usage(option->Name + " needs a value (" + option->Value + ")");
-    }
-    if (value && !option->Choices.empty() &&
-        std::find(option->Choices.begin(), option->Choices.end(), *value) == option->Choices.end())
-      return usage(option->Name + ": " + Quoted(*value) + " is not one of " +
-                   Join(option->Choices, ", "));
-    if (FindOption(CommonOptions(), name)) continue;  // --json: read above
-    if (words.Has(name) && !option->Value.empty())
-      return usage(option->Name + " is given more than once");
-    words.Options[option->Name] = value;
-  }
-
-  if (words.Arguments.size() < command->MinArguments)
-    return usage(command->Name + " needs " + command->Synopsis);
-  if (words.Arguments.size() > command->MaxArguments) {
-    const std::string& extra = words.Arguments[command->MaxArguments];
-    if (command->MaxArguments == 0)
-      return usage(command->Name + " takes no arguments, not " + Quoted(extra));
-    return usage(command->Name + " takes " + command->Synopsis + ", not also " + Quoted(extra));
-  }
-  try {
-    return Command{json, command->Build(words)};
-  } catch (const Refused& r) {
-    return usage(r.Message);
-  }
+  return false;
 }
 
-std::string OptionLine(const OptionSpec& o) {
-  std::string head = o.Short.empty() ? o.Name : o.Short + ", " + o.Name;
-  if (!o.Value.empty()) {
-    const std::string value = o.Choices.empty() ? o.Value : Join(o.Choices, "|");
-    head += o.OptionalValue ? " [" + value + "]" : " " + value;
+// A word CLI11 left over: an option the command does not take, or an argument too many.
+std::string LeftOver(const CLI::App& app, std::string_view command) {
+  bool afterDashDash = false;
+  for (const std::string& word : app.remaining()) {
+    if (word == "--" && !afterDashDash) {  // the end of the options, kept in the list
+      afterDashDash = true;
+      continue;
+    }
+    if (!afterDashDash && IsOptionWord(word)) {
+      const std::string name(OptionName(word));
+      if (FindAnyOption(name)) return std::string(command) + " does not take " + name;
+      return "unknown option " + Quoted(name);
+    }
+    const std::string synopsis = Synopsis(app);
+    if (synopsis.empty()) return std::string(command) + " takes no arguments, not " + Quoted(word);
+    return std::string(command) + " takes " + synopsis + ", not also " + Quoted(word);
   }
+  return std::string(command) + ": the command line cannot be read";
+}
+
+// CLI11's reason to refuse the line, in the words of idehost's messages.
+std::string Refusal(const CLI::ParseError& error, const CLI::App& app, std::string_view command,
+                    const std::vector<std::string>& words) {
+  if (dynamic_cast<const CLI::ExtrasError*>(&error)) return LeftOver(app, command);
+  // CLI11 checks for missing arguments before left-over words; a word the command does
+  // not take tells more (--bogus instead of FORM).
+  if (dynamic_cast<const CLI::RequiredError*>(&error))
+    return app.remaining_size() > 0 ? LeftOver(app, command)
+                                    : std::string(command) + " needs " + Synopsis(app);
+  // Our validators and callbacks word their messages: "--language: 'xx' is not one of ...".
+  if (dynamic_cast<const CLI::ValidationError*>(&error)) return error.what();
+  // A value that is not there: CLI11 ran out of words, so the option was the last one.
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && !words.empty())
+    if (const CLI::Option* o = app.get_option_no_throw(std::string(OptionName(words.back())));
+        o && o->get_items_expected_min() > 0)
+      return o->get_name() + " needs a value (" + o->get_type_name() + ")";
+  return std::string(command) + ": the command line cannot be read (" + error.get_name() + ")";
+}
+
+// What CLI11 lets through and idehost does not: a value given to a flag (--flag=VALUE)
+// and an option's value given twice.
+std::optional<std::string> OptionProblem(const CLI::App& app) {
+  for (const CLI::Option* o : app.get_options()) {
+    if (o->get_positional()) continue;
+    if (o->get_items_expected_max() == 0) {
+      for (const std::string& r : o->results())
+        if (!r.empty()) return o->get_name() + " takes no value";
+    } else if (o->count() > 1) {
+      return o->get_name() + " is given more than once";
+    }
+  }
+  return std::nullopt;
+}
+
+std::string OptionLine(const CLI::Option& o) {
+  std::string head;
+  for (const auto& s : o.get_snames()) head.append("-").append(s).append(", ");
+  head += o.get_name();
+  if (o.get_items_expected_max() > 0)
+    head +=
+        o.get_items_expected_min() == 0 ? " [" + o.get_type_name() + "]" : " " + o.get_type_name();
   return head;
 }
 
-void AppendOptions(std::string& out, const std::vector<OptionSpec>& options) {
+void AppendOptions(std::string& out, const std::vector<const CLI::Option*>& options) {
   std::size_t width = 0;
-  for (const auto& o : options) width = std::max(width, OptionLine(o).size());
-  for (const auto& o : options) {
-    const std::string head = OptionLine(o);
-    out += "  " + head + std::string(width - head.size() + 2, ' ') + o.Help + "\n";
+  for (const CLI::Option* o : options) width = std::max(width, OptionLine(*o).size());
+  for (const CLI::Option* o : options) {
+    const std::string head = OptionLine(*o);
+    out += "  " + head + std::string(width - head.size() + 2, ' ') + o->get_description() + "\n";
   }
 }
 
@@ -403,7 +435,37 @@ std::string Quoted(std::string_view word) {
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
-  return Parse(args);
+  const bool json = JsonAsked(args);
+  auto usage = [json](std::string message) { return UsageError{std::move(message), json}; };
+
+  // The command named picks the app that reads the other words, wherever they are.
+  const CommandSpec* command = &Commands().front();
+  std::vector<std::string> words = args;
+  bool named = false;
+  if (const std::optional<std::size_t> at = CommandWord(args)) {
+    const std::string& word = args[*at];
+    if (const CommandSpec* c = FindCommand(word)) {
+      command = c;
+      named = true;
+      words.erase(words.begin() + static_cast<std::ptrdiff_t>(*at));
+    } else if (word.find_first_of("/.") == std::string::npos) {
+      return usage("unknown command " + Quoted(word));
+    }
+  }
+
+  CommandValue value;
+  const auto app = MakeApp(*command, value);
+  try {
+    app->parse(std::vector<std::string>(words.rbegin(), words.rend()));  // CLI11 pops the back
+  } catch (const CLI::CallForHelp&) {
+    return Command{json, HelpCommand{named ? std::string(command->Name) : std::string()}};
+  } catch (const CLI::CallForVersion&) {
+    return Command{json, VersionCommand{}};
+  } catch (const CLI::ParseError& e) {
+    return usage(Refusal(e, *app, command->Name, words));
+  }
+  if (auto problem = OptionProblem(*app)) return usage(*problem);
+  return Command{json, std::move(value)};
 }
 
 std::vector<std::string_view> CommandNames() {
@@ -414,11 +476,15 @@ std::vector<std::string_view> CommandNames() {
 
 std::string HelpText(std::string_view topic) {
   std::string out;
+  CommandValue scratch;
   if (const CommandSpec* c = topic.empty() ? nullptr : FindCommand(topic)) {
-    out += "Usage: idehost " + c->Name + (c->Synopsis.empty() ? "" : " " + c->Synopsis) +
-           " [OPTION...]\n\n" + c->Details + "\n\nOptions:\n";
-    std::vector<OptionSpec> options = c->Options;
-    options.insert(options.end(), CommonOptions().begin(), CommonOptions().end());
+    const auto app = MakeApp(*c, scratch);
+    const std::string synopsis = Synopsis(*app);
+    out += "Usage: idehost " + std::string(c->Name) + (synopsis.empty() ? "" : " " + synopsis) +
+           " [OPTION...]\n\n" + std::string(c->Details) + "\n\nOptions:\n";
+    std::vector<const CLI::Option*> options = Options(*app, kOwnOptions);
+    const auto common = Options(*app, kCommonOptions);
+    options.insert(options.end(), common.begin(), common.end());
     AppendOptions(out, options);
     return out;
   }
@@ -427,14 +493,17 @@ std::string HelpText(std::string_view topic) {
       "Plays the IDE for the design packages of this build, headlessly: loads them as the\n"
       "IDE does, runs their registration and drives what they registered.\n\n"
       "Commands:\n";
+  std::vector<std::pair<std::string, std::string_view>> lines;
   std::size_t width = 0;
-  for (const auto& c : Commands()) width = std::max(width, c.Name.size() + 1 + c.Synopsis.size());
   for (const auto& c : Commands()) {
-    const std::string head = c.Name + (c.Synopsis.empty() ? "" : " " + c.Synopsis);
-    out += "  " + head + std::string(width - head.size() + 2, ' ') + c.Summary + "\n";
+    const std::string synopsis = Synopsis(*MakeApp(c, scratch));
+    lines.emplace_back(std::string(c.Name) + (synopsis.empty() ? "" : " " + synopsis), c.Summary);
+    width = std::max(width, lines.back().first.size());
   }
+  for (const auto& [head, summary] : lines)
+    out += "  " + head + std::string(width - head.size() + 2, ' ') + std::string(summary) + "\n";
   out += "\nOptions of every command:\n";
-  AppendOptions(out, CommonOptions());
+  AppendOptions(out, Options(*MakeApp(Commands().front(), scratch), kCommonOptions));
   out +=
       "\nExit status: 0 success, 1 failure, 2 usage error.\n"
       "'idehost help COMMAND' shows a command's options.\n";

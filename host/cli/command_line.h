@@ -4,16 +4,31 @@
 // Conventions every command follows:
 //   idehost [COMMAND] [OPTION | ARGUMENT]...
 //   - options may come before or after the command and its arguments; `--name VALUE` and
-//     `--name=VALUE` are the same; `--` ends the options; `-h`/`--help` and `--version`
-//     win over everything else on the line;
-//   - an option or argument the command does not use is a usage error, as is an option
-//     given twice, a missing argument or a value outside the option's fixed choices;
+//     `--name=VALUE` are the same (the word after an option that needs a value is its value,
+//     even one that looks like an option); `--` ends the options; `-h`/`--help` and
+//     `--version` win over everything else on the line, but for an option whose value is
+//     missing at the end of the line; `-h` wins over `--version`;
+//   - an option or argument the command does not use is a usage error, as is a value given
+//     to a flag, an option given twice, a missing argument or a value outside the option's
+//     fixed choices;
 //   - without a command the arguments are package files (the `load` command); a word that
 //     names no command and no file path (no '/' or '.') is an unknown command.
 //
 // Adding a command: a struct below, an alternative of CommandValue, a row of the command
-// table in command_line.cpp (its synopsis, options and the routine that builds the struct
-// from the parsed words) and a case in main's dispatch.
+// table in command_line.cpp and a case in main's dispatch. The row holds the command's name,
+// its line in the command list, the paragraph of its help and its Declare routine, which
+// puts the struct into the value and binds its fields to CLI11 arguments and options; the
+// synopsis and the help's option lines come from them. serve's, for instance:
+//   void DeclareServe(CLI::App& app, CommandValue& value) {
+//     auto& c = value.emplace<ServeCommand>();
+//     app.add_option("FORM", c.Form, "the form file")->required();
+//     Value(app, "--port", c.Port, "N", "the port to listen on (default: a free one)", 0,
+//           65535, "a port");
+//     NotEmpty(Value(app, "--host", c.Host, "ADDRESS", "the address to listen on (...)"));
+//     Session(app, c.Session);
+//   }
+// Value binds a std::string, a std::optional<std::string> or an int (with its range); Flag
+// a bool; OneOf, InRange and NotEmpty check a value with messages in idehost's words.
 #pragma once
 
 #include <cstdlib>

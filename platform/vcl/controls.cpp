@@ -158,7 +158,8 @@ void TWinControl::Realign() {
   for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient}) {
     for (TControl* c : FControls) {
       if (c->Align() != pass || !c->Visible()) continue;
-      const std::int64_t width = c->Width(), height = c->Height();
+      // A negative size (a form file may give one) takes no room, as it is placed.
+      const std::int64_t width = std::max(c->Width(), 0), height = std::max(c->Height(), 0);
       switch (pass) {
         case alTop:
           place(c, left, top, right - left, height);

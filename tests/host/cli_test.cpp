@@ -11,11 +11,13 @@
 #include <ostream>
 
 #include "support/command.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using test_support::ReadFile;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -27,11 +29,6 @@ const fs::path kFixtures = fs::path(IDE_SOURCE_DIR) / "tests/host/fixtures";
 using test_support::CommandRun;
 using test_support::Idehost;
 using test_support::ShellQuote;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::vector<std::string> Files(const fs::path& dir) {
   std::vector<std::string> out;
@@ -60,13 +57,7 @@ CommandRun IdehostShell(const std::string& prefix, const std::vector<std::string
 
 class ProjectFolder : public testing::Test {
  protected:
-  void SetUp() override {
-    Dir =
-        fs::temp_directory_path() / ("idehost-project-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
-  }
+  void SetUp() override { Dir = test_support::FreshTestFolder("idehost-project"); }
   void TearDown() override { fs::remove_all(Dir); }
   fs::path Dir;
 };

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/command.h"
+#include "support/files.h"
 
 namespace {
 
@@ -16,20 +17,13 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using test_support::CommandRun;
 using test_support::Idehost;
+using test_support::ReadFile;
+using test_support::WriteFile;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::StartsWith;
 
 const char* const kPlainForm = "object Form1: TForm1\r\n  Caption = 'Form1'\r\nend\r\n";
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 std::vector<std::string> Files(const fs::path& dir) {
   std::vector<std::string> out;
@@ -48,11 +42,7 @@ std::vector<std::string> Lines(const std::string& text) {
 class Folder : public testing::Test {
  protected:
   void SetUp() override {
-    Dir =
-        fs::temp_directory_path() / ("design-script-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
+    Dir = test_support::FreshTestFolder("design-script");
     Form = Dir / "Unit1.dfm";
     WriteFile(Form, kPlainForm);
   }
@@ -152,11 +142,9 @@ TEST_F(Folder, ScriptFromStandardInput) {
   const std::string cmd = test_support::ShellQuote((fs::path(IDE_BIN_DIR) / "idehost").string()) +
                           " design " + test_support::ShellQuote(Form.string()) + " --script - < " +
                           test_support::ShellQuote((Dir / "in.txt").string()) + " 2>/dev/null";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-  EXPECT_EQ(pclose(pipe), 0);
+  const CommandRun run = test_support::Shell(cmd);
+  EXPECT_EQ(run.Status, 0);
+  const std::string& out = run.Out;
   EXPECT_THAT(out, StartsWith("<stdin>:1: drop TLumoListview\n"));
 }
 
@@ -232,11 +220,9 @@ TEST_F(Folder, ThePromptGoesOnAfterAnError) {
   cmd += test_support::ShellQuote(inner);
   cmd += " /dev/null < ";
   cmd += test_support::ShellQuote((Dir / "typed.txt").string());
-  FILE* pipe = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-  EXPECT_EQ(pclose(pipe), 0);
+  const CommandRun run = test_support::Shell(cmd);
+  EXPECT_EQ(run.Status, 0);
+  const std::string& out = run.Out;
   EXPECT_THAT(out, HasSubstr("Unit1.dfm> "));
   EXPECT_THAT(out,
               HasSubstr("idehost: <prompt>:2: unknown name Nope: Form1 has no such component"));

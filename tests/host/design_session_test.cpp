@@ -13,6 +13,8 @@
 #include "session/design_session.h"
 #include "session/form_file.h"
 
+#include "support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,30 +25,17 @@ using host::session::DesignState;
 using host::session::GestureError;
 using host::session::PackageError;
 using host::session::StepResult;
+using test_support::ReadFile;
+using test_support::WriteFile;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 const char* const kPlainForm = "object Form1: TForm1\r\n  Caption = 'Form1'\r\nend\r\n";
 
 class TempFolder : public testing::Test {
  protected:
-  void SetUp() override {
-    Dir =
-        fs::temp_directory_path() / ("design-session-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
-  }
+  void SetUp() override { Dir = test_support::FreshTestFolder("design-session"); }
   void TearDown() override { fs::remove_all(Dir); }
   fs::path Dir;
 };

@@ -15,12 +15,14 @@
 
 #include "ide.h"
 #include "session/design_session.h"
+#include "support/files.h"
 #include "web/design_server.h"
 #include "web/web_json.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadFile;
 using json = nlohmann::ordered_json;
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -28,21 +30,12 @@ using testing::StartsWith;
 const char* const kPlainForm = "object Form1: TForm1\r\n  Caption = 'Form1'\r\nend\r\n";
 const char* const kToken = "0123456789abcdef0123456789abcdef";
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // A server on a plain form, run as idehost serve runs it: the session and its calls on a
 // thread of their own (the IDE's main thread), the requests on the server's workers.
 class WebServer : public testing::Test {
  protected:
   void SetUp() override {
-    Dir =
-        fs::temp_directory_path() / ("web-test-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
+    Dir = test_support::FreshTestFolder("web-test");
     Form = Dir / "Unit1.dfm";
     std::ofstream(Form, std::ios::binary) << kPlainForm;
 

@@ -139,12 +139,9 @@ TEST(UnitCounters, SharedUnitInitializesWithTheFirstPackageAndFinalizesWithTheLa
 // The dynamic symbol table is the honest list of what a library exports.
 std::string DefinedSymbols(const std::filesystem::path& lib) {
   const std::string cmd = "nm -D --defined-only -C '" + lib.string() + "'";
-  std::string out;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-  EXPECT_EQ(pclose(pipe), 0) << cmd;
-  return out;
+  test_support::CommandRun run = test_support::Shell(cmd);
+  EXPECT_EQ(run.Status, 0) << cmd;
+  return run.Out;
 }
 
 TEST(RealPackages, ExportTheLoaderEntryPointsAndTheirUnitsNames) {

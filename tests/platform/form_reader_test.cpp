@@ -136,6 +136,27 @@ TEST(FormReader, LaysOutSizesAtTheEndsOfTheRange) {
   EXPECT_EQ(c->Height(), 0);
 }
 
+// A control of negative size takes no room where it is aligned: a tool bar at the bottom
+// with a negative height sat below the form's edge, and the file it saved read back to
+// another place.
+TEST(FormReader, ANegativeSizeTakesNoRoomWhereItIsAligned) {
+  auto form = NewForm();
+  ReadComponentText(
+      "object F: TReaderForm\n  Height = 200\n"
+      "  object B: TToolBar\n    Align = alBottom\n    Height = -687994376\n  end\n"
+      "  object R: TToolBar\n    Align = alRight\n    Width = -5\n  end\n"
+      "end\n",
+      form.get());
+  auto* b = ObjectAs<TToolBar>(form->FindComponent("B"));
+  auto* r = ObjectAs<TToolBar>(form->FindComponent("R"));
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(b->Height(), 0);
+  EXPECT_EQ(b->Top(), form->ClientHeight());
+  EXPECT_EQ(r->Width(), 0);
+  EXPECT_EQ(r->Left(), form->ClientWidth());
+}
+
 struct BadForm {
   const char* Name;
   const char* Text;

@@ -26,6 +26,17 @@ inline std::string ShellQuote(const std::string& s) {
   return out + "'";
 }
 
+// Runs a shell command line: its exit status (-1 when it did not exit) and its output.
+inline CommandRun Shell(const std::string& cmd) {
+  CommandRun r{};
+  FILE* pipe = popen(cmd.c_str(), "r");
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) r.Out.append(buf, n);
+  const int raw = pclose(pipe);
+  r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
 // Runs `idehost ARGS...`; each argument is passed as one word.
 inline CommandRun Idehost(const std::vector<std::string>& args) {
   namespace fs = std::filesystem;
@@ -35,12 +46,7 @@ inline CommandRun Idehost(const std::vector<std::string>& args) {
   std::string cmd = ShellQuote((fs::path(IDE_BIN_DIR) / "idehost").string());
   for (const auto& a : args) cmd.append(" ").append(ShellQuote(a));
   cmd.append(" 2>").append(ShellQuote(err.string()));
-  CommandRun r{};
-  FILE* pipe = popen(cmd.c_str(), "r");
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) r.Out.append(buf, n);
-  const int raw = pclose(pipe);
-  r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  CommandRun r = Shell(cmd);
   std::ifstream in(err);
   r.Err.assign(std::istreambuf_iterator<char>(in), {});
   fs::remove(err);
