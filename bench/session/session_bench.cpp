@@ -45,8 +45,7 @@ const fs::path& Folder() {
 }
 
 std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  return host::session::ReadFileBytes(file).value_or(std::string());
 }
 
 // The form file of n items, written once per n: a form holding one list view

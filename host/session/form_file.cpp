@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <optional>
 #include <regex>
 
 #include "rtl/sysutils.h"
@@ -23,13 +23,32 @@ bool IsIdentChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 }  // namespace
+
+std::optional<std::string> ReadFileBytes(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  // The size is a hint: the file is read to its end, whatever it holds by then.
+  const std::size_t hint =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  std::string bytes(hint + 1, '\0');  // one more, so the end is seen by the first read
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
+    const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(filled);
+  return bytes;
+}
 
 FormHeader ReadFormHeader(std::string_view text, const std::string& file) {
   std::size_t pos = 0;
@@ -70,7 +89,7 @@ std::string AncestorInUnit(const fs::path& formFile, const std::string& classNam
        {std::pair{".pas", &pascal}, std::pair{".h", &builder}, std::pair{".hpp", &builder}}) {
     fs::path unit = formFile;
     unit.replace_extension(ext);
-    const std::string text = ReadWhole(unit);
+    const std::string text = ReadFileBytes(unit).value_or(std::string());
     std::smatch m;
     if (!text.empty() && std::regex_search(text, m, *re)) return m[1].str();
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,10 @@ FormHeader ReadFormHeader(std::string_view text, const std::string& file);
 // it: `TForm1 = class(TLumoTaskPanelForm)` in NAME.pas, `class TForm1 : public
 // TLumoTaskPanelForm` in NAME.h or NAME.hpp. Empty when no unit says.
 std::string AncestorInUnit(const std::filesystem::path& formFile, const std::string& className);
+
+// The bytes of the file at path, read by its size in one go (a file that grows while it is
+// read is read to its end); nullopt when it cannot be opened or read.
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 
 // Reads the text of a form file (named fileName in errors) into root, whose class may be an
 // ancestor of the class the file names (the class the form is designed on). Components of

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -548,18 +549,25 @@ class Lexer {
  private:
   Place Here() const noexcept { return {FLine, static_cast<int>(FPos - FLineStart) + 1}; }
 
+  // The scanning loops work on a local position and store it once: the members would be
+  // written back at every character otherwise.
   void SkipBlanks() {
-    while (FPos < FText.size()) {
-      const char c = FText[FPos];
-      if (c == '\n') {
+    std::size_t pos = FPos;
+    const std::size_t size = FText.size();
+    while (pos < size) {
+      const char c = FText[pos];
+      if (c == ' ') {
+        ++pos;
+      } else if (c == '\n') {
         ++FLine;
-        FLineStart = ++FPos;
-      } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
-        ++FPos;
+        FLineStart = ++pos;
+      } else if (c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+        ++pos;
       } else {
         break;
       }
     }
+    FPos = pos;
   }
 
   void Next() {
@@ -573,9 +581,11 @@ class Lexer {
     }
     const char c = FText[FPos];
     if (IsAlpha(c)) {
-      while (FPos < FText.size() &&
-             (IsAlpha(FText[FPos]) || IsDigit(FText[FPos]) || FText[FPos] == '.'))
-        ++FPos;
+      std::size_t pos = FPos + 1;
+      while (pos < FText.size() &&
+             (IsAlpha(FText[pos]) || IsDigit(FText[pos]) || FText[pos] == '.'))
+        ++pos;
+      FPos = pos;
       FTok.Kind = Tok::Ident;
       FTok.Str = FText.substr(FTok.Start, FPos - FTok.Start);
     } else if (IsDigit(c) || c == '$' ||
@@ -674,20 +684,24 @@ class Lexer {
         const std::size_t start = ++FPos;
         bool escaped = false;
         std::size_t runEnd = 0;
+        std::size_t pos = FPos;
         for (;;) {
-          if (FPos >= FText.size() || FText[FPos] == '\n' || FText[FPos] == '\r')
+          if (pos >= FText.size() || FText[pos] == '\n' || FText[pos] == '\r') {
+            FPos = pos;
             FErrors.Fail(Here(), "unterminated string");
-          if (FText[FPos] == '\'') {
-            if (FPos + 1 < FText.size() && FText[FPos + 1] == '\'') {
+          }
+          if (FText[pos] == '\'') {
+            if (pos + 1 < FText.size() && FText[pos + 1] == '\'') {
               escaped = true;
-              FPos += 2;
+              pos += 2;
               continue;
             }
-            runEnd = FPos++;
+            runEnd = pos++;
             break;
           }
-          ++FPos;
+          ++pos;
         }
+        FPos = pos;
         const std::string_view run = FText.substr(start, runEnd - start);
         if (first && !escaped) {
           plain = run;
@@ -778,8 +792,9 @@ class Lexer {
   Token FTok;
 };
 
+// Called for every token against the few keywords: the length rules out most of them.
 bool IsWord(const Token& t, std::string_view word) {
-  return t.Kind == Tok::Ident && SameText(t.Str, word);
+  return t.Kind == Tok::Ident && t.Str.size() == word.size() && SameText(t.Str, word);
 }
 bool IsSym(const Token& t, char s) {
   return t.Kind == Tok::Symbol && t.Sym == s;
@@ -1004,13 +1019,23 @@ bool Unstored(TClass cls, std::string_view name) {
 // The slots of each class met during one read or write.
 class SlotCache {
  public:
+  SlotCache() = default;
+  SlotCache(const SlotCache&) = delete;  // FLast points into this one's map
+  SlotCache& operator=(const SlotCache&) = delete;
+
+  // Asked for every object, mostly for the class asked for last (a collection's items).
   const std::vector<Slot>& Of(TClass cls) {
+    if (cls == FLastClass && FLast) return *FLast;
     auto it = FSlots.find(cls);
-    if (it != FSlots.end()) return it->second;
-    std::vector<Slot> slots;
-    Collect(cls, "", {}, slots, 0);
-    for (Slot& s : slots) s.Owner = cls;
-    return FSlots.emplace(cls, std::move(slots)).first->second;
+    if (it == FSlots.end()) {
+      std::vector<Slot> slots;
+      Collect(cls, "", {}, slots, 0);
+      for (Slot& s : slots) s.Owner = cls;
+      it = FSlots.emplace(cls, std::move(slots)).first;
+    }
+    FLastClass = cls;
+    FLast = &it->second;  // map entries stay where they are when others are added
+    return *FLast;
   }
   // The slot of that name (ignoring case) among slots, or null.
   static const Slot* Find(const std::vector<Slot>& slots, std::string_view name) {
@@ -1080,6 +1105,8 @@ class SlotCache {
   }
 
   std::unordered_map<TClass, std::vector<Slot>> FSlots;
+  TClass FLastClass = nullptr;
+  const std::vector<Slot>* FLast = nullptr;
 };
 
 // The object a slot's property lives on (obj itself, or Font for Font.Name), or null.
@@ -1178,13 +1205,11 @@ std::uint64_t HashKey(std::string_view key) noexcept {
 
 // The hashes of every slot's key, taken once a design session's read is done: a slot
 // whose hash is still the same was not changed since.
-std::vector<std::uint64_t> Snapshot(TObject* obj, const std::vector<Slot>& slots,
-                                    const NameContext& names) {
-  std::vector<std::uint64_t> out;
-  out.reserve(slots.size());
+// They are appended to out, one a slot, in the slots' order.
+void AppendSnapshot(TObject* obj, const std::vector<Slot>& slots, const NameContext& names,
+                    std::vector<std::uint64_t>& out) {
   for (const Slot& s : slots)
     out.push_back(s.Kind == SlotKind::Collection ? 0 : HashKey(SlotKey(obj, s, names)));
-  return out;
 }
 
 // --- design-session documents --------------------------------------------------------
@@ -1200,7 +1225,7 @@ struct ObjRecord {
 struct ItemRecord {
   FItem* Node;
   TPersistent* Collection;
-  std::vector<std::uint64_t> Snapshot;
+  std::span<const std::uint64_t> Snapshot;  // in its document's ItemHashes
 };
 
 class Keeper;
@@ -1212,6 +1237,9 @@ struct Document {
   std::string FileClass;
   std::unordered_map<const TPersistent*, ObjRecord> Objects;
   std::unordered_map<const TPersistent*, ItemRecord> Items;
+  // The items' snapshots end to end, filled once when the file is read and never changed
+  // after, so the records' views into it last as long as the document.
+  std::vector<std::uint64_t> ItemHashes;
   ~Document();
 };
 
@@ -1584,6 +1612,13 @@ class Reader {
   // binary property of that object's class.
   PPropInfo Resolve(TPersistent*& target, std::string_view qualified,
                     const TBinaryProperty*& binary) {
+    // A collection's items name the same few properties over and over: the last plain
+    // name's answer for the last class is kept (the names are views into the tree).
+    const bool plain = qualified.find('.') == std::string_view::npos;
+    if (plain && target->ClassType() == FResolved.Class && qualified == FResolved.Name) {
+      binary = FResolved.Binary;
+      return FResolved.Prop;
+    }
     std::string_view rest = qualified;
     binary = nullptr;
     for (;;) {
@@ -1593,11 +1628,15 @@ class Reader {
         for (const TBinaryProperty* b : BinariesOf(target->ClassType()))
           if (SameText(b->Name, part)) {
             binary = b;
+            if (plain) FResolved = {target->ClassType(), qualified, nullptr, b};
             return nullptr;
           }
       PPropInfo prop = GetPropInfo(target->ClassType(), part);
       if (!prop) Refuse("Property " + std::string(part) + " does not exist");
-      if (dot == std::string_view::npos) return prop;
+      if (dot == std::string_view::npos) {
+        if (plain) FResolved = {target->ClassType(), qualified, prop, nullptr};
+        return prop;
+      }
       if (prop->PropType->Kind != tkClass || !prop->GetObj)
         Refuse("Property " + std::string(part) + " is not an object property");
       auto* next = ObjectAs<TPersistent>(prop->GetObj(target));
@@ -1789,15 +1828,30 @@ class Reader {
     for (const PendingObject& p : FPendingObjects) {
       ObjRecord r{p.Node, p.FileParent, seq++, p.Component->ClassType(), {}};
       if (!ObjectAs<TUnknownComponent>(p.Component))
-        r.Snapshot = Snapshot(p.Component, slots.Of(p.Component->ClassType()), names);
+        AppendSnapshot(p.Component, slots.Of(p.Component->ClassType()), names, r.Snapshot);
       if (p.Component != FRoot) p.Component->FreeNotification(doc->Watch);
       doc->Objects.insert_or_assign(p.Component, std::move(r));
     }
+    // Every item's hashes first, then the records viewing them: the vector no longer moves.
+    // Most items are of one class: room for that many slots each, grown if others have more.
+    if (!FPendingItems.empty())
+      doc->ItemHashes.reserve(FPendingItems.size() *
+                              slots.Of(FPendingItems.front().Item->ClassType()).size());
+    std::vector<std::size_t> starts;
+    starts.reserve(FPendingItems.size() + 1);
+    for (const PendingItem& p : FPendingItems) {
+      starts.push_back(doc->ItemHashes.size());
+      AppendSnapshot(p.Item, slots.Of(p.Item->ClassType()), names, doc->ItemHashes);
+    }
+    starts.push_back(doc->ItemHashes.size());
+    const std::span<const std::uint64_t> hashes(doc->ItemHashes);
     doc->Items.reserve(FPendingItems.size());
-    for (const PendingItem& p : FPendingItems)
+    for (std::size_t i = 0; i < FPendingItems.size(); ++i) {
+      const PendingItem& p = FPendingItems[i];
       doc->Items.insert_or_assign(
           p.Item,
-          ItemRecord{p.Node, p.Collection, Snapshot(p.Item, slots.Of(p.Item->ClassType()), names)});
+          ItemRecord{p.Node, p.Collection, hashes.subspan(starts[i], starts[i + 1] - starts[i])});
+    }
     Documents().insert_or_assign(FRoot, std::move(doc));
   }
 
@@ -1814,6 +1868,13 @@ class Reader {
   NameTable FByName;
   bool FIndexed = false;
   std::unordered_map<TClass, std::vector<const TBinaryProperty*>> FBinaries;
+  struct Resolved {
+    TClass Class = nullptr;
+    std::string_view Name;  // a property's name in the tree, which outlives the reader
+    PPropInfo Prop = nullptr;
+    const TBinaryProperty* Binary = nullptr;
+  };
+  Resolved FResolved;
   std::unordered_set<const TPersistent*> FReadCollections;
   std::vector<PPropInfo> FFields;  // the root's object properties a component may fill
   bool FFieldsKnown = false;
@@ -2009,7 +2070,10 @@ class Writer {
       if (const FObject* node = TUnknownAccess::Node(standIn))
         for (const FProp& p : node->Props) WriteRecorded(p, indent + 2);
     } else {
-      WriteProps(c, rec ? &rec->Node->Props : nullptr, rec ? &rec->Snapshot : nullptr, indent + 2);
+      WriteProps(
+          c, rec ? &rec->Node->Props : nullptr,
+          rec ? std::span<const std::uint64_t>(rec->Snapshot) : std::span<const std::uint64_t>(),
+          indent + 2);
     }
     auto it = FChildren.find(c);
     if (it != FChildren.end())
@@ -2073,12 +2137,12 @@ class Writer {
   }
 
   void WriteProps(TPersistent* obj, const std::vector<FProp>* recorded,
-                  const std::vector<std::uint64_t>* snapshot, int indent) {
+                  std::span<const std::uint64_t> snapshot, int indent) {
     const std::vector<Slot>& slots = FSlots.Of(obj->ClassType());
     TObject* defaults = DefaultOf(obj->ClassType());
     std::vector<bool> done(slots.size(), false);
     auto untouched = [&](std::size_t i, const std::string& key) {
-      return snapshot && i < snapshot->size() && (*snapshot)[i] == HashKey(key);
+      return i < snapshot.size() && snapshot[i] == HashKey(key);
     };
     if (recorded)
       for (const FProp& p : *recorded) {
@@ -2265,8 +2329,8 @@ class Writer {
       Indent(indent + 2);
       FOut += "item";
       EndLine();
-      WriteProps(item, rec ? &rec->Node->Props : nullptr, rec ? &rec->Snapshot : nullptr,
-                 indent + 4);
+      WriteProps(item, rec ? &rec->Node->Props : nullptr,
+                 rec ? rec->Snapshot : std::span<const std::uint64_t>(), indent + 4);
       Indent(indent + 2);
       FOut += i == n - 1 ? "end>" : "end";
       EndLine();
