@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <typeinfo>
 
@@ -54,13 +53,12 @@ std::vector<std::string> AttributeNames(TPropertyAttributes a) {
 }
 
 std::string ReadFormFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
+  errno = 0;
+  std::optional<std::string> text = ReadFileBytes(file);
+  if (!text)
     throw GestureError("cannot read " + file.string() + ": " +
                        (errno ? std::strerror(errno) : "unknown error"));
-  std::string text{std::istreambuf_iterator<char>(in), {}};
-  if (in.bad()) throw GestureError("cannot read " + file.string());
-  return text;
+  return std::move(*text);
 }
 
 // The class a form of a new class is designed on: the file's own class when the IDE knows
