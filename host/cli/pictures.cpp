@@ -41,7 +41,7 @@ nlohmann::ordered_json WriteStepPictures(session::DesignSession& session,
   int editors = 0;
   session.DrawWindows([&](const session::WindowView& view) {
     std::string file = prefix + view.Kind;
-    if (view.Kind == "editor" && ++editors > 1) file += "-" + std::to_string(editors);
+    if (view.Kind == "editor" && ++editors > 1) file.append("-").append(std::to_string(editors));
     const std::filesystem::path path = dir / (file + ".png");
     const render::Picture picture =
         view.Inspector ? render::RenderInspector(*view.Inspector)
