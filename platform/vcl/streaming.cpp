@@ -952,14 +952,19 @@ class Parser {
           Enter(depth + 1);
           v.Kind = VKind::Collection;
           FLex.Take();
+          // Items of one collection mostly have the same properties: room for as many as
+          // the item before had, so a list is not grown one property at a time.
+          std::size_t shape = 0;
           while (!IsSym(FLex.Peek(), '>')) {
             if (!IsWord(FLex.Peek(), "item")) FLex.Expected("'item'");
             FItem& item = v.Items.emplace_back();
             item.At = FLex.Take().At;
+            item.Props.reserve(shape);
             while (!IsWord(FLex.Peek(), "end")) {
               if (FLex.Peek().Kind == Tok::End) FLex.Expected("'end'");
               ParseProperty(item.Props.emplace_back(), depth + 1);
             }
+            shape = item.Props.size();
             FLex.Take();
           }
           stop = FLex.Take().Stop;
