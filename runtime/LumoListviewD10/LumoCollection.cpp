@@ -12,7 +12,9 @@
 
 namespace {
 const TPropInfo kItemProps[] = {
-    Published<&TLumoCollectionItem::GetCaption, &TLumoCollectionItem::SetCaption>("Caption"),
+    // A WideString property, read and written as 8-bit text like every WideString one.
+    Published<&TLumoCollectionItem::GetCaptionText, &TLumoCollectionItem::SetCaptionText>(
+        "Caption", TypeInfo<WideString>()),
     PublishedImageIndex<&TLumoCollectionItem::ImageIndex, &TLumoCollectionItem::SetImageIndex>(
         "ImageIndex"),
 };

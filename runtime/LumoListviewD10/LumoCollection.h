@@ -65,6 +65,10 @@ class PACKAGE_API TLumoCollectionItem : public TPersistent {
   // The caption as the inspector reads it.
   WideString GetCaption() const { return WideString(FCaption.View()); }
   void SetCaption(std::u16string_view caption) { FCaption.Assign(caption); }
+  // The caption as 8-bit text, as the published property reads and writes it: straight
+  // from the item's own storage, without a WideString copy in between.
+  std::string GetCaptionText() const { return WideToAnsi(FCaption.View()); }
+  void SetCaptionText(const std::string& caption) { FCaption.Assign(AnsiToWide(caption)); }
   // The picture of the item in its list view's Images; -1 for none.
   TCommonImageIndexInteger ImageIndex() const noexcept { return FImageIndex; }
   void SetImageIndex(TCommonImageIndexInteger index) { FImageIndex = index; }
