@@ -78,6 +78,18 @@ void TItemCaption::Assign(std::u16string_view text) {
   delete[] old;
 }
 
+void TItemCaption::AssignAnsi(std::string_view text) {
+  if (text.size() > kInline) {
+    Assign(AnsiToWide(text));
+    return;
+  }
+  // A text that fits in the item is widened in place of a WideString of its own.
+  char16_t wide[kInline];
+  for (std::size_t i = 0; i < text.size(); ++i)
+    wide[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+  Assign(std::u16string_view(wide, text.size()));
+}
+
 TLumoCollectionItem::~TLumoCollectionItem() = default;
 
 void* TLumoCollectionItem::operator new(std::size_t size) {

@@ -35,6 +35,8 @@ class PACKAGE_API TItemCaption {
   bool Empty() const noexcept { return FSize == 0; }
   // Any text, also a view of this caption's own.
   void Assign(std::u16string_view text);
+  // 8-bit text, each byte one code unit.
+  void AssignAnsi(std::string_view text);
 
  private:
   static constexpr std::size_t kInline = 14;
@@ -68,7 +70,7 @@ class PACKAGE_API TLumoCollectionItem : public TPersistent {
   // The caption as 8-bit text, as the published property reads and writes it: straight
   // from the item's own storage, without a WideString copy in between.
   std::string GetCaptionText() const { return WideToAnsi(FCaption.View()); }
-  void SetCaptionText(const std::string& caption) { FCaption.Assign(AnsiToWide(caption)); }
+  void SetCaptionText(const std::string& caption) { FCaption.AssignAnsi(caption); }
   // The picture of the item in its list view's Images; -1 for none.
   TCommonImageIndexInteger ImageIndex() const noexcept { return FImageIndex; }
   void SetImageIndex(TCommonImageIndexInteger index) { FImageIndex = index; }
