@@ -220,10 +220,16 @@ std::optional<Gesture> ParseGesture(std::string_view line) {
     count(1, 2, "save [FILE]");
     g.Kind = GestureKind::Save;
     if (w.size() == 2) g.Text = w[1].Text;
+  } else if (verb == "undo") {
+    count(1, 1, "undo");
+    g.Kind = GestureKind::Undo;
+  } else if (verb == "redo") {
+    count(1, 1, "redo");
+    g.Kind = GestureKind::Redo;
   } else {
     throw SyntaxError("unknown gesture '" + w[0].Text +
                       "' (drop, select, dblclick, delete, close-designer, inspect, set, values, "
-                      "pick, ellipsis, editor, show, save)");
+                      "pick, ellipsis, editor, show, save, undo, redo)");
   }
   return g;
 }
@@ -284,6 +290,10 @@ std::string FormatGesture(const Gesture& g) {
       return "show";
     case GestureKind::Save:
       return g.Text.empty() ? "save" : "save " + Quoted(g.Text);
+    case GestureKind::Undo:
+      return "undo";
+    case GestureKind::Redo:
+      return "redo";
   }
   return {};
 }

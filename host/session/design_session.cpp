@@ -169,6 +169,282 @@ struct DesignSession::Snapshot {
   std::size_t ModalEdits = 0;
 };
 
+// --- the undo history ---------------------------------------------------------------------
+
+namespace {
+
+// A component's form text before and after a step; none on one side: it did not exist.
+struct ComponentChange {
+  std::string Name;
+  std::string Parent;  // the component that holds it in the form file (empty: the form)
+  std::optional<TComponentFragment> Before;
+  std::optional<TComponentFragment> After;
+};
+
+// A property of the selected objects set from one text to another, as the inspector shows
+// and takes it; the objects' name paths before and after (a rename changes them).
+struct PropertyChange {
+  std::vector<std::string> Before;
+  std::vector<std::string> After;
+  std::string Property;
+  std::string Old;
+  std::string New;
+};
+
+// The component of the form an object lives in (itself, the owner of its collection, ...).
+TComponent* OwningComponent(TPersistent* p) {
+  while (p) {
+    if (auto* c = ObjectAs<TComponent>(p)) return c;
+    int index = -1;
+    if (TPersistent* collection = ItemCollection(p, index))
+      p = collection;
+    else
+      p = TPersistentAccess::GetOwner(p);
+  }
+  return nullptr;
+}
+
+// The component a form file nests c in: a control's parent; else the form.
+TComponent* FileParent(TComponent* c) {
+  auto* control = ObjectAs<TControl>(c);
+  return control && control->Parent() ? control->Parent() : nullptr;
+}
+
+}  // namespace
+
+// One step of the history: what a gesture changed, and the selection on either side.
+struct DesignSession::Step {
+  std::vector<ComponentChange> Components;  // in the order they are redone
+  std::optional<PropertyChange> Property;
+  std::vector<std::string> SelectionBefore;
+  std::vector<std::string> SelectionAfter;
+};
+
+// What a gesture may touch, taken before it runs.
+struct DesignSession::Capture {
+  bool Active = false;
+  bool Drop = false;
+  std::vector<std::string> Selection;
+  std::vector<std::string> Names;           // Drop: the components there were
+  std::vector<ComponentChange> Components;  // Before filled
+  std::optional<PropertyChange> Property;   // Before and Old filled
+};
+
+std::size_t DesignSession::UndoSteps() const noexcept {
+  return FDone;
+}
+
+std::size_t DesignSession::RedoSteps() const noexcept {
+  return FSteps.size() - FDone;
+}
+
+DesignSession::Capture DesignSession::Begin(const Gesture& g) {
+  Capture cap;
+  if (!FDesigner) return cap;
+  switch (g.Kind) {
+    case GestureKind::Drop:
+    case GestureKind::Delete:
+    case GestureKind::DoubleClick:
+    case GestureKind::Set:
+    case GestureKind::Pick:
+    case GestureKind::Ellipsis:
+    case GestureKind::EditorAdd:
+    case GestureKind::EditorDelete:
+    case GestureKind::EditorUp:
+    case GestureKind::EditorDown:
+    case GestureKind::EditorKey:
+    case GestureKind::EditorType:
+      break;
+    default:
+      return cap;
+  }
+  TCustomForm* root = Root();
+  for (TPersistent* p : FDesigner->Selection()) cap.Selection.push_back(NamePath(p));
+  auto take = [&](TComponent* c) {
+    if (!c || c == root || c->Owner() != root) return;
+    for (const ComponentChange& x : cap.Components)
+      if (x.Name == c->Name()) return;
+    TComponent* parent = FileParent(c);
+    cap.Components.push_back({c->Name(), parent && parent != root ? parent->Name() : "",
+                              WriteComponentFragment(root, c), std::nullopt});
+  };
+  // A gesture that names something that is not there fails in Perform, with its message.
+  try {
+    switch (g.Kind) {
+      case GestureKind::Drop:
+        cap.Drop = true;
+        for (int i = 0; i < root->ComponentCount(); ++i)
+          cap.Names.push_back(root->Components(i)->Name());
+        break;
+      case GestureKind::Delete: {
+        if (g.Names.size() != 1) return cap;
+        TComponent* target = ResolveComponent(g.Names.front());
+        std::vector<TComponent*> doomed{target};
+        for (std::size_t i = 0; i < doomed.size(); ++i)
+          for (int j = 0; j < root->ComponentCount(); ++j) {
+            auto* control = ObjectAs<TControl>(root->Components(j));
+            if (control && control->Parent() == doomed[i]) doomed.push_back(control);
+          }
+        // Components that refer to what goes lose the reference: their texts come back too.
+        for (int j = 0; j < root->ComponentCount(); ++j) {
+          TComponent* c = root->Components(j);
+          if (std::find(doomed.begin(), doomed.end(), c) != doomed.end()) continue;
+          for (PPropInfo prop : GetPropList(c->ClassType()))
+            if (prop->PropType && prop->PropType->Kind == tkClass) {
+              TObject* value = GetObjectProp(c, prop);
+              if (std::find(doomed.begin(), doomed.end(), value) != doomed.end()) take(c);
+            }
+        }
+        take(target);
+        break;
+      }
+      case GestureKind::DoubleClick:
+        if (g.Names.size() == 1) take(ResolveComponent(g.Names.front()));
+        break;
+      case GestureKind::Set:
+      case GestureKind::Pick: {
+        std::string name;
+        for (const std::string& n : FIde.inspector().PropertyNames())
+          if (SameText(n, g.Property)) name = n;
+        if (name.empty()) return cap;
+        const std::string old = FIde.inspector().Value(name);
+        if (old.empty() && FDesigner->Selection().size() > 1) {
+          // Values that differ: the texts of the components they live in.
+          for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
+          if (cap.Components.size() < FDesigner->Selection().size()) {
+            for (TPersistent* p : FDesigner->Selection())
+              if (OwningComponent(p) == root) return cap;
+          }
+        } else {
+          cap.Property = PropertyChange{cap.Selection, {}, name, old, {}};
+        }
+        break;
+      }
+      case GestureKind::Ellipsis:
+        for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
+        break;
+      default:
+        take(OwningComponent(EditedCollection(Window(g.Window))));
+        break;
+    }
+  } catch (const GestureError&) {
+    return cap;
+  }
+  cap.Active = true;
+  return cap;
+}
+
+void DesignSession::Finish(Capture& cap) {
+  if (!cap.Active || !FDesigner) return;
+  TCustomForm* root = Root();
+  Step step;
+  step.SelectionBefore = std::move(cap.Selection);
+  for (TPersistent* p : FDesigner->Selection()) step.SelectionAfter.push_back(NamePath(p));
+  if (cap.Drop) {
+    std::vector<TComponent*> added;
+    for (int i = 0; i < root->ComponentCount(); ++i) {
+      TComponent* c = root->Components(i);
+      if (std::find(cap.Names.begin(), cap.Names.end(), c->Name()) == cap.Names.end())
+        added.push_back(c);
+    }
+    for (TComponent* c : added) {
+      TComponent* parent = FileParent(c);
+      if (std::find(added.begin(), added.end(), parent) != added.end()) continue;
+      step.Components.push_back({c->Name(), parent && parent != root ? parent->Name() : "",
+                                 std::nullopt, WriteComponentFragment(root, c)});
+    }
+  }
+  for (ComponentChange& x : cap.Components) {
+    TComponent* c = root->FindComponent(x.Name);
+    if (c) x.After = WriteComponentFragment(root, c);
+    if (x.After && x.Before && x.After->Text == x.Before->Text) continue;
+    step.Components.push_back(std::move(x));
+  }
+  if (cap.Property) {
+    PropertyChange& p = *cap.Property;
+    p.After = step.SelectionAfter;
+    bool shown = false;
+    for (const std::string& n : FIde.inspector().PropertyNames())
+      if (SameText(n, p.Property)) shown = true;
+    p.New = shown ? FIde.inspector().Value(p.Property) : std::string();
+    if (shown && p.New != p.Old) step.Property = std::move(p);
+  }
+  if (step.Components.empty() && !step.Property) return;
+  FSteps.resize(FDone);
+  if (FSavedAt && *FSavedAt > FDone) FSavedAt.reset();
+  FSteps.push_back(std::move(step));
+  ++FDone;
+}
+
+// Puts the form back as it was before the step (forward: as it was after it), through the
+// form reader and the inspector, so the package's windows hear of it as of any edit.
+void DesignSession::Replay(const Step& step, bool forward) {
+  TCustomForm* root = Root();
+  FDesigner->ClearSelection();
+  auto restore = [&](const ComponentChange& x) {
+    const std::optional<TComponentFragment>& text = forward ? x.After : x.Before;
+    if (!text) {
+      if (TComponent* c = root->FindComponent(x.Name)) {
+        std::vector<TComponent*> doomed{c};
+        for (std::size_t i = 0; i < doomed.size(); ++i)
+          for (int j = 0; j < root->ComponentCount(); ++j) {
+            auto* control = ObjectAs<TControl>(root->Components(j));
+            if (control && control->Parent() == doomed[i]) doomed.push_back(control);
+          }
+        for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+          FIde.designers().DeleteComponent(*FDesigner, *it);
+      }
+      return;
+    }
+    TComponent* parent = x.Parent.empty() ? nullptr : root->FindComponent(x.Parent);
+    TReadOptions options;
+    options.KeepUnknown = true;
+    options.FileName = FFile.string();
+    ReadComponentFragment(*text, root, parent, options);
+  };
+  if (forward)
+    for (const ComponentChange& x : step.Components) restore(x);
+  else
+    for (auto it = step.Components.rbegin(); it != step.Components.rend(); ++it) restore(*it);
+  if (step.Property) {
+    const PropertyChange& p = *step.Property;
+    IntfPtr<IDesignerSelections> list = CreateSelectionList();
+    for (const std::string& path : forward ? p.Before : p.After) list->Add(Resolve(path));
+    FDesigner->SetSelections(list.get());
+    FIde.inspector().SetValue(p.Property, forward ? p.New : p.Old);
+  }
+  FDesigner->Modified();
+  IntfPtr<IDesignerSelections> list = CreateSelectionList();
+  for (const std::string& path : forward ? step.SelectionAfter : step.SelectionBefore) {
+    try {
+      list->Add(Resolve(path));
+    } catch (const GestureError&) {
+      // An object the step's other side does not have stays unselected.
+    }
+  }
+  FDesigner->SetSelections(list.get());
+  // The editor windows select again the rows of their items the selection holds, as the
+  // person had clicked them.
+  FIde.desktop().ProcessMessages();
+  for (TCustomForm* w : Windows()) {
+    TPersistent* collection = EditedCollection(w);
+    if (!collection) continue;
+    TListView* rows = ListOf(w);
+    RowSelection picked;
+    for (int i = 0; i < list->GetCount(); ++i) {
+      int index = -1;
+      if (ItemCollection(list->Get(i), index) == collection && index < rows->Items()->Count())
+        picked.Ranges.push_back({index, index});
+    }
+    if (!picked.Ranges.empty()) SelectRows(w, picked);
+  }
+}
+
+// The form counts as modified unless the history stands where it was last saved.
+void DesignSession::MarkModified() {
+  if (FDesigner) FDesigner->SetModified(!FSavedAt || *FSavedAt != FDone);
+}
+
 DesignSession::DesignSession(Ide& ide, fs::path formFile) : FIde(ide), FFile(std::move(formFile)) {
   const std::string text = ReadFormFile(FFile);
   const FormHeader header = ReadFormHeader(text, FFile.string());
@@ -552,8 +828,11 @@ StepResult DesignSession::Run(const Gesture& gesture) {
   Snapshot before, after;
   try {
     before = Take();
+    Capture capture = Begin(gesture);
     Perform(gesture, result);
     FIde.desktop().ProcessMessages();
+    Finish(capture);
+    if (gesture.Kind == GestureKind::Undo || gesture.Kind == GestureKind::Redo) MarkModified();
     after = Take();
   } catch (const GestureError&) {
     FIde.desktop().ProcessMessages();
@@ -647,6 +926,9 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       FIde.inspector().SetDesigner(nullptr);
       FDesigner = nullptr;
       FIde.designers().Close(designer);
+      FSteps.clear();
+      FDone = 0;
+      FSavedAt.reset();
       return;
     }
     case GestureKind::Inspect:
@@ -714,6 +996,18 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     case GestureKind::Save:
       Save(g.Text.empty() ? FFile : fs::path(g.Text), result);
       return;
+    case GestureKind::Undo:
+      Designer();
+      if (FDone == 0) throw GestureError("nothing to undo");
+      Replay(FSteps[FDone - 1], false);
+      --FDone;
+      return;
+    case GestureKind::Redo:
+      Designer();
+      if (FDone == FSteps.size()) throw GestureError("nothing to redo");
+      Replay(FSteps[FDone], true);
+      ++FDone;
+      return;
   }
 }
 
@@ -724,6 +1018,7 @@ void DesignSession::Save(const fs::path& target, StepResult& result) {
   WriteFileAtomically(target, text);
   FFile = target;
   FDesigner->SetModified(false);
+  FSavedAt = FDone;
   result.Changes.push_back({ChangeKind::Saved, "", target.string(), "", {}, {}});
 }
 

@@ -49,6 +49,8 @@ enum class GestureKind {
   EditorClose,
   Show,  // the whole state
   Save,  // Text: the file (empty: the form file)
+  Undo,  // the last step the history holds
+  Redo,  // the last step undone
 };
 
 // Rows of an editor window's list, 0-based, both ends included.
@@ -203,10 +205,22 @@ class DesignSession {
   const std::filesystem::path& File() const noexcept { return FFile; }
   bool IsOpen() const noexcept;
   bool IsModified() const noexcept;
+  // Steps of the history that undo and redo can take now.
+  std::size_t UndoSteps() const noexcept;
+  std::size_t RedoSteps() const noexcept;
 
  private:
   struct Snapshot;
+  struct Step;
+  struct Capture;
   Snapshot Take();
+  // The undo history: what a gesture is about to touch, taken before it runs; the step it
+  // made of it afterwards (none when nothing changed or it failed); taking a step back or
+  // forth.
+  Capture Begin(const Gesture& g);
+  void Finish(Capture& capture);
+  void Replay(const Step& step, bool forward);
+  void MarkModified();
   std::vector<Change> Compare(const Snapshot& before, const Snapshot& after) const;
   void Perform(const Gesture& g, StepResult& result);
 
@@ -230,10 +244,13 @@ class DesignSession {
   std::string FFormClass;
   std::string FDesignedOn;
   FormDesigner* FDesigner = nullptr;
-  std::vector<TCustomForm*> FWindows;  // open editor windows, in the order they opened
-  TCustomForm* FFront = nullptr;       // the window in front
-  std::size_t FEventsSeen = 0;         // desktop events already looked at
-  bool FClosedModified = false;        // the designer was closed with edits unsaved
+  std::vector<TCustomForm*> FWindows;       // open editor windows, in the order they opened
+  TCustomForm* FFront = nullptr;            // the window in front
+  std::size_t FEventsSeen = 0;              // desktop events already looked at
+  bool FClosedModified = false;             // the designer was closed with edits unsaved
+  std::vector<Step> FSteps;                 // the history, oldest first
+  std::size_t FDone = 0;                    // steps of it in effect; those after it are undone
+  std::optional<std::size_t> FSavedAt = 0;  // FDone when the form was last saved or opened
 };
 
 }  // namespace session

@@ -33,6 +33,8 @@ constexpr std::pair<GestureKind, const char*> kKinds[] = {
     {GestureKind::EditorClose, "editorClose"},
     {GestureKind::Show, "show"},
     {GestureKind::Save, "save"},
+    {GestureKind::Undo, "undo"},
+    {GestureKind::Redo, "redo"},
 };
 
 // No gesture names more objects or row ranges than a person could pick.

@@ -1225,12 +1225,14 @@ struct ObjRecord {
   std::size_t Seq;         // its place in the file
   TClass Class;            // what it was made as, so a reused address is not mistaken for it
   std::vector<std::uint64_t> Snapshot;
+  std::shared_ptr<const void> Keep;  // the fragment Node lives in, when not the file
 };
 
 struct ItemRecord {
   FItem* Node;
   TPersistent* Collection;
-  std::span<const std::uint64_t> Snapshot;  // in its document's ItemHashes
+  std::span<const std::uint64_t> Snapshot;  // in its document's ItemHashes (or its fragment's)
+  std::shared_ptr<const void> Keep;         // the fragment Node and Snapshot live in, if any
 };
 
 class Keeper;
@@ -1245,6 +1247,7 @@ struct Document {
   // The items' snapshots end to end, filled once when the file is read and never changed
   // after, so the records' views into it last as long as the document.
   std::vector<std::uint64_t> ItemHashes;
+  std::size_t NextSeq = 0;  // the place after the file's last object
   ~Document();
 };
 
@@ -1400,6 +1403,24 @@ class Reader {
          const ErrorContext& errors)
       : FTree(tree), FRoot(root), FKeep(options.KeepUnknown), FErrors(errors) {}
 
+  // Reads the tree's top object into root as one of its components: into the component of
+  // that name when root has one (its properties and its children's), else as a new one
+  // placed in parent. Components made get the places of places (by name) in the file.
+  void RunFragment(TComponent* parent,
+                   const std::vector<std::pair<std::string, std::size_t>>& places) {
+    try {
+      FRoot->SetLoading(true);
+      ReadInto(parent, FTree->Root);
+      ResolveFixups();
+    } catch (...) {
+      Abandon();
+      throw;
+    }
+    FRoot->SetLoading(false);
+    for (TComponent* c : FLoaded) c->Loaded();
+    if (FKeep) KeepFragment(places);
+  }
+
   void Run() {
     try {
       ReadRoot(FTree->Root);
@@ -1473,6 +1494,32 @@ class Reader {
     } catch (const Exception& e) {
       Fail(FTree->Root.At, e.Message());
     }
+  }
+
+  void ReadInto(TComponent* parent, FObject& node) {
+    const std::string name(node.Name);
+    TComponent* existing = name.empty() ? nullptr : Lookup(name);
+    if (!existing || ObjectAs<TUnknownComponent>(existing)) {
+      if (existing) Fail(node.At, "A component named " + name + " already exists");
+      ReadChild(parent, node);
+      return;
+    }
+    if (FKeep) FPendingObjects.push_back({existing, &node, parent});
+    for (FProp& p : node.Props) ApplyProperty(existing, p, name);
+    // A collection the block leaves out is empty, as a fresh object's is.
+    for (PPropInfo prop : GetPropList(existing->ClassType())) {
+      if (!prop->PropType || prop->PropType->Kind != tkClass || !prop->GetObj) continue;
+      auto* collection = ObjectAs<TPersistent>(prop->GetObj(existing));
+      const TCollectionAccess* access =
+          collection ? CollectionAccessOf(collection->ClassType()) : nullptr;
+      if (!access || access->Count(collection) == 0) continue;
+      const bool given = std::any_of(node.Props.begin(), node.Props.end(),
+                                     [&](const FProp& p) { return SameText(p.Name, prop->Name); });
+      if (given) continue;
+      ScopedCollectionUpdate update(access, collection);
+      access->Clear(collection);
+    }
+    for (FObject& child : node.Children) ReadInto(existing, child);
   }
 
   void ReadBody(TComponent* instance, FObject& node, const std::string& path) {
@@ -1817,6 +1864,56 @@ class Reader {
     FRoot->SetLoading(false);
   }
 
+  // What a fragment read adds to the session's document: records for what it read, viewing
+  // the fragment's tree, which they keep alive. A component read anew takes the place its
+  // name had in places; one without a place stays unrecorded (written as new, after the
+  // recorded ones); one read into keeps its place.
+  void KeepFragment(const std::vector<std::pair<std::string, std::size_t>>& places) {
+    Document* doc = DocumentOf(FRoot);
+    if (!doc) return;
+    struct Store {
+      std::shared_ptr<Tree> File;
+      std::vector<std::uint64_t> Hashes;
+    };
+    auto store = std::make_shared<Store>();
+    store->File = FTree;
+    SlotCache slots;
+    NameContext names(FRoot);
+    for (const PendingObject& p : FPendingObjects) {
+      auto old = doc->Objects.find(p.Component);
+      const bool known = old != doc->Objects.end() && old->second.Class == p.Component->ClassType();
+      std::optional<std::size_t> seq;
+      TComponent* fileParent = p.FileParent;
+      if (known) {
+        seq = old->second.Seq;
+        fileParent = old->second.FileParent;
+      } else {
+        for (const auto& [name, place] : places)
+          if (SameText(name, p.Component->Name())) seq = place;
+      }
+      if (!seq) continue;
+      ObjRecord r{p.Node, fileParent, *seq, p.Component->ClassType(), {}, store};
+      if (!ObjectAs<TUnknownComponent>(p.Component))
+        AppendSnapshot(p.Component, slots.Of(p.Component->ClassType()), names, r.Snapshot);
+      p.Component->FreeNotification(doc->Watch);
+      doc->Objects.insert_or_assign(p.Component, std::move(r));
+    }
+    std::vector<std::size_t> starts;
+    starts.reserve(FPendingItems.size() + 1);
+    for (const PendingItem& p : FPendingItems) {
+      starts.push_back(store->Hashes.size());
+      AppendSnapshot(p.Item, slots.Of(p.Item->ClassType()), names, store->Hashes);
+    }
+    starts.push_back(store->Hashes.size());
+    const std::span<const std::uint64_t> hashes(store->Hashes);
+    for (std::size_t i = 0; i < FPendingItems.size(); ++i) {
+      const PendingItem& p = FPendingItems[i];
+      doc->Items.insert_or_assign(
+          p.Item, ItemRecord{p.Node, p.Collection,
+                             hashes.subspan(starts[i], starts[i + 1] - starts[i]), store});
+    }
+  }
+
   // A design session keeps the file: where each object came from and what its values were
   // once read.
   void KeepDocument() {
@@ -1831,7 +1928,7 @@ class Reader {
     std::size_t seq = 0;
     doc->Objects.reserve(FPendingObjects.size());
     for (const PendingObject& p : FPendingObjects) {
-      ObjRecord r{p.Node, p.FileParent, seq++, p.Component->ClassType(), {}};
+      ObjRecord r{p.Node, p.FileParent, seq++, p.Component->ClassType(), {}, nullptr};
       if (!ObjectAs<TUnknownComponent>(p.Component))
         AppendSnapshot(p.Component, slots.Of(p.Component->ClassType()), names, r.Snapshot);
       if (p.Component != FRoot) p.Component->FreeNotification(doc->Watch);
@@ -1854,9 +1951,10 @@ class Reader {
     for (std::size_t i = 0; i < FPendingItems.size(); ++i) {
       const PendingItem& p = FPendingItems[i];
       doc->Items.insert_or_assign(
-          p.Item,
-          ItemRecord{p.Node, p.Collection, hashes.subspan(starts[i], starts[i + 1] - starts[i])});
+          p.Item, ItemRecord{p.Node, p.Collection,
+                             hashes.subspan(starts[i], starts[i + 1] - starts[i]), nullptr});
     }
+    doc->NextSeq = seq;
     Documents().insert_or_assign(FRoot, std::move(doc));
   }
 
@@ -1971,6 +2069,27 @@ class Writer {
   std::string Run() {
     Arrange();
     WriteComponent(FRoot, 0);
+    return std::move(FOut);
+  }
+
+  // One component of the root with the children written inside it, indented as deep as it
+  // sits in the form file; places gets the file places of it and its children.
+  std::string RunFragment(TComponent* c, std::vector<std::pair<std::string, std::size_t>>& places) {
+    Arrange();
+    std::unordered_map<const TComponent*, const TComponent*> up;
+    for (const auto& [parent, children] : FChildren)
+      for (const TComponent* child : children) up.emplace(child, parent);
+    int depth = 0;
+    for (auto it = up.find(c); it != up.end(); it = up.find(it->second)) ++depth;
+    std::vector<TComponent*> stack{c};
+    while (!stack.empty()) {
+      TComponent* x = stack.back();
+      stack.pop_back();
+      if (const ObjRecord* rec = RecordOf(x)) places.emplace_back(x->Name(), rec->Seq);
+      auto it = FChildren.find(x);
+      if (it != FChildren.end()) stack.insert(stack.end(), it->second.begin(), it->second.end());
+    }
+    WriteComponent(c, 2 * depth);
     return std::move(FOut);
   }
 
@@ -2438,6 +2557,29 @@ void WriteComponentFile(const std::string& fileName, TComponent* root) {
     fs::remove(temp, ignored);
     throw EWriteError("Cannot write " + fileName + ": " + ec.message());
   }
+}
+
+TComponentFragment WriteComponentFragment(TComponent* root, TComponent* component) {
+  if (!root || !component || component->Owner() != root)
+    throw EWriteError("No component of the form to write");
+  TComponentFragment out;
+  out.Text = Writer(root).RunFragment(component, out.Places);
+  return out;
+}
+
+void ReadComponentFragment(const TComponentFragment& fragment, TComponent* root, TComponent* parent,
+                           const TReadOptions& options) {
+  if (!root) throw EReadError("No component to read the fragment into");
+  const ErrorContext errors{options.FileName};
+  auto tree = std::make_shared<Tree>();
+  std::string_view source = fragment.Text;
+  if (options.KeepUnknown) {
+    tree->Source.assign(fragment.Text);
+    source = tree->Source;
+  }
+  if (const Document* doc = DocumentOf(root)) tree->LineEnd = doc->File->LineEnd;
+  Parser(source, *tree, errors).ParseFile(tree->Root);
+  Reader(tree, root, options, errors).RunFragment(parent ? parent : root, fragment.Places);
 }
 
 std::string FormClassName(TComponent* root) {

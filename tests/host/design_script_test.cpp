@@ -266,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailingScript{"BadGesture", "drop TLumoListview\nfrobnicate LumoListview1\n",
                       "2: unknown gesture 'frobnicate' (drop, select, dblclick, delete, "
-                      "close-designer, inspect, set, values, pick, ellipsis, editor, show, save)"},
+                      "close-designer, inspect, set, values, pick, ellipsis, editor, show, save, "
+                      "undo, redo)"},
         FailingScript{"BadRows", "drop TLumoListview\ndblclick LumoListview1\neditor select x\n",
                       "3: bad row 'x': rows are numbers from 0, ranges 1-3, all or none"},
         FailingScript{"UnknownName", "select LumoListview1\n",

@@ -142,6 +142,25 @@ PLATFORM_API std::string WriteComponentText(TComponent* root);
 // (EWriteError naming the file) leaves the old file as it was.
 PLATFORM_API void WriteComponentFile(const std::string& fileName, TComponent* root);
 
+// One component of a form as form text, for a design session's undo and clipboard: its
+// object block with the children it holds written inside it, as WriteComponentText would
+// write it (indented as deep as it sits in the form), and the places in the form file of
+// it and its children, by name, so that reading it back puts them where they were.
+struct TComponentFragment {
+  std::string Text;
+  std::vector<std::pair<std::string, std::size_t>> Places;
+};
+PLATFORM_API TComponentFragment WriteComponentFragment(TComponent* root, TComponent* component);
+// Reads one object block into root. When root holds a component of the block's name, the
+// block's properties are read into it (collections are refilled, and so on for children
+// of the block that exist); otherwise the component is made, with its children, owned by
+// root and placed in parent (null: root). References resolve against all of root's
+// components. With KeepUnknown, in a design session, what is read is recorded as a read
+// file is, so the writer writes it back as the block had it. Errors as for
+// ReadComponentText; the components made so far are freed again.
+PLATFORM_API void ReadComponentFragment(const TComponentFragment& fragment, TComponent* root,
+                                        TComponent* parent, const TReadOptions& options = {});
+
 // The class name the form file gave root when it was read in a design session (the class
 // it is designed on may be an ancestor), else root's own class name.
 PLATFORM_API std::string FormClassName(TComponent* root);
