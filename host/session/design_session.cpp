@@ -177,7 +177,7 @@ DesignSession::DesignSession(Ide& ide, fs::path formFile) : FIde(ide), FFile(std
   FDesignedOn = cls->Name;
   TCustomForm* root = NewDesignRoot(cls);
   try {
-    ReadFormText(text, root, FFile.string());
+    ReadFormText(text, root, FFile.string(), FDocument);
   } catch (...) {
     TObject::Free(root);
     throw;
@@ -720,7 +720,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
 // Written through the form writer and an atomic replace; the session's file becomes the
 // one written and the form counts as unmodified from here.
 void DesignSession::Save(const fs::path& target, StepResult& result) {
-  const std::string text = WriteFormText(Root());
+  const std::string text = WriteFormText(Root(), FDocument);
   WriteFileAtomically(target, text);
   FFile = target;
   FDesigner->SetModified(false);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "vcl/forms.h"
+#include "vcl/streaming.h"
 
 class TListView;
 
@@ -229,6 +230,7 @@ class DesignSession {
   std::filesystem::path FFile;
   std::string FFormClass;
   std::string FDesignedOn;
+  TFormDocument FDocument;  // the file as read, which the writer writes what is unchanged from
   FormDesigner* FDesigner = nullptr;
   std::vector<TCustomForm*> FWindows;  // open editor windows, in the order they opened
   TCustomForm* FFront = nullptr;       // the window in front

@@ -102,8 +102,13 @@ class ScopedCollectionUpdate {
 class Reader {
  public:
   Reader(const std::shared_ptr<Tree>& tree, TComponent* root, const TReadOptions& options,
-         const ErrorContext& errors)
-      : FTree(tree), FRoot(root), FKeep(options.KeepUnknown), FErrors(errors) {}
+         const ErrorContext& errors, std::unique_ptr<Document>* keep)
+      : FTree(tree),
+        FRoot(root),
+        FKeep(options.KeepUnknown),
+        FRecord(keep != nullptr),
+        FDocument(keep),
+        FErrors(errors) {}
 
   void Run() {
     try {
@@ -115,7 +120,7 @@ class Reader {
     }
     for (TComponent* c : FLoaded) c->Loaded();
     FRoot->Loaded();
-    if (FKeep) KeepDocument();
+    if (FRecord) KeepDocument();
   }
 
  private:
@@ -162,7 +167,7 @@ class Reader {
     Lookup({});
     FRoot->SetLoading(true);
     SetRootName(std::string(node.Name));
-    if (FKeep) FPendingObjects.push_back({FRoot, &node, nullptr});
+    if (FRecord) FPendingObjects.push_back({FRoot, &node, nullptr});
     ReadBody(FRoot, node, FRoot->Name());
   }
 
@@ -194,7 +199,7 @@ class Reader {
       if (!child && !FKeep) Fail(node.At, "no inherited component " + name + " to read into");
     }
     if (!child) child = Create(parent, node, name);
-    if (FKeep) FPendingObjects.push_back({child, &node, parent});
+    if (FRecord) FPendingObjects.push_back({child, &node, parent});
     if (ObjectAs<TUnknownComponent>(child)) {
       for (FProp& p : node.Props) p.Applied = false;
       for (FObject& c : node.Children) ReadChild(child, c);
@@ -464,7 +469,7 @@ class Reader {
     std::vector<FItem>& items = v.Items;
     for (std::size_t i = 0; i < items.size(); ++i) {
       TPersistent* entry = access->Add(collection);
-      if (FKeep) FPendingItems.push_back({entry, &items[i], collection});
+      if (FRecord) FPendingItems.push_back({entry, &items[i], collection});
       for (FProp& p : items[i].Props)
         ApplyProperty(entry, p, where, static_cast<std::ptrdiff_t>(i));
     }
@@ -562,12 +567,14 @@ class Reader {
           p.Item,
           ItemRecord{p.Node, p.Collection, hashes.subspan(starts[i], starts[i + 1] - starts[i])});
     }
-    Documents().insert_or_assign(FRoot, std::move(doc));
+    *FDocument = std::move(doc);  // the document held before goes, and its keeper
   }
 
   std::shared_ptr<Tree> FTree;
   TComponent* FRoot;
-  bool FKeep;
+  bool FKeep;    // lenient: what cannot be taken is kept as read
+  bool FRecord;  // keeps a document of the read
+  std::unique_ptr<Document>* FDocument;
   const ErrorContext& FErrors;
   std::string FFileClass;
   std::vector<TComponent*> FCreated;
@@ -593,8 +600,8 @@ class Reader {
 }  // namespace
 
 void ReadTree(const std::shared_ptr<Tree>& tree, TComponent* root, const TReadOptions& options,
-              const ErrorContext& errors) {
-  Reader(tree, root, options, errors).Run();
+              const ErrorContext& errors, std::unique_ptr<Document>* keep) {
+  Reader(tree, root, options, errors, keep).Run();
 }
 
 }  // namespace form_streaming

@@ -90,7 +90,7 @@ const char kHexDigits[] = "0123456789ABCDEF";
 
 class Writer {
  public:
-  explicit Writer(TComponent* root) : FRoot(root), FNames(root), FDoc(DocumentOf(root)) {
+  Writer(TComponent* root, const Document* doc) : FRoot(root), FNames(root), FDoc(doc) {
     if (FDoc) FEol = FDoc->File->LineEnd;
   }
   ~Writer() {
@@ -476,7 +476,7 @@ class Writer {
 
   TComponent* FRoot;
   NameContext FNames;
-  Document* FDoc;
+  const Document* FDoc;
   std::string FEol = "\r\n";
   std::string FOut;
   SlotCache FSlots;
@@ -489,8 +489,8 @@ class Writer {
 
 }  // namespace
 
-std::string WriteTree(TComponent* root) {
-  return Writer(root).Run();
+std::string WriteTree(TComponent* root, const Document* doc) {
+  return Writer(root, doc && doc->Root == root ? doc : nullptr).Run();
 }
 
 }  // namespace form_streaming

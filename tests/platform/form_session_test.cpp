@@ -122,14 +122,16 @@ class NoOpSession : public testing::TestWithParam<SessionFile> {};
 TEST_P(NoOpSession, SavesTheFileItRead) {
   const SessionFile& f = GetParam();
   auto form = NewSampleForm();
-  ReadComponentText(*f.Text, form.get(), Session());
-  EXPECT_EQ(FormClassName(form.get()), f.FileClass);
-  const std::string saved = WriteComponentText(form.get());
+  TFormDocument doc;
+  ReadComponentText(*f.Text, form.get(), Session(), doc);
+  EXPECT_EQ(doc.FileClassName(), f.FileClass);
+  const std::string saved = WriteComponentText(form.get(), doc);
   EXPECT_EQ(saved, *f.Text);
   // And the saved file opens to the same again.
   auto again = NewSampleForm();
-  ReadComponentText(saved, again.get(), Session());
-  EXPECT_EQ(WriteComponentText(again.get()), saved);
+  TFormDocument againDoc;
+  ReadComponentText(saved, again.get(), Session(), againDoc);
+  EXPECT_EQ(WriteComponentText(again.get(), againDoc), saved);
   EXPECT_EQ(again->ComponentCount(), form->ComponentCount());
 }
 
@@ -140,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Dialects, NoOpSession,
 
 TEST(DesignSession, MakesStandInsAndSetsWhatItKnows) {
   auto form = NewSampleForm();
-  ReadComponentText(kDelphiForm, form.get(), Session());
+  TFormDocument doc;
+  ReadComponentText(kDelphiForm, form.get(), Session(), doc);
   EXPECT_EQ(form->Left(), 16);
   EXPECT_EQ(form->Caption(), "Caf\xE9 \xE2\x98\xBA and more");
 
@@ -176,7 +179,8 @@ TEST(DesignSession, MakesStandInsAndSetsWhatItKnows) {
 // What a session changes is written anew; everything else keeps its text and place.
 TEST(DesignSession, WritesWhatChangedAndKeepsTheRest) {
   auto form = NewSampleForm();
-  ReadComponentText(kDelphiForm, form.get(), Session());
+  TFormDocument doc;
+  ReadComponentText(kDelphiForm, form.get(), Session(), doc);
   auto* list = ObjectAs<TListView>(form->FindComponent("List1"));
   ASSERT_NE(list, nullptr);
   list->SetViewStyle(vsList);
@@ -206,20 +210,21 @@ TEST(DesignSession, WritesWhatChangedAndKeepsTheRest) {
   replace("      CAFE}\n    Caption = 'new'\n  end\n",
           "      CAFE}\n    Caption = 'new'\n  end\n  object Thing9: TSampleThing\n"
           "    Flag = True\n  end\n");
-  EXPECT_EQ(WriteComponentText(form.get()), expected);
+  EXPECT_EQ(WriteComponentText(form.get(), doc), expected);
 }
 
 // A component freed in the session takes what was kept of it along: a new one of the same
 // name and class starts afresh.
 TEST(DesignSession, ForgetsAFreedComponentsKeptValues) {
   auto form = NewSampleForm();
-  ReadComponentText(kDelphiForm, form.get(), Session());
+  TFormDocument doc;
+  ReadComponentText(kDelphiForm, form.get(), Session(), doc);
   auto* panel = ObjectAs<TUnknownComponent>(form->FindComponent("Panel1"));
   TObject::Free(form->FindComponent("List1"));
   auto* list = New<TListView>(form.get());
   list->SetName("List1");
   list->SetParent(panel);
-  const std::string text = WriteComponentText(form.get());
+  const std::string text = WriteComponentText(form.get(), doc);
   EXPECT_THAT(text, testing::Not(HasSubstr("GridLines")));
   EXPECT_THAT(text, testing::Not(HasSubstr("List1Change")));
   EXPECT_THAT(text,
@@ -242,11 +247,12 @@ TEST(DesignSession, ReadsACollectionOnce) {
       "  end\n"
       "end\n");
   auto form = NewSampleForm();
-  ReadComponentText(text, form.get(), Session());
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), Session(), doc);
   auto* thing = ObjectAs<TSampleThing>(form->FindComponent("Thing1"));
   ASSERT_EQ(thing->Items->Count(), 1);
   EXPECT_EQ(static_cast<TSampleItem*>(thing->Items->Items(0))->Caption, "kept");
-  EXPECT_EQ(WriteComponentText(form.get()), text);
+  EXPECT_EQ(WriteComponentText(form.get(), doc), text);
 }
 
 // Pictures of an older file (hex text in ImageData) stay as they were until the session
@@ -261,12 +267,13 @@ TEST(DesignSession, KeepsOlderPicturesUntilTheyChange) {
       "  end\n"
       "end\n");
   auto form = NewSampleForm();
-  ReadComponentText(text, form.get(), Session());
-  EXPECT_EQ(WriteComponentText(form.get()), text);
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), Session(), doc);
+  EXPECT_EQ(WriteComponentText(form.get(), doc), text);
   auto* images = ObjectAs<TImageList>(form->FindComponent("Images"));
   ASSERT_EQ(images->Count(), 1);
   images->AddFilled(0xFFFFFFFF);
-  EXPECT_EQ(WriteComponentText(form.get()),
+  EXPECT_EQ(WriteComponentText(form.get(), doc),
             CRLF("object Form1: TSampleForm\n"
                  "  object Images: TImageList\n"
                  "    Width = 1\n"
@@ -286,13 +293,15 @@ TEST(DesignSession, WritesAFollowingValueWhereTheFileHadIt) {
       "  Font.Size = 8\n"
       "end\n");
   auto form = NewSampleForm();
-  ReadComponentText(text, form.get(), Session());
-  EXPECT_EQ(WriteComponentText(form.get()), text);
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), Session(), doc);
+  EXPECT_EQ(WriteComponentText(form.get(), doc), text);
   form->Font()->SetHeight(-16);
-  const std::string saved = WriteComponentText(form.get());
+  const std::string saved = WriteComponentText(form.get(), doc);
   EXPECT_THAT(saved, HasSubstr(CRLF("  Font.Height = -16\n  Font.Size = ")));
   auto again = NewSampleForm();
-  ReadComponentText(saved, again.get(), Session());
+  TFormDocument againDoc;
+  ReadComponentText(saved, again.get(), Session(), againDoc);
   EXPECT_EQ(again->Font()->Height(), -16);
   auto fresh = NewSampleForm();
   fresh->Font()->SetHeight(-16);
@@ -301,11 +310,12 @@ TEST(DesignSession, WritesAFollowingValueWhereTheFileHadIt) {
 
 TEST(DesignSession, KeepsTheLineEndingsOfTheFile) {
   auto form = NewSampleForm();
-  ReadComponentText(kLazarusForm, form.get(), Session());
+  TFormDocument doc;
+  ReadComponentText(kLazarusForm, form.get(), Session(), doc);
   auto* added = New<TSampleThing>(form.get());
   added->SetName("Thing9");
   added->Count = 1;
-  const std::string text = WriteComponentText(form.get());
+  const std::string text = WriteComponentText(form.get(), doc);
   EXPECT_EQ(text.find('\r'), std::string::npos);
   EXPECT_THAT(text, HasSubstr("  object Thing9: TSampleThing\n    Count = 1\n  end\nend\n"));
 }
@@ -334,7 +344,6 @@ TEST(DesignSession, StrictReadingStaysTheDefault) {
     EXPECT_THAT(e.Message(), HasSubstr("line 2, column 3: Class TMemo not found"));
   }
   EXPECT_EQ(form->ComponentCount(), 0);
-  EXPECT_EQ(FormClassName(form.get()), "TSampleForm");
 }
 
 TEST(DesignSession, ABadFileIsStillAnErrorAndLeavesNothing) {
@@ -343,14 +352,55 @@ TEST(DesignSession, ABadFileIsStillAnErrorAndLeavesNothing) {
   bad.replace(bad.find("Ratio = 1.5E+02"), 15, "Ratio = 1.5E+02)");
   TReadOptions options = Session();
   options.FileName = "Unit1.dfm";
+  TFormDocument doc;
   try {
-    ReadComponentText(bad, form.get(), options);
+    ReadComponentText(bad, form.get(), options, doc);
     FAIL() << "no error";
   } catch (const EReadError& e) {
     EXPECT_EQ(e.Message(), "Unit1.dfm:42:20: property name expected but ')' found");
   }
   EXPECT_EQ(form->ComponentCount(), 0);
-  EXPECT_EQ(FormClassName(form.get()), "TSampleForm");
+  EXPECT_EQ(doc.Root(), nullptr);
+  EXPECT_EQ(doc.FileClassName(), "");
+}
+
+// The document is the session's: it serves the root it was read into, a later read
+// replaces it, and it empties when its root goes.
+TEST(DesignSession, TheDocumentBelongsToTheRootItWasReadInto) {
+  const std::string first = "object Form2: TForm2\n  Caption = 'one'\n  Left = 00007\nend\n";
+  const std::string second = "object Form3: TForm3\n  Left = $10\nend\n";
+  const std::string anew = CRLF("object Form2: TSampleForm\n  Left = 7\n  Caption = 'one'\nend\n");
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(first, form.get(), Session(), doc);
+  EXPECT_EQ(doc.Root(), form.get());
+  EXPECT_EQ(doc.FileClassName(), "TForm2");
+
+  // Another root read strictly, or written with this document, is written anew.
+  auto other = NewSampleForm();
+  ReadComponentText("object Other: TSampleForm\n  Left = 00007\nend\n", other.get());
+  EXPECT_EQ(WriteComponentText(other.get(), doc),
+            CRLF("object Other: TSampleForm\n  Left = 7\nend\n"));
+  EXPECT_EQ(WriteComponentText(form.get()), anew);
+
+  // Moved, as a session holding it by value may be, it still serves its root.
+  TFormDocument held = std::move(doc);
+  EXPECT_EQ(WriteComponentText(form.get(), held), first);
+
+  auto again = NewSampleForm();
+  ReadComponentText(second, again.get(), Session(), held);
+  EXPECT_EQ(held.FileClassName(), "TForm3");
+  EXPECT_EQ(WriteComponentText(again.get(), held), second);
+  EXPECT_EQ(WriteComponentText(form.get(), held), anew);
+
+  again.reset();
+  EXPECT_EQ(held.Root(), nullptr);
+  EXPECT_EQ(held.FileClassName(), "");
+  // A document outliving its root, and a root outliving its document, are both safe.
+  TFormDocument last;
+  ReadComponentText(first, form.get(), Session(), last);
+  last.Clear();
+  EXPECT_EQ(WriteComponentText(form.get(), last), anew);
 }
 
 }  // namespace
