@@ -173,7 +173,10 @@ TEST(DesignSession, MakesStandInsAndSetsWhatItKnows) {
   EXPECT_EQ(thing->Blob, "\xCA\xFE");
   thing->OnClick(thing);
   EXPECT_EQ(form->Clicks, 1);
-  EXPECT_NE(ObjectAs<TUnknownComponent>(form->FindComponent("Button2")), nullptr);
+  // The frame owns what it holds.
+  EXPECT_EQ(form->FindComponent("Button2"), nullptr);
+  EXPECT_NE(ObjectAs<TUnknownComponent>(form->FindComponent("Frame11")->FindComponent("Button2")),
+            nullptr);
 }
 
 // What a session changes is written anew; everything else keeps its text and place.
@@ -401,6 +404,211 @@ TEST(DesignSession, TheDocumentBelongsToTheRootItWasReadInto) {
   ReadComponentText(first, form.get(), Session(), last);
   last.Clear();
   EXPECT_EQ(WriteComponentText(form.get(), last), anew);
+}
+
+// --- frames: an inline frame owns what it holds, and its `inherited X` names its own X
+
+// A component by its owners' names from the form down: "Frame21.Panel1".
+TComponent* Owned(TComponent* root, std::string_view path) {
+  TComponent* c = root;
+  while (c && !path.empty()) {
+    const std::size_t dot = path.find('.');
+    c = c->FindComponent(path.substr(0, dot));
+    path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+  }
+  return c;
+}
+
+struct FramePlace {
+  const char* Path;              // by owners' names
+  const char* Parent = nullptr;  // the control it sits in, when it is one
+  bool Missing = false;          // no component has that path
+};
+struct FrameShape {
+  const char* Name;
+  std::string Text;
+  std::vector<FramePlace> Places;
+};
+void PrintTo(const FrameShape& s, std::ostream* os) {
+  *os << s.Name;
+}
+
+const FrameShape kFrameShapes[] = {
+    {"FormThenFrame",
+     CRLF("object Form1: TForm1\n"
+          "  Caption = 'A'\n"
+          "  object Panel1: TPanel\n"
+          "    Width = 10\n"
+          "    object Frame11: TFrame1\n"
+          "      Width = 20\n"
+          "    end\n"
+          "  end\n"
+          "  inline Frame21: TFrame2\n"
+          "    Left = 5\n"
+          "    inherited Panel1: TPanel\n"
+          "      Width = 30\n"
+          "    end\n"
+          "  end\n"
+          "end\n"),
+     {{"Panel1", "Form1"},
+      {"Panel1.Frame11", nullptr, true},
+      {"Frame11", "Panel1"},
+      {"Frame21", "Form1"},
+      {"Frame21.Panel1", "Frame21"}}},
+    {"FrameThenForm",
+     CRLF("object Form1: TForm1\n"
+          "  inline Frame21: TFrame2\n"
+          "    inherited Label1: TLabel\n"
+          "      Caption = 'in frame'\n"
+          "    end\n"
+          "  end\n"
+          "  object Label1: TLabel\n"
+          "    Caption = 'on form'\n"
+          "  end\n"
+          "end\n"),
+     {{"Frame21.Label1", "Frame21"}, {"Label1", "Form1"}}},
+    {"TwoFramesOneInnerName",
+     CRLF("object Form1: TForm1\n"
+          "  inline FrameA: TFrame2\n"
+          "    inherited Panel1: TPanel\n"
+          "      Width = 1\n"
+          "    end\n"
+          "  end\n"
+          "  inline FrameB: TFrame2\n"
+          "    Top = 50\n"
+          "    inherited Panel1: TPanel\n"
+          "      Width = 2\n"
+          "    end\n"
+          "  end\n"
+          "end\n"),
+     {{"FrameA.Panel1", "FrameA"}, {"FrameB.Panel1", "FrameB"}}},
+    {"FormsXHoldsTheFrame",
+     CRLF("object Form1: TForm1\n"
+          "  object Panel1: TPanel\n"
+          "    Width = 10\n"
+          "    inline Frame11: TFrame1\n"
+          "      inherited Panel1: TPanel\n"
+          "        Width = 40\n"
+          "        inherited Button1: TButton\n"
+          "          Caption = 'in'\n"
+          "        end\n"
+          "      end\n"
+          "    end\n"
+          "  end\n"
+          "end\n"),
+     {{"Panel1", "Form1"},
+      {"Frame11", "Panel1"},
+      {"Frame11.Panel1", "Frame11"},
+      {"Frame11.Button1", "Panel1"}}},
+    // Known classes in a frame, one of them named like a component of the form, and
+    // references from the frame to what it holds.
+    {"KnownComponentsInAFrame",
+     CRLF("object Form1: TForm1\n"
+          "  object Thing1: TSampleThing\n"
+          "    Count = 1\n"
+          "  end\n"
+          "  inline Frame21: TFrame2 [1]\n"
+          "    Tag = 4\n"
+          "    inherited Thing1: TSampleThing\n"
+          "      Count = 2\n"
+          "      Buddy = Thing2\n"
+          "    end\n"
+          "    inherited Thing2: TSampleThing\n"
+          "      Caption = 'second'\n"
+          "    end\n"
+          "  end\n"
+          "  object Thing3: TSampleThing\n"
+          "    Buddy = Thing1\n"
+          "  end\n"
+          "end\n"),
+     {{"Thing1", nullptr}, {"Frame21.Thing1", nullptr}, {"Frame21.Thing2", nullptr}}},
+};
+
+class FrameSession : public testing::TestWithParam<FrameShape> {};
+
+TEST_P(FrameSession, OpensAndSavesEveryBlockWhereItStood) {
+  const FrameShape& shape = GetParam();
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(shape.Text, form.get(), Session(), doc);
+  for (const FramePlace& p : shape.Places) {
+    TComponent* c = Owned(form.get(), p.Path);
+    if (p.Missing) {
+      EXPECT_EQ(c, nullptr) << p.Path;
+      continue;
+    }
+    ASSERT_NE(c, nullptr) << p.Path;
+    if (p.Parent) {
+      auto* control = ObjectAs<TControl>(c);
+      ASSERT_NE(control, nullptr) << p.Path;
+      ASSERT_NE(control->Parent(), nullptr) << p.Path;
+      EXPECT_EQ(control->Parent()->Name(), p.Parent) << p.Path;
+    }
+  }
+  EXPECT_EQ(WriteComponentText(form.get(), doc), shape.Text);
+  auto again = NewSampleForm();
+  TFormDocument againDoc;
+  ReadComponentText(shape.Text, again.get(), Session(), againDoc);
+  EXPECT_EQ(WriteComponentText(again.get(), againDoc), shape.Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FrameSession, testing::ValuesIn(kFrameShapes),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// An edit of a component a frame holds is written in the frame's block; the form's
+// component of the same name stays as read, and references still name the frame's.
+TEST(Frames, WritesAFramesComponentInItsBlock) {
+  const FrameShape& shape = kFrameShapes[4];
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(shape.Text, form.get(), Session(), doc);
+  auto* inner = ObjectAs<TSampleThing>(Owned(form.get(), "Frame21.Thing1"));
+  auto* second = ObjectAs<TSampleThing>(Owned(form.get(), "Frame21.Thing2"));
+  auto* outer = ObjectAs<TSampleThing>(Owned(form.get(), "Thing1"));
+  ASSERT_NE(inner, nullptr);
+  ASSERT_NE(outer, nullptr);
+  ASSERT_NE(inner, outer);
+  EXPECT_EQ(inner->Count, 2);
+  EXPECT_EQ(outer->Count, 1);
+  EXPECT_EQ(inner->Buddy, second);
+  EXPECT_EQ(ObjectAs<TSampleThing>(Owned(form.get(), "Thing3"))->Buddy, outer);
+
+  inner->Count = 7;
+  std::string expected = shape.Text;
+  const std::string from = CRLF("      Count = 2\n");
+  expected.replace(expected.find(from), from.size(), CRLF("      Count = 7\n"));
+  EXPECT_EQ(WriteComponentText(form.get(), doc), expected);
+
+  // A frame's component that goes takes only its own block along.
+  inner->Buddy = nullptr;
+  TObject::Free(second);
+  std::string without = expected;
+  const std::string block =
+      CRLF("    inherited Thing2: TSampleThing\n      Caption = 'second'\n    end\n");
+  without.erase(without.find(block), block.size());
+  const std::string buddy = CRLF("      Buddy = Thing2\n");
+  without.erase(without.find(buddy), buddy.size());
+  EXPECT_EQ(WriteComponentText(form.get(), doc), without);
+}
+
+// Strictly read, an `inherited X` a frame does not hold is an error naming X.
+TEST(Frames, StrictReadingWantsTheFramesOwnComponent) {
+  auto form = NewSampleForm();
+  try {
+    ReadComponentText(CRLF("object Form1: TSampleForm\n"
+                           "  object Thing1: TSampleThing\n"
+                           "  end\n"
+                           "  inline Frame1: TSampleThing\n"
+                           "    inherited Thing1: TSampleThing\n"
+                           "    end\n"
+                           "  end\n"
+                           "end\n"),
+                      form.get());
+    FAIL() << "no error";
+  } catch (const EReadError& e) {
+    EXPECT_THAT(e.Message(), HasSubstr("line 5, column 5: no inherited component Thing1"));
+  }
+  EXPECT_EQ(form->ComponentCount(), 0);
 }
 
 }  // namespace
