@@ -20,6 +20,7 @@
 #include "session/session_json.h"
 #include "support/files.h"
 #include "web/design_server.h"
+#include "web/pictures.h"
 #include "web/web_json.h"
 
 namespace {
@@ -649,6 +650,36 @@ TEST_F(WebServer, TheGestureTableIsARoute) {
                                    [](const json& g) { return g["kind"] == "editorSelect"; });
   ASSERT_NE(select, table.end());
   EXPECT_EQ((*select)["usage"], "editor [COLLECTION] select ROWS");
+}
+
+// --- the pictures idehost serve draws --------------------------------------------------------
+
+TEST(SessionPictures, DrawTheSessionsWindowsAndThePalette) {
+  const fs::path dir = test_support::FreshTestFolder("web-pictures");
+  std::ofstream(dir / "Unit1.dfm", std::ios::binary) << kPlainForm;
+  {
+    host::Ide ide;
+    ide.LoadDefaultPackages(IDE_BIN_DIR);
+    host::session::DesignSession session(ide, dir / "Unit1.dfm");
+    for (const char* line : {"drop TLumoListview", "dblclick LumoListview1"})
+      session.Run(*host::script::ParseGesture(line));
+    const host::web::PictureSource pictures = host::web::SessionPictures(ide.registries().Palette);
+    auto png = [&](const std::string& what, const std::map<std::string, std::string>& params) {
+      const std::optional<host::web::Picture> p = pictures(session, what, params);
+      return p && p->ContentType == "image/png" && p->Data.rfind("\x89PNG", 0) == 0;
+    };
+    EXPECT_TRUE(png("inspector", {{"property", "Left"}}));
+    EXPECT_TRUE(png("dropdown", {{"property", "Align"}}));
+    EXPECT_TRUE(png("toolbar", {{"window", "LumoListview1.Groups"}, {"index", "0"}}));
+    EXPECT_TRUE(png("palette", {{"page", ide.registries().Palette.Pages().at(0).Name}}));
+    // What the session does not show draws nothing, and the page goes on without it.
+    EXPECT_FALSE(pictures(session, "toolbar", {{"window", "LumoListview1.Items"}, {"index", "0"}}));
+    EXPECT_FALSE(pictures(session, "inspector", {{"property", "NoSuchRow"}}));
+    EXPECT_FALSE(
+        pictures(session, "toolbar", {{"window", "LumoListview1.Groups"}, {"index", "x"}}));
+    EXPECT_FALSE(pictures(session, "nothing", {}));
+  }
+  fs::remove_all(dir);
 }
 
 // --- the JSON of gestures and states ------------------------------------------------------
