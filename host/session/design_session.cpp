@@ -212,8 +212,10 @@ namespace {
 struct ComponentChange {
   std::string Name;
   std::string Parent;  // the component that holds it in the form file (empty: the form)
-  std::optional<TComponentFragment> Before;
-  std::optional<TComponentFragment> After;
+  // Shared: a step's text after is the next step's text before when it touches the same
+  // component.
+  std::shared_ptr<const TComponentFragment> Before;
+  std::shared_ptr<const TComponentFragment> After;
 };
 
 // A property of the selected objects set from one text to another, as the inspector shows
@@ -273,6 +275,23 @@ std::size_t DesignSession::RedoSteps() const noexcept {
   return FSteps.size() - FDone;
 }
 
+std::size_t DesignSession::HistoryBytes() const {
+  std::vector<const TComponentFragment*> seen;
+  std::size_t bytes = 0;
+  auto count = [&](const std::shared_ptr<const TComponentFragment>& f) {
+    if (!f || std::find(seen.begin(), seen.end(), f.get()) != seen.end()) return;
+    seen.push_back(f.get());
+    bytes += f->Text.size();
+    for (const auto& [name, place] : f->Places) bytes += name.size() + sizeof(place);
+  };
+  for (const Step& step : FSteps)
+    for (const ComponentChange& x : step.Components) {
+      count(x.Before);
+      count(x.After);
+    }
+  return bytes;
+}
+
 DesignSession::Capture DesignSession::Begin(const Gesture& g) {
   Capture cap;
   if (!FDesigner) return cap;
@@ -302,8 +321,8 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
     for (const ComponentChange& x : cap.Components)
       if (x.Name == c->Name()) return;
     TComponent* parent = FileParent(c);
-    cap.Components.push_back({c->Name(), parent && parent != root ? parent->Name() : "",
-                              WriteComponentFragment(root, c, FDocument), std::nullopt});
+    cap.Components.push_back(
+        {c->Name(), parent && parent != root ? parent->Name() : "", Fragment(c), nullptr});
   };
   // A gesture that names something that is not there fails in Perform, with its message.
   try {
@@ -373,6 +392,18 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
   return cap;
 }
 
+// The text of a component of the form now: the one the last step left when nothing changed
+// the form since; fresh: taken now, and kept as the one the next step may start from.
+std::shared_ptr<const TComponentFragment> DesignSession::Fragment(TComponent* c, bool fresh) {
+  if (!fresh && FLastText.Component == c && FLastText.Stamp == FDesigner->ModifiedCalls() &&
+      FLastText.Text)
+    return FLastText.Text;
+  auto text =
+      std::make_shared<const TComponentFragment>(WriteComponentFragment(Root(), c, FDocument));
+  if (fresh) FLastText = {c, text, -1};
+  return text;
+}
+
 void DesignSession::Finish(Capture& cap) {
   if (!cap.Active || !FDesigner) return;
   TCustomForm* root = Root();
@@ -389,14 +420,18 @@ void DesignSession::Finish(Capture& cap) {
     for (TComponent* c : added) {
       TComponent* parent = FileParent(c);
       if (std::find(added.begin(), added.end(), parent) != added.end()) continue;
-      step.Components.push_back({c->Name(), parent && parent != root ? parent->Name() : "",
-                                 std::nullopt, WriteComponentFragment(root, c, FDocument)});
+      step.Components.push_back(
+          {c->Name(), parent && parent != root ? parent->Name() : "", nullptr, Fragment(c, true)});
     }
   }
   for (ComponentChange& x : cap.Components) {
     TComponent* c = root->FindComponent(x.Name);
-    if (c) x.After = WriteComponentFragment(root, c, FDocument);
-    if (x.After && x.Before && x.After->Text == x.Before->Text) continue;
+    if (c) x.After = Fragment(c, true);
+    if (x.After && x.Before && x.After->Text == x.Before->Text) {
+      x.After = x.Before;  // unchanged: the text already held stays the one
+      FLastText = {c, x.Before, FDesigner->ModifiedCalls()};
+      continue;
+    }
     step.Components.push_back(std::move(x));
   }
   if (cap.Property) {
@@ -408,6 +443,7 @@ void DesignSession::Finish(Capture& cap) {
     p.New = shown ? FIde.inspector().Value(p.Property) : std::string();
     if (shown && p.New != p.Old) step.Property = std::move(p);
   }
+  if (FLastText.Stamp == -1) FLastText.Stamp = FDesigner->ModifiedCalls();
   if (step.Components.empty() && !step.Property) return;
   FSteps.resize(FDone);
   if (FSavedAt && *FSavedAt > FDone) FSavedAt.reset();
@@ -419,9 +455,10 @@ void DesignSession::Finish(Capture& cap) {
 // form reader and the inspector, so the package's windows hear of it as of any edit.
 void DesignSession::Replay(const Step& step, bool forward) {
   TCustomForm* root = Root();
+  FLastText = {};
   FDesigner->ClearSelection();
   auto restore = [&](const ComponentChange& x) {
-    const std::optional<TComponentFragment>& text = forward ? x.After : x.Before;
+    const std::shared_ptr<const TComponentFragment>& text = forward ? x.After : x.Before;
     if (!text) {
       if (TComponent* c = root->FindComponent(x.Name)) {
         std::vector<TComponent*> doomed{c};

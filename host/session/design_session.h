@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -247,6 +248,8 @@ class DesignSession {
   // Steps of the history that undo and redo can take now.
   std::size_t UndoSteps() const noexcept;
   std::size_t RedoSteps() const noexcept;
+  // The bytes of form text the history holds (each text once, however many steps share it).
+  std::size_t HistoryBytes() const;
 
  private:
   struct Snapshot;
@@ -260,6 +263,7 @@ class DesignSession {
   void Finish(Capture& capture);
   void Replay(const Step& step, bool forward);
   void MarkModified();
+  std::shared_ptr<const TComponentFragment> Fragment(TComponent* c, bool fresh = false);
   std::vector<Change> Compare(const Snapshot& before, const Snapshot& after) const;
   void Perform(const Gesture& g, StepResult& result);
 
@@ -295,6 +299,13 @@ class DesignSession {
   std::vector<Step> FSteps;                 // the history, oldest first
   std::size_t FDone = 0;                    // steps of it in effect; those after it are undone
   std::optional<std::size_t> FSavedAt = 0;  // FDone when the form was last saved or opened
+  // The text of a component the last step took after it ran, while the designer heard of no
+  // modification since (Stamp: its ModifiedCalls then).
+  struct LastText {
+    TComponent* Component = nullptr;
+    std::shared_ptr<const TComponentFragment> Text;
+    int Stamp = -1;
+  } FLastText;
 };
 
 }  // namespace session

@@ -175,6 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         GestureCase{"Drop", {}, "drop TLumoListview"},
         GestureCase{"DropOnAControl", {}, "drop TLumoScrollButton on LumoListview2"},
+        GestureCase{"DropAtAPoint", {}, "drop TImageList at 120 80"},
+        GestureCase{"Move", {}, "move LumoListview1 40 48"},
+        GestureCase{"Size", {}, "size LumoListview2 200 96"},
         GestureCase{"DeleteWithItems", {}, "delete LumoListview1"},
         GestureCase{"DeleteAReferencedComponent", {}, "delete ImageList1"},
         GestureCase{"DeleteAControlHoldingAnother",
