@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "design/designintf.h"
 #include "design/designwindows.h"
@@ -27,10 +28,29 @@ namespace host::session {
 
 namespace fs = std::filesystem;
 
+std::string EscapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0) {
+      out += "\\0";
+    } else if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 PackageError::PackageError(std::string className, std::string message)
-    : std::runtime_error(className.empty() ? message : className + ": " + message),
+    : std::runtime_error(EscapeControls(className.empty() ? message : className + ": " + message)),
       FClassName(std::move(className)),
-      FMessage(std::move(message)) {}
+      FMessage(EscapeControls(message)) {}
 
 namespace {
 
@@ -192,7 +212,7 @@ DesignSession::DesignSession(Ide& ide, fs::path formFile) : FIde(ide), FFile(std
     throw;
   }
   FDesigner->SetModified(false);
-  FEventsSeen = FIde.desktop().Events().size();
+  FEventsSeen = FIde.desktop().EventCount();
 }
 
 DesignSession::~DesignSession() {
@@ -311,12 +331,14 @@ const std::vector<TCustomForm*>& DesignSession::Windows() {
       FFront = w;  // a window opens in front
     }
   FWindows = std::move(order);
+  // The events since the last look, as far as the desktop still keeps them.
   const auto& events = FIde.desktop().Events();
-  if (FEventsSeen > events.size()) FEventsSeen = 0;
-  for (; FEventsSeen < events.size(); ++FEventsSeen)
-    if (events[FEventsSeen].What == DesktopEvent::Foreground)
+  const std::uint64_t first = FIde.desktop().EventCount() - events.size();
+  for (std::size_t i = FEventsSeen > first ? FEventsSeen - first : 0; i < events.size(); ++i)
+    if (events[i].What == DesktopEvent::Foreground)
       for (TCustomForm* w : FWindows)
-        if (w->Handle() == events[FEventsSeen].Window) FFront = w;
+        if (w->Handle() == events[i].Window) FFront = w;
+  FEventsSeen = FIde.desktop().EventCount();
   if (std::find(FWindows.begin(), FWindows.end(), FFront) == FWindows.end())
     FFront = FWindows.empty() ? nullptr : FWindows.back();
   return FWindows;
@@ -467,21 +489,31 @@ DesignState DesignSession::State() {
 
 std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapshot& after) const {
   std::vector<Change> out;
-  auto has = [](const std::vector<ComponentState>& list, const std::string& name) {
-    return std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.Name == name; });
-  };
-  if (after.Open)
-    for (std::size_t i = 1; i < after.Components.size(); ++i)
-      if (!has(before.Components, after.Components[i].Name))
-        out.push_back({ChangeKind::ComponentAdded,
-                       after.Components[i].Name,
-                       after.Components[i].Class,
-                       after.Components[i].Parent,
-                       {},
-                       {}});
-  for (std::size_t i = 1; i < before.Components.size(); ++i)
-    if (after.Open && !has(after.Components, before.Components[i].Name))
-      out.push_back({ChangeKind::ComponentRemoved, before.Components[i].Name, "", "", {}, {}});
+  // The components of both lists in creation order: they share a first part (usually all
+  // of it), and only what follows is looked up by name, so a gesture pays for the
+  // components it added or removed, not for every pair of components.
+  const std::vector<ComponentState>& was = before.Components;
+  const std::vector<ComponentState>& now = after.Components;
+  std::size_t same = std::min(was.size(), now.size());
+  for (std::size_t i = 1; i < same; ++i)
+    if (was[i].Name != now[i].Name) {
+      same = i;
+      break;
+    }
+  if (after.Open && (same < was.size() || same < now.size())) {
+    std::unordered_set<std::string_view> wasNames, nowNames;
+    for (std::size_t i = std::max<std::size_t>(same, 1); i < was.size(); ++i)
+      wasNames.insert(was[i].Name);
+    for (std::size_t i = std::max<std::size_t>(same, 1); i < now.size(); ++i)
+      nowNames.insert(now[i].Name);
+    for (std::size_t i = std::max<std::size_t>(same, 1); i < now.size(); ++i)
+      if (!wasNames.contains(now[i].Name))
+        out.push_back(
+            {ChangeKind::ComponentAdded, now[i].Name, now[i].Class, now[i].Parent, {}, {}});
+    for (std::size_t i = std::max<std::size_t>(same, 1); i < was.size(); ++i)
+      if (!nowNames.contains(was[i].Name))
+        out.push_back({ChangeKind::ComponentRemoved, was[i].Name, "", "", {}, {}});
+  }
   if (before.Open && !after.Open) out.push_back({ChangeKind::DesignerClosed, "", "", "", {}, {}});
 
   if (after.Selection != before.Selection)
@@ -720,6 +752,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
 // Written through the form writer and an atomic replace; the session's file becomes the
 // one written and the form counts as unmodified from here.
 void DesignSession::Save(const fs::path& target, StepResult& result) {
+  CheckFormTarget(target);
   const std::string text = WriteFormText(Root());
   WriteFileAtomically(target, text);
   FFile = target;
