@@ -739,6 +739,10 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
         result.Rows.push_back({row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes)});
       return;
     case GestureKind::Set: {
+      if (Designer(), FIde.inspector().TakesNewProperty(g.Property)) {
+        FIde.inspector().SetValue(g.Property, g.Text);
+        return;
+      }
       const std::string& name = property();
       if (FIde.inspector().Attributes(name).Contains(paReadOnly))
         throw GestureError("property " + name + " is read-only");
