@@ -10,6 +10,7 @@
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 
 #include "design/designintf.h"
 #include "design/designwindows.h"
@@ -317,6 +318,8 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
   if (!FDesigner) return cap;
   switch (g.Kind) {
     case GestureKind::Drop:
+    case GestureKind::Paste:
+    case GestureKind::Cut:
     case GestureKind::Move:
     case GestureKind::Size:
     case GestureKind::Delete:
@@ -348,14 +351,21 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
   try {
     switch (g.Kind) {
       case GestureKind::Drop:
+      case GestureKind::Paste:
         cap.Drop = true;
         for (int i = 0; i < root->ComponentCount(); ++i)
           cap.Names.push_back(root->Components(i)->Name());
         break;
+      case GestureKind::Cut:
       case GestureKind::Delete: {
-        if (g.Names.size() != 1) return cap;
-        TComponent* target = ResolveComponent(g.Names.front());
-        std::vector<TComponent*> doomed{target};
+        std::vector<TComponent*> targets;
+        if (g.Kind == GestureKind::Cut) {
+          targets = SelectedComponents("cut");
+        } else {
+          if (g.Names.size() != 1) return cap;
+          targets = {ResolveComponent(g.Names.front())};
+        }
+        std::vector<TComponent*> doomed = targets;
         for (std::size_t i = 0; i < doomed.size(); ++i)
           for (int j = 0; j < root->ComponentCount(); ++j) {
             auto* control = ObjectAs<TControl>(root->Components(j));
@@ -371,7 +381,7 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
               if (std::find(doomed.begin(), doomed.end(), value) != doomed.end()) take(c);
             }
         }
-        take(target);
+        for (TComponent* target : targets) take(target);
         break;
       }
       case GestureKind::Move:
@@ -1034,15 +1044,37 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     case GestureKind::Delete: {
       TComponent* component = ResolveComponent(one("delete"));
       if (component == Root()) throw GestureError("the form itself cannot be deleted");
-      // As in the IDE, the controls it holds go with it, the innermost first.
-      std::vector<TComponent*> doomed{component};
-      for (std::size_t i = 0; i < doomed.size(); ++i)
-        for (int j = 0; j < Root()->ComponentCount(); ++j) {
-          auto* control = ObjectAs<TControl>(Root()->Components(j));
-          if (control && control->Parent() == doomed[i]) doomed.push_back(control);
-        }
-      for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
-        FIde.designers().DeleteComponent(Designer(), *it);
+      DeleteWithControls(component);
+      return;
+    }
+    case GestureKind::Copy:
+    case GestureKind::Cut: {
+      const std::vector<TComponent*> picked =
+          SelectedComponents(g.Kind == GestureKind::Copy ? "copy" : "cut");
+      std::string text = CopyText(picked);
+      if (g.Text.empty())
+        FClipboard = std::move(text);
+      else
+        WriteFileAtomically(g.Text, text);
+      if (g.Kind == GestureKind::Cut)
+        for (TComponent* c : picked) DeleteWithControls(c);
+      return;
+    }
+    case GestureKind::Paste: {
+      Designer();
+      std::string text = FClipboard;
+      if (!g.Text.empty()) {
+        errno = 0;
+        std::optional<std::string> bytes = ReadFileBytes(g.Text);
+        if (!bytes)
+          throw GestureError("cannot read " + g.Text + ": " +
+                             (errno ? std::strerror(errno) : "unknown error"));
+        text = std::move(*bytes);
+      }
+      if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw GestureError(g.Text.empty() ? "the clipboard is empty"
+                                          : g.Text + " holds no components");
+      Paste(text, g.Parent);
       return;
     }
     case GestureKind::CloseDesigner: {
@@ -1305,6 +1337,239 @@ void DesignSession::Size(TComponent* component, const GesturePoint& extent) {
   if (width == control->Width() && height == control->Height()) return;
   control->SetBounds(control->Left(), control->Top(), width, height);
   Designer().Modified();
+}
+
+// As in the IDE, the controls a component holds go with it, the innermost first.
+void DesignSession::DeleteWithControls(TComponent* component) {
+  TCustomForm* root = Root();
+  std::vector<TComponent*> doomed{component};
+  for (std::size_t i = 0; i < doomed.size(); ++i)
+    for (int j = 0; j < root->ComponentCount(); ++j) {
+      auto* control = ObjectAs<TControl>(root->Components(j));
+      if (control && control->Parent() == doomed[i]) doomed.push_back(control);
+    }
+  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+    FIde.designers().DeleteComponent(Designer(), *it);
+}
+
+std::vector<TComponent*> DesignSession::SelectedComponents(const char* what) {
+  TCustomForm* root = Root();
+  std::vector<TComponent*> picked;
+  for (TPersistent* p : Designer().Selection()) {
+    auto* c = ObjectAs<TComponent>(p);
+    if (c && c != root && c->Owner() == root &&
+        std::find(picked.begin(), picked.end(), c) == picked.end())
+      picked.push_back(c);
+  }
+  if (picked.empty())
+    throw GestureError(std::string("nothing to ") + what + ": select components of the form");
+  // A control held by another selected one goes inside that one's text.
+  std::vector<TComponent*> outer;
+  for (TComponent* c : picked) {
+    bool held = false;
+    for (TComponent* up = FileParent(c); up && up != root && !held; up = FileParent(up))
+      held = std::find(picked.begin(), picked.end(), up) != picked.end();
+    if (!held) outer.push_back(c);
+  }
+  return outer;
+}
+
+// The components' object blocks, one after another, each moved to the left edge: what the
+// IDE puts on the clipboard.
+std::string DesignSession::CopyText(const std::vector<TComponent*>& components) {
+  std::string out;
+  for (TComponent* c : components) {
+    const std::string text = WriteComponentFragment(Root(), c, FDocument).Text;
+    const std::size_t indent = text.find_first_not_of(' ');
+    for (std::size_t pos = 0; pos < text.size();) {
+      std::size_t end = text.find('\n', pos);
+      end = end == std::string::npos ? text.size() : end + 1;
+      std::size_t skip = 0;
+      while (skip < indent && pos + skip < end && text[pos + skip] == ' ') ++skip;
+      out.append(text, pos + skip, end - pos - skip);
+      pos = end;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::string Trimmed(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = line.find_last_not_of(" \t\r\n");
+  return std::string(line.substr(first, last - first + 1));
+}
+
+bool IsIdentText(std::string_view s) {
+  if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+// "object Name: TClass", "inherited Name: TClass [2]", "inline Name: TClass": the keyword's
+// end, the name and the class; nullopt for any other line.
+struct Header {
+  std::size_t NameAt;
+  std::string Name;
+  std::string Class;
+};
+std::optional<Header> HeaderOf(const std::string& line) {
+  const std::size_t start = line.find_first_not_of(' ');
+  if (start == std::string::npos) return std::nullopt;
+  for (const char* keyword : {"object ", "inherited ", "inline "}) {
+    const std::size_t n = std::strlen(keyword);
+    if (line.size() <= start + n || !SameText(line.substr(start, n), keyword)) continue;
+    const std::size_t nameAt = line.find_first_not_of(' ', start + n);
+    const std::size_t colon = line.find(':', nameAt);
+    if (nameAt == std::string::npos || colon == std::string::npos) return std::nullopt;
+    Header h{nameAt, Trimmed(line.substr(nameAt, colon - nameAt)), {}};
+    std::string rest = Trimmed(line.substr(colon + 1));
+    h.Class = rest.substr(0, rest.find(' '));
+    return h;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Pastes form text: each top object block becomes a component of the form (controls onto
+// parent, or the form), named as it was when the form has no component of that name, else
+// as the IDE names a new one (LumoListview1 becomes LumoListview2). References among the
+// pasted components follow their new names; one to a component the form has stays, one to
+// a component it has not goes; events keep their method names.
+void DesignSession::Paste(const std::string& text, const std::string& parentName) {
+  TCustomForm* root = Root();
+  TComponent* parent = nullptr;
+  if (!parentName.empty()) {
+    parent = ObjectAs<TWinControl>(ResolveComponent(parentName));
+    if (!parent)
+      throw GestureError(parentName +
+                         " is not a windowed control and cannot hold "
+                         "what is pasted");
+  }
+  // The lines, and the blocks they make: object headers open one, `end` closes one (as it
+  // closes a collection item, which `item` opens).
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> blocks;   // first line, one past the last
+  std::vector<std::pair<std::string, std::string>> renamed;  // old name, new name
+  auto taken = [&](const std::string& name) {
+    if (SameText(name, root->Name()) || root->FindComponent(name)) return true;
+    for (const auto& [from, to] : renamed)
+      if (SameText(to, name)) return true;
+    return false;
+  };
+  int depth = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string t = Trimmed(lines[i]);
+    if (t.empty()) continue;
+    if (std::optional<Header> h = HeaderOf(lines[i])) {
+      if (depth == 0) first = i;
+      ++depth;
+      if (!h->Name.empty() && IsIdentText(h->Name)) {
+        std::string name = h->Name;
+        if (taken(name)) {
+          std::string base = name;
+          while (!base.empty() && std::isdigit(static_cast<unsigned char>(base.back())))
+            base.pop_back();
+          if (base.empty()) base = name;
+          for (int n = 1;; ++n)
+            if (!taken(name = base + IntToStr(n))) break;
+        }
+        renamed.emplace_back(h->Name, name);
+      }
+    } else if (SameText(t, "item")) {
+      ++depth;
+    } else if (SameText(t, "end") || SameText(t, "end>")) {
+      if (depth == 0) throw GestureError("what is pasted is not form text: 'end' without object");
+      if (--depth == 0) blocks.emplace_back(first, i + 1);
+    } else if (depth == 0) {
+      throw GestureError("what is pasted is not form text: '" + t + "' outside any object");
+    }
+  }
+  if (depth != 0 || blocks.empty())
+    throw GestureError("what is pasted is not form text: an object without its 'end'");
+  auto newName = [&](const std::string& old) -> const std::string* {
+    for (const auto& [from, to] : renamed)
+      if (SameText(from, old)) return &to;
+    return nullptr;
+  };
+  // Each line again: headers renamed; `Prop = Name` of a component property of the class
+  // of the object it is in follows a renamed component, stays for one of the form, and goes.
+  std::vector<std::string> kept;
+  std::vector<TClass> classes;  // of the objects open; null inside collection items
+  for (std::string& line : lines) {
+    const std::string t = Trimmed(line);
+    if (std::optional<Header> h = HeaderOf(line)) {
+      if (const std::string* to = newName(h->Name)) line.replace(h->NameAt, h->Name.size(), *to);
+      classes.push_back(GetClass(h->Class));
+    } else if (SameText(t, "item")) {
+      classes.push_back(nullptr);
+    } else if (SameText(t, "end") || SameText(t, "end>")) {
+      if (!classes.empty()) classes.pop_back();
+    } else if (const std::size_t eq = t.find(" = ");
+               eq != std::string::npos && !classes.empty() && classes.back()) {
+      const std::string prop = t.substr(0, eq);
+      const std::string value = t.substr(eq + 3);
+      PPropInfo info = IsIdentText(prop) ? GetPropInfo(classes.back(), prop) : nullptr;
+      if (info && info->PropType && info->PropType->Kind == tkClass && IsIdentText(value) &&
+          !SameText(value, "nil")) {
+        if (const std::string* to = newName(value)) {
+          line.replace(line.find(value, line.find(" = ") + 3), value.size(), *to);
+        } else if (!root->FindComponent(value)) {
+          continue;  // the component it named is not in this form
+        }
+      }
+    }
+    kept.push_back(std::move(line));
+  }
+  // Blocks again, over the kept lines: the same headers and ends.
+  std::vector<TComponentFragment> fragments;
+  depth = 0;
+  std::string block;
+  for (const std::string& line : kept) {
+    const std::string t = Trimmed(line);
+    block += line;
+    if (HeaderOf(line) || SameText(t, "item"))
+      ++depth;
+    else if ((SameText(t, "end") || SameText(t, "end>")) && --depth == 0)
+      fragments.push_back({std::exchange(block, {}), {}, true});
+  }
+  TReadOptions options;
+  options.KeepUnknown = true;
+  options.FileName = "the pasted text";
+  IntfPtr<IDesignerSelections> pasted = CreateSelectionList();
+  for (TComponentFragment& f : fragments) {
+    const std::optional<Header> h = HeaderOf(f.Text.substr(0, f.Text.find('\n')));
+    TClass cls = h ? GetClass(h->Class) : nullptr;
+    const bool control = !cls || cls->InheritsFrom(ClassOf<TControl>());
+    TComponent* holder = control ? parent : nullptr;
+    // Indented as deep as it will sit in the form file, so that values the text spreads
+    // over several lines are written back in line with it.
+    std::size_t depth = 1;
+    for (TComponent* up = holder; up && up != root; up = FileParent(up)) ++depth;
+    std::string indented;
+    for (std::size_t pos = 0; pos < f.Text.size();) {
+      std::size_t end = f.Text.find('\n', pos);
+      end = end == std::string::npos ? f.Text.size() : end + 1;
+      indented.append(2 * depth, ' ').append(f.Text, pos, end - pos);
+      pos = end;
+    }
+    f.Text = std::move(indented);
+    ReadComponentFragment(f, root, holder, options, FDocument);
+    if (TComponent* c = h ? root->FindComponent(h->Name) : nullptr) pasted->Add(c);
+  }
+  Designer().Modified();
+  Designer().SetSelections(pasted.get());
 }
 
 // Written through the form writer and an atomic replace; the session's file becomes the

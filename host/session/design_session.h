@@ -53,10 +53,13 @@ enum class GestureKind {
   EditorKey,     // Text: a key name (Delete, Insert, Enter, A, ...) or a key code
   EditorType,    // Text: characters typed into the window's list
   EditorClose,
-  Show,  // the whole state
-  Save,  // Text: the file (empty: the form file)
-  Undo,  // the last step the history holds
-  Redo,  // the last step undone
+  Show,   // the whole state
+  Save,   // Text: the file (empty: the form file)
+  Undo,   // the last step the history holds
+  Redo,   // the last step undone
+  Copy,   // the selected components onto the clipboard (Text: a file instead)
+  Cut,    // copied, then deleted
+  Paste,  // the clipboard's components (Text: a file's instead) onto the form, or Parent
 };
 
 // Rows of an editor window's list, 0-based, both ends included.
@@ -269,6 +272,11 @@ class DesignSession {
   void Finish(Capture& capture);
   void Replay(const Step& step, bool forward);
   void MarkModified();
+  // The selected components of the form, those held by another of them left out.
+  std::vector<TComponent*> SelectedComponents(const char* what);
+  std::string CopyText(const std::vector<TComponent*>& components);
+  void Paste(const std::string& text, const std::string& parent);
+  void DeleteWithControls(TComponent* component);
   std::shared_ptr<const TComponentFragment> Fragment(TComponent* c, bool fresh = false);
   std::vector<Change> Compare(const Snapshot& before, const Snapshot& after) const;
   void Perform(const Gesture& g, StepResult& result);
@@ -312,6 +320,7 @@ class DesignSession {
     std::shared_ptr<const TComponentFragment> Text;
     int Stamp = -1;
   } FLastText;
+  std::string FClipboard;  // form text: the components copied last
 };
 
 }  // namespace session

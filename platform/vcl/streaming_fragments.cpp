@@ -29,5 +29,6 @@ void ReadComponentFragment(const TComponentFragment& fragment, TComponent* root,
   Document* doc = TFormDocumentAccess::Of(document).get();
   if (doc && doc->File) tree->LineEnd = doc->File->LineEnd;
   ParseFormText(tree->Source, *tree, errors);
-  ReadFragmentTree(tree, root, parent ? parent : root, options, errors, doc, fragment.Places);
+  ReadFragmentTree(tree, root, parent ? parent : root, options, errors, doc, fragment.Places,
+                   fragment.AtEnd);
 }

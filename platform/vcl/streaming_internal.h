@@ -292,7 +292,7 @@ std::string WriteFragmentTree(TComponent* root, const Document* doc, TComponent*
                               FragmentPlaces& places);
 void ReadFragmentTree(const std::shared_ptr<Tree>& tree, TComponent* root, TComponent* parent,
                       const TReadOptions& options, const ErrorContext& errors, Document* doc,
-                      const FragmentPlaces& places);
+                      const FragmentPlaces& places, bool atEnd);
 
 }  // namespace form_streaming
 

@@ -115,7 +115,7 @@ class Reader {
   // that name when root has one (its properties and its children's), else as a new one
   // placed in parent. Components made get the places of places (by name) in the file; doc,
   // root's document, gets records of what was read.
-  void RunFragment(TComponent* parent, Document* doc, const FragmentPlaces& places) {
+  void RunFragment(TComponent* parent, Document* doc, const FragmentPlaces& places, bool atEnd) {
     try {
       FRoot->SetLoading(true);
       ReadInto(parent, FTree->Root);
@@ -126,7 +126,7 @@ class Reader {
     }
     FRoot->SetLoading(false);
     for (TComponent* c : FLoaded) c->Loaded();
-    if (doc && doc->Root == FRoot) KeepFragment(doc, places);
+    if (doc && doc->Root == FRoot) KeepFragment(doc, places, atEnd);
   }
 
   void Run() {
@@ -613,7 +613,7 @@ class Reader {
   // the fragment's tree, which they keep alive. A component read anew takes the place its
   // name had in places; one without a place stays unrecorded (written as new, after the
   // recorded ones); one read into keeps its place.
-  void KeepFragment(Document* doc, const FragmentPlaces& places) {
+  void KeepFragment(Document* doc, const FragmentPlaces& places, bool atEnd) {
     struct Store {
       std::shared_ptr<Tree> File;
       std::vector<std::uint64_t> Hashes;
@@ -622,6 +622,9 @@ class Reader {
     store->File = FTree;
     SlotCache slots;
     NameContext names(FRoot);
+    std::size_t end = 0;
+    if (atEnd)
+      for (const auto& [object, record] : doc->Objects) end = std::max(end, record.Seq + 1);
     for (const PendingObject& p : FPendingObjects) {
       auto old = doc->Objects.find(p.Component);
       const bool known = old != doc->Objects.end() && old->second.Class == p.Component->ClassType();
@@ -633,6 +636,7 @@ class Reader {
       } else {
         for (const auto& [name, place] : places)
           if (SameText(name, p.Component->Name())) seq = place;
+        if (!seq && atEnd) seq = end++;
       }
       if (!seq) continue;
       ObjRecord r{p.Node, fileParent, *seq, p.Component->ClassType(), {}, store};
@@ -738,9 +742,10 @@ void ReadTree(const std::shared_ptr<Tree>& tree, TComponent* root, const TReadOp
 
 void ReadFragmentTree(const std::shared_ptr<Tree>& tree, TComponent* root, TComponent* parent,
                       const TReadOptions& options, const ErrorContext& errors, Document* doc,
-                      const FragmentPlaces& places) {
+                      const FragmentPlaces& places, bool atEnd) {
   std::unique_ptr<Document> none;
-  Reader(tree, root, options, errors, doc ? &none : nullptr).RunFragment(parent, doc, places);
+  Reader(tree, root, options, errors, doc ? &none : nullptr)
+      .RunFragment(parent, doc, places, atEnd);
 }
 
 }  // namespace form_streaming

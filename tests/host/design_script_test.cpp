@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailingScript{"BadGesture", "drop TLumoListview\nfrobnicate LumoListview1\n",
                       "2: unknown gesture 'frobnicate' (drop, move, size, select, dblclick, "
                       "delete, close-designer, inspect, set, values, pick, ellipsis, editor, "
-                      "show, save, undo, redo)"},
+                      "show, save, undo, redo, copy, cut, paste)"},
         FailingScript{"BadRows", "drop TLumoListview\ndblclick LumoListview1\neditor select x\n",
                       "3: bad row 'x': rows are numbers from 0, ranges 1-3, all or none"},
         FailingScript{"UnknownName", "select LumoListview1\n",
@@ -289,14 +289,14 @@ INSTANTIATE_TEST_SUITE_P(
             "NulInAGesture", "drop TLumoListview\nfrob\0nicate x\n"s,
             "2: unknown gesture 'frob\\0nicate' (drop, move, size, select, dblclick, delete, "
             "close-designer, inspect, set, values, pick, ellipsis, editor, show, save, undo, "
-            "redo)"},
+            "redo, copy, cut, paste)"},
         FailingScript{"NulInAValue", "drop TLumoListview\nset Left 'tw\0elve'\n"s,
                       "2: EConvertError: 'tw\\0elve' is not a valid integer value"},
         FailingScript{
             "ControlCharacters", "drop TLumoListview\nfrob\x1B[2Jnicate x\n",
             "2: unknown gesture 'frob\\x1B[2Jnicate' (drop, move, size, select, dblclick, delete, "
             "close-designer, inspect, set, values, pick, ellipsis, editor, show, save, undo, "
-            "redo)"}),
+            "redo, copy, cut, paste)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A save never replaces a file that holds something else than a form (the unit's source,

@@ -1,6 +1,7 @@
 // The design session's undo history: every gesture that changes the form is one step that
 // undo takes back to the very bytes before it and redo forward to the bytes after it, with
-// the selection, the package's editor windows and the modified mark in step.
+// the selection, the package's editor windows and the modified mark in step; and its
+// clipboard of form text (copy, cut, paste), each of those one step too.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -206,6 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase{"EditorDown", {"dblclick LumoListview1", "editor select 0"}, "editor down"},
         GestureCase{
             "EditorDeleteKey", {"dblclick LumoListview1", "editor select 1"}, "editor key Delete"},
+        GestureCase{"Cut", {"select LumoListview1 ImageList1"}, "cut"},
+        GestureCase{"Paste", {"select LumoListview1", "copy"}, "paste"},
+        GestureCase{"PasteOnAControl",
+                    {"select ImageList1 LumoListview2", "copy"},
+                    "paste on LumoListview1"},
         GestureCase{"SetOnAnItemWithItsWindowOpen",
                     {"dblclick LumoListview1", "editor select 2"},
                     "set Caption 'Dritte'"}),
@@ -241,6 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NoStep,
     testing::Values(
         NoStepCase{"Select", {}, "select LumoListview1", false},
+        NoStepCase{"Copy", {"select LumoListview1"}, "copy", false},
+        NoStepCase{"CopyNothing", {"select Form1"}, "copy", true},
+        NoStepCase{"PasteAnEmptyClipboard", {}, "paste", true},
         NoStepCase{"Show", {}, "show", false},
         NoStepCase{"SetTheSameValue", {"select LumoListview2"}, "set Left 100", false},
         NoStepCase{"EditorSelect", {"dblclick LumoListview1"}, "editor select 1", false},
@@ -301,6 +310,109 @@ TEST_F(History, AWindowWhoseComponentUndoRemovesClosesAndRedoDoesNotReopenIt) {
   Step("redo");
   EXPECT_TRUE(session->State().Editors.empty());
   EXPECT_EQ(session->State().Selection, std::vector<std::string>{"LumoListview3"});
+}
+
+// --- the clipboard ------------------------------------------------------------------------
+
+TEST_F(History, PastedComponentsAreNamedAfreshAndKeepTheirReferencesAmongThemselves) {
+  Step("select ImageList1 LumoListview1");
+  Step("copy");
+  Step("paste");
+  const DesignState s = session->State();
+  EXPECT_EQ(s.Selection, (std::vector<std::string>{"ImageList2", "LumoListview3"}));
+  const std::string saved = Saved("pasted.dfm");
+  // The copy's list view shows the copy's pictures; the original keeps its own.
+  EXPECT_NE(saved.find("  object LumoListview3: TLumoListview\n"
+                       "    Top = 8\n"
+                       "    Left = 8\n"
+                       "    Images = ImageList2\n"),
+            std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find("Images = ImageList1"), std::string::npos);
+  EXPECT_NE(saved.find("        Caption = 'Fir' +\n          'st'\n"), std::string::npos)
+      << "the copy's items as they were";
+  // Everything the original form had stands before the pasted components, untouched.
+  EXPECT_EQ(saved.substr(0, std::string(kForm).size() - 4),
+            std::string(kForm).substr(0, std::string(kForm).size() - 4));
+}
+
+TEST_F(History, AReferenceToAComponentTheFormLacksIsDroppedAndEventsKeepTheirMethods) {
+  WriteFile(Dir / "clip.txt",
+            "object ListFromElsewhere: TLumoListview\n"
+            "  Left = 16\n"
+            "  Images = PicturesElsewhere\n"
+            "  PopupMenu = ImageList1\n"
+            "  OnResize = ListResize\n"
+            "end\n"
+            "object Timer1: TTimerOfSomeLibrary\n"
+            "  Interval = 50\n"
+            "end\n");
+  Step("paste --from " + (Dir / "clip.txt").string());
+  const std::string saved = Saved("pasted.dfm");
+  const std::string pasted = saved.substr(saved.find("  object ListFromElsewhere"));
+  EXPECT_EQ(pasted,
+            "  object ListFromElsewhere: TLumoListview\n"
+            "    Left = 16\n"
+            "    PopupMenu = ImageList1\n"
+            "    OnResize = ListResize\n"
+            "  end\n"
+            "  object Timer1: TTimerOfSomeLibrary\n"
+            "    Interval = 50\n"
+            "  end\n"
+            "end\n");
+}
+
+TEST_F(History, CopyAndPasteAcrossTwoFormsThroughAFile) {
+  Step("select LumoListview1");
+  Step("copy --to " + (Dir / "clip.txt").string());
+  EXPECT_EQ(ReadFile(Dir / "clip.txt").substr(0, 38), "object LumoListview1: TLumoListview\n  ");
+  EXPECT_EQ(session->UndoSteps(), 0u);
+
+  const fs::path other = Dir / "Unit2.dfm";
+  WriteFile(other, "object Form2: TForm\n  Caption = 'Form2'\nend\n");
+  DesignSession second(ide, other);
+  host::session::Gesture paste =
+      *host::script::ParseGesture("paste --from " + (Dir / "clip.txt").string());
+  second.Run(paste);
+  EXPECT_EQ(second.State().Selection, std::vector<std::string>{"LumoListview1"})
+      << "a name the form does not have yet stays";
+  // The reference to ImageList1, which Form2 does not have, went.
+  second.Run(*host::script::ParseGesture("save"));
+  EXPECT_EQ(ReadFile(other),
+            "object Form2: TForm\n"
+            "  Caption = 'Form2'\n"
+            "  object LumoListview1: TLumoListview\n"
+            "    Top = 8\n"
+            "    Left = 8\n"
+            "    Groups = <\n"
+            "      item\n"
+            "        Caption = 'Fir' +\n"
+            "          'st'\n"
+            "      end\n"
+            "      item\n"
+            "        ImageIndex = 0\n"
+            "        Caption = 'Second'\n"
+            "      end\n"
+            "      item\n"
+            "        Caption = 'Third'\n"
+            "      end>\n"
+            "  end\n"
+            "end\n");
+  second.Run(*host::script::ParseGesture("undo"));
+  second.Run(*host::script::ParseGesture("save"));
+  EXPECT_EQ(ReadFile(other), "object Form2: TForm\n  Caption = 'Form2'\nend\n");
+}
+
+TEST_F(History, PastingWhatIsNotFormTextIsRefusedAndChangesNothing) {
+  for (const char* text :
+       {"hello\n", "object A: TImageList\n", "end\n", "object A: TImageList\n  Width = \nend\n"}) {
+    SCOPED_TRACE(text);
+    WriteFile(Dir / "clip.txt", text);
+    EXPECT_THROW(Step("paste --from " + (Dir / "clip.txt").string()), std::exception);
+    EXPECT_EQ(session->UndoSteps(), 0u);
+    EXPECT_EQ(Saved("unchanged.dfm"), kForm);
+  }
+  EXPECT_THROW(Step("paste --from " + (Dir / "missing.txt").string()), GestureError);
 }
 
 }  // namespace

@@ -192,6 +192,10 @@ PLATFORM_API void WriteComponentFile(const std::string& fileName, TComponent* ro
 struct TComponentFragment {
   std::string Text;
   std::vector<std::pair<std::string, std::size_t>> Places;
+  // A component read anew that Places does not name: recorded after everything the form
+  // file holds (what it keeps as read, an event whose method is unknown, is written back),
+  // rather than left unrecorded (written anew, in creation order after the recorded ones).
+  bool AtEnd = false;
 };
 PLATFORM_API TComponentFragment WriteComponentFragment(TComponent* root, TComponent* component,
                                                        const TFormDocument& document);
