@@ -265,8 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Failing,
     testing::Values(
         FailingScript{"BadGesture", "drop TLumoListview\nfrobnicate LumoListview1\n",
-                      "2: unknown gesture 'frobnicate' (drop, select, dblclick, delete, "
-                      "close-designer, inspect, set, values, pick, ellipsis, editor, show, save)"},
+                      "2: unknown gesture 'frobnicate' (drop, move, size, select, dblclick, "
+                      "delete, close-designer, inspect, set, values, pick, ellipsis, editor, "
+                      "show, save)"},
         FailingScript{"BadRows", "drop TLumoListview\ndblclick LumoListview1\neditor select x\n",
                       "3: bad row 'x': rows are numbers from 0, ranges 1-3, all or none"},
         FailingScript{"UnknownName", "select LumoListview1\n",
