@@ -626,18 +626,17 @@ void PrintTo(const KeptLayout& k, std::ostream* os) {
 }
 
 const KeptLayout kKeptLayouts[] = {
-    {"BlanksAfterTheOpeningAndItemEnds",
-     CRLF("object Form1: TSampleForm\n"
-          "  object List1: TListView\n"
-          "    Columns = <  \n"
-          "      item \n"
-          "        Caption = 'A'\n"
-          "      end  \n"
-          "      item\n"
-          "        Width = 60\n"
-          "      end> \n"
-          "  end\n"
-          "end\n")},
+    {"BlanksAfterTheOpeningAndItemEnds", CRLF("object Form1: TSampleForm\n"
+                                              "  object List1: TListView\n"
+                                              "    Columns = <  \n"
+                                              "      item \n"
+                                              "        Caption = 'A'\n"
+                                              "      end  \n"
+                                              "      item\n"
+                                              "        Width = 60\n"
+                                              "      end> \n"
+                                              "  end\n"
+                                              "end\n")},
     {"ClosingOnALineOfItsOwn",
      "object Form1: TSampleForm\n"
      "  object List1: TListView\n"
@@ -651,14 +650,13 @@ const KeptLayout kKeptLayouts[] = {
      "    >\n"
      "  end\n"
      "end\n"},
-    {"ChildIndexWithoutABlank",
-     CRLF("object Form1: TSampleForm\n"
-          "  inherited Label1: TLabel[0]\n"
-          "    Caption = 'Hi'\n"
-          "  end\n"
-          "  object List1: TListView [1]\n"
-          "  end\n"
-          "end\n")},
+    {"ChildIndexWithoutABlank", CRLF("object Form1: TSampleForm\n"
+                                     "  inherited Label1: TLabel[0]\n"
+                                     "    Caption = 'Hi'\n"
+                                     "  end\n"
+                                     "  object List1: TListView [1]\n"
+                                     "  end\n"
+                                     "end\n")},
 };
 
 class KeptLayoutSession : public testing::TestWithParam<KeptLayout> {};
