@@ -229,6 +229,10 @@ void RunDesign(const DesignCommand& command, Output& out) {
   std::istream* input = nullptr;
   std::string scriptName;
   if (command.Script && *command.Script != "-") {
+    // A folder opens as a stream that reads nothing: it would run no gesture at all.
+    std::error_code ec;
+    if (fs::is_directory(*command.Script, ec))
+      throw CommandError(*command.Script + ": cannot read the script: it is a folder");
     scriptFile.open(*command.Script, std::ios::binary);
     if (!scriptFile) throw CommandError(*command.Script + ": cannot read the script");
     input = &scriptFile;

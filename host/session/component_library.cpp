@@ -2,21 +2,30 @@
 
 #include "LumoListviewD10/LumoCollection.h"
 #include "design/designwindows.h"
+#include "rtl/collections.h"
 
 namespace host::session {
 
 std::optional<int> CollectionCount(TPersistent* obj) {
   if (auto* c = ObjectAs<TLumoCollection>(obj)) return c->GetCount();
+  if (auto* c = ObjectAs<TCollection>(obj)) return c->Count();
   return std::nullopt;
 }
 
 TPersistent* CollectionItem(TPersistent* obj, int index) {
+  if (auto* c = ObjectAs<TCollection>(obj))
+    return index >= 0 && index < c->Count() ? c->Items(index) : nullptr;
   auto* c = ObjectAs<TLumoCollection>(obj);
   if (!c || index < 0 || index >= c->GetCount()) return nullptr;
   return c->GetItem(index);
 }
 
 TPersistent* ItemCollection(TPersistent* obj, int& index) {
+  if (auto* item = ObjectAs<TCollectionItem>(obj)) {
+    if (!item->Collection()) return nullptr;
+    index = item->Index();
+    return item->Collection();
+  }
   auto* item = ObjectAs<TLumoCollectionItem>(obj);
   if (!item || !item->Collection()) return nullptr;
   index = item->Index();

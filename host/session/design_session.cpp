@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "design/designintf.h"
 #include "design/designwindows.h"
@@ -27,10 +28,29 @@ namespace host::session {
 
 namespace fs = std::filesystem;
 
+std::string EscapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0) {
+      out += "\\0";
+    } else if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 PackageError::PackageError(std::string className, std::string message)
-    : std::runtime_error(className.empty() ? message : className + ": " + message),
+    : std::runtime_error(EscapeControls(className.empty() ? message : className + ": " + message)),
       FClassName(std::move(className)),
-      FMessage(std::move(message)) {}
+      FMessage(EscapeControls(message)) {}
 
 namespace {
 
@@ -227,7 +247,7 @@ DesignSession::DesignSession(Ide& ide, fs::path formFile) : FIde(ide), FFile(std
     throw;
   }
   FDesigner->SetModified(false);
-  FEventsSeen = FIde.desktop().Events().size();
+  FEventsSeen = FIde.desktop().EventCount();
 }
 
 DesignSession::~DesignSession() {
@@ -346,12 +366,14 @@ const std::vector<TCustomForm*>& DesignSession::Windows() {
       FFront = w;  // a window opens in front
     }
   FWindows = std::move(order);
+  // The events since the last look, as far as the desktop still keeps them.
   const auto& events = FIde.desktop().Events();
-  if (FEventsSeen > events.size()) FEventsSeen = 0;
-  for (; FEventsSeen < events.size(); ++FEventsSeen)
-    if (events[FEventsSeen].What == DesktopEvent::Foreground)
+  const std::uint64_t first = FIde.desktop().EventCount() - events.size();
+  for (std::size_t i = FEventsSeen > first ? FEventsSeen - first : 0; i < events.size(); ++i)
+    if (events[i].What == DesktopEvent::Foreground)
       for (TCustomForm* w : FWindows)
-        if (w->Handle() == events[FEventsSeen].Window) FFront = w;
+        if (w->Handle() == events[i].Window) FFront = w;
+  FEventsSeen = FIde.desktop().EventCount();
   if (std::find(FWindows.begin(), FWindows.end(), FFront) == FWindows.end())
     FFront = FWindows.empty() ? nullptr : FWindows.back();
   return FWindows;
@@ -514,31 +536,47 @@ Change& Add(std::vector<Change>& out, ChangeKind kind) {
 
 std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapshot& after) const {
   std::vector<Change> out;
-  auto has = [](const std::vector<ComponentState>& list, const std::string& name) {
-    return std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.Name == name; });
+  // The components of both lists in creation order: they share a first part (usually all
+  // of it), and only what follows is looked up by name, so a gesture pays for the
+  // components it added, removed or moved, not for every pair of components.
+  const std::vector<ComponentState>& was = before.Components;
+  const std::vector<ComponentState>& now = after.Components;
+  auto bounds = [&](const ComponentState& b, const ComponentState& a) {
+    if (b.Bounds == a.Bounds) return;
+    Change& c = Add(out, ChangeKind::Bounds);
+    c.Subject = a.Name;
+    c.Bounds = a.Bounds;
+    c.OldBounds = b.Bounds;
   };
-  if (after.Open)
-    for (std::size_t i = 1; i < after.Components.size(); ++i)
-      if (!has(before.Components, after.Components[i].Name)) {
-        Change& c = Add(out, ChangeKind::ComponentAdded);
-        c.Subject = after.Components[i].Name;
-        c.Value = after.Components[i].Class;
-        c.Parent = after.Components[i].Parent;
-      }
-  for (std::size_t i = 1; i < before.Components.size(); ++i)
-    if (after.Open && !has(after.Components, before.Components[i].Name))
-      Add(out, ChangeKind::ComponentRemoved).Subject = before.Components[i].Name;
-  if (after.Open)
-    for (const ComponentState& a : after.Components) {
-      const auto b = std::find_if(before.Components.begin(), before.Components.end(),
-                                  [&](const auto& c) { return c.Name == a.Name; });
-      if (b != before.Components.end() && b->Bounds != a.Bounds) {
-        Change& c = Add(out, ChangeKind::Bounds);
-        c.Subject = a.Name;
-        c.Bounds = a.Bounds;
-        c.OldBounds = b->Bounds;
-      }
+  std::size_t same = std::min(was.size(), now.size());
+  for (std::size_t i = 0; i < same; ++i)
+    if (was[i].Name != now[i].Name) {
+      same = i;
+      break;
     }
+  if (after.Open) {
+    for (std::size_t i = 0; i < same; ++i) bounds(was[i], now[i]);
+    if (same < was.size() || same < now.size()) {
+      const std::size_t from = std::max<std::size_t>(same, 1);
+      std::unordered_map<std::string_view, const ComponentState*> wasByName, nowByName;
+      for (std::size_t i = from; i < was.size(); ++i) wasByName.emplace(was[i].Name, &was[i]);
+      for (std::size_t i = from; i < now.size(); ++i) nowByName.emplace(now[i].Name, &now[i]);
+      for (std::size_t i = from; i < now.size(); ++i) {
+        const auto b = wasByName.find(now[i].Name);
+        if (b != wasByName.end()) {
+          bounds(*b->second, now[i]);
+          continue;
+        }
+        Change& c = Add(out, ChangeKind::ComponentAdded);
+        c.Subject = now[i].Name;
+        c.Value = now[i].Class;
+        c.Parent = now[i].Parent;
+      }
+      for (std::size_t i = from; i < was.size(); ++i)
+        if (!nowByName.contains(was[i].Name))
+          Add(out, ChangeKind::ComponentRemoved).Subject = was[i].Name;
+    }
+  }
   if (before.Open && !after.Open) Add(out, ChangeKind::DesignerClosed);
 
   if (after.Selection != before.Selection) Add(out, ChangeKind::Selection).Items = after.Selection;
@@ -701,6 +739,10 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
         result.Rows.push_back({row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes)});
       return;
     case GestureKind::Set: {
+      if (Designer(), FIde.inspector().TakesNewProperty(g.Property)) {
+        FIde.inspector().SetValue(g.Property, g.Text);
+        return;
+      }
       const std::string& name = property();
       if (FIde.inspector().Attributes(name).Contains(paReadOnly))
         throw GestureError("property " + name + " is read-only");
@@ -933,6 +975,7 @@ void DesignSession::Size(TComponent* component, const GesturePoint& extent) {
 // Written through the form writer and an atomic replace; the session's file becomes the
 // one written and the form counts as unmodified from here.
 void DesignSession::Save(const fs::path& target, StepResult& result) {
+  CheckFormTarget(target);
   const std::string text = WriteFormText(Root(), FDocument);
   WriteFileAtomically(target, text);
   FFile = target;

@@ -9,11 +9,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vcl/forms.h"
@@ -197,11 +199,15 @@ struct WindowView {
   host::Inspector* Inspector = nullptr;
 };
 
+// The text with its control characters written out, a NUL as \0 and the others (but tab)
+// as \xNN, so that a message quoting what was typed is one whole line.
+std::string EscapeControls(std::string_view text);
+
 // A gesture that cannot run: an unknown name, a row that does not exist, a button that is
 // disabled, a file that cannot be written. The message says what, in one line.
 class GestureError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit GestureError(const std::string& message) : std::runtime_error(EscapeControls(message)) {}
 };
 
 // An exception raised by code the gesture ran (a package's editor, the component library,
@@ -276,7 +282,7 @@ class DesignSession {
   FormDesigner* FDesigner = nullptr;
   std::vector<TCustomForm*> FWindows;  // open editor windows, in the order they opened
   TCustomForm* FFront = nullptr;       // the window in front
-  std::size_t FEventsSeen = 0;         // desktop events already looked at
+  std::uint64_t FEventsSeen = 0;       // desktop events already looked at (EventCount)
   bool FClosedModified = false;        // the designer was closed with edits unsaved
 };
 

@@ -43,9 +43,15 @@ std::string WriteFormText(TComponent* root, const TFormDocument& document);
 
 // Writes bytes to path through a temporary file in the same folder (written, flushed to
 // disk, then renamed over path), so path holds either its old bytes or the new ones. A
-// new file gets mode 0644, an existing one keeps its mode. Raises SaveError with the file
+// new file gets mode 0644, an existing one keeps its mode. A symbolic link is written
+// through; one that names no file is refused, not replaced. Raises SaveError with the file
 // and the reason; the temporary file is removed on every failure.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Raises SaveError when path is an existing file that holds something other than a form
+// (a unit's source, a design script): a save never replaces such a file with a form. A
+// missing or empty file, and a form file, may be written.
+void CheckFormTarget(const std::filesystem::path& path);
 
 class SaveError : public std::runtime_error {
  public:

@@ -214,8 +214,7 @@ class Writer {
     if (rec) FOut += rec->Node->Index;
     EndLine();
     if (standIn) {
-      if (const FObject* node = TUnknownAccess::Node(standIn))
-        for (const FProp& p : node->Props) WriteRecorded(p, indent + 2);
+      WriteStandIn(*standIn, indent + 2);
     } else {
       WriteProps(
           c, rec ? &rec->Node->Props : nullptr,
@@ -227,6 +226,36 @@ class Writer {
       for (TComponent* child : it->second) WriteComponent(child, indent + 2);
     Indent(indent);
     FOut += "end";
+    EndLine();
+  }
+
+  // A stand-in's properties as read, each value set since in its place, new ones after.
+  void WriteStandIn(const TUnknownComponent& standIn, int indent) {
+    const FObject* node = TUnknownAccess::Node(&standIn);
+    if (node)
+      for (const FProp& p : node->Props) {
+        if (const TUnknownComponent::Edit* e = standIn.EditOf(p.Name))
+          WriteEdit(p.Name, *e, indent);
+        else
+          WriteRecorded(p, indent);
+      }
+    for (const TUnknownComponent::Edit& e : standIn.Edits()) {
+      const bool read =
+          node && std::any_of(node->Props.begin(), node->Props.end(),
+                              [&](const FProp& p) { return SameText(p.Name, e.Name); });
+      if (!read) WriteEdit(e.Name, e, indent);
+    }
+  }
+
+  void WriteEdit(std::string_view name, const TUnknownComponent::Edit& e, int indent) {
+    Indent(indent);
+    FOut += name;
+    if (e.Kind == TUnknownValueKind::String) {
+      WriteString(e.Value, indent);
+    } else {
+      FOut += " = ";
+      FOut += e.Value;
+    }
     EndLine();
   }
 

@@ -234,6 +234,45 @@ TEST(DesignSession, ForgetsAFreedComponentsKeptValues) {
               HasSubstr(CRLF("    Anchors = [akLeft, akTop]\n    object List1: TListView\n")));
 }
 
+// A form whose class has a field for a component: the reader binds the field, and when the
+// component is freed in the session the field lets go of it, so the writer reads no freed
+// memory (it read the freed component's name through the field).
+class TFieldForm : public TForm {
+  DECLARE_CLASS(TFieldForm, TForm)
+
+ public:
+  TFieldForm() : TForm(nullptr, CreateNew) {}
+  TListView* List1 = nullptr;
+};
+const TPropInfo kFieldFormProps[] = {
+    Published<&TFieldForm::List1, &TFieldForm::List1>("List1"),
+};
+IMPLEMENT_CLASS_PROPS(TFieldForm, kFieldFormProps);
+
+TEST(DesignSession, AFreedComponentLeavesTheFormsFieldEmpty) {
+  const std::string text = CRLF(
+      "object Form1: TFieldForm\n"
+      "  object List1: TListView\n"
+      "    Left = 8\n"
+      "  end\n"
+      "  object List2: TListView\n"
+      "    Left = 16\n"
+      "  end\n"
+      "end\n");
+  std::unique_ptr<TFieldForm, void (*)(TFieldForm*)> form(New<TFieldForm>(),
+                                                          [](TFieldForm* f) { TObject::Free(f); });
+  ReadComponentText(text, form.get(), Session());
+  ASSERT_NE(form->List1, nullptr);
+  EXPECT_EQ(form->List1, form->FindComponent("List1"));
+  TObject::Free(form->List1);
+  EXPECT_EQ(form->List1, nullptr);
+  EXPECT_EQ(WriteComponentText(form.get()), CRLF("object Form1: TFieldForm\n"
+                                                 "  object List2: TListView\n"
+                                                 "    Left = 16\n"
+                                                 "  end\n"
+                                                 "end\n"));
+}
+
 // A collection given twice is read once; the second stays as read (it freed the items
 // the first made, whose records the session still held).
 TEST(DesignSession, ReadsACollectionOnce) {

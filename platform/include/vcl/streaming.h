@@ -184,10 +184,25 @@ PLATFORM_API void WriteComponentFile(const std::string& fileName, TComponent* ro
 PLATFORM_API void WriteComponentFile(const std::string& fileName, TComponent* root,
                                      const TFormDocument& document);
 
+// The kind of a value in a form file, as far as its text tells.
+enum class TUnknownValueKind { Integer, Float, String, Identifier, Set, List, Collection, Binary };
+
+// One property of an object whose class the host does not know, as a design session shows
+// and edits it.
+struct TUnknownProperty {
+  std::string Name;
+  TUnknownValueKind Kind = TUnknownValueKind::Integer;
+  // What the inspector shows: a string's characters; a list, set or collection's text on
+  // one line; "(Binary)" for binary data; any other value's text.
+  std::string Text;
+  bool Edited = false;  // set in this session
+};
+
 // What a design session made of an object whose class the host does not know: it holds the
 // name, the class name and the properties as they were read, and the writer writes them
-// back unchanged; children of the file's object are components of the form (owned by the
-// root) placed in it. It is a windowed control so that known controls can sit in it, and
+// back as they were, but for the values set since (in their place; a new property after the
+// others); children of the file's object are components of the form (owned by the root)
+// placed in it. It is a windowed control so that known controls can sit in it, and
 // otherwise inert: its own published properties are neither read nor written.
 class PLATFORM_API TUnknownComponent : public TWinControl {
   DECLARE_CLASS(TUnknownComponent, TWinControl)
@@ -199,10 +214,34 @@ class PLATFORM_API TUnknownComponent : public TWinControl {
   const std::string& FileClassName() const noexcept { return FFileClass; }
   // The properties in file order, each name with its value's text as read.
   std::vector<std::pair<std::string, std::string>> PropertyTexts() const;
+  // The properties as they are now: the file's in file order (a name given twice once),
+  // then the ones set new, in the order they were set.
+  std::vector<TUnknownProperty> Properties() const;
+  // Sets a property (any letter case) from the text a person types, checked as far as the
+  // value's kind allows: a string takes any text as its characters; any other kind takes a
+  // value in form-file syntax of the same kind (an integer stays an integer, a float takes
+  // any number, an identifier an identifier, a set, list, collection or binary value a whole
+  // one). A new property takes the kind its text has (a quoted string for a string). Raises
+  // EPropertyError saying why, in one line, and changes nothing, when the text does not fit.
+  void SetProperty(const std::string& name, const std::string& text);
+  // The edit SetProperty would make, without making it (EPropertyError when it cannot).
+  void CheckProperty(const std::string& name, const std::string& text) const;
+
+  // A value set in this session: its kind, and its text as the form file writes it (a
+  // string's characters, unquoted).
+  struct Edit {
+    std::string Name;
+    TUnknownValueKind Kind;
+    std::string Value;
+  };
+  const std::vector<Edit>& Edits() const noexcept { return FEdits; }
+  const Edit* EditOf(std::string_view name) const noexcept;
 
  private:
   friend struct TUnknownAccess;
+  Edit Checked(const std::string& name, const std::string& text) const;
   std::string FFileClass;
   std::shared_ptr<const void> FKeep;  // the read file the node lives in
   const void* FNode = nullptr;
+  std::vector<Edit> FEdits;
 };
