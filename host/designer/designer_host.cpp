@@ -66,6 +66,7 @@ bool FormDesigner::IsComponentOfRoot(TPersistent* instance) {
 }
 
 void FormDesigner::Notification(TPersistent* instance, TOperation operation) {
+  ++FNotifications;
   if (operation != opRemove || !FRoot) return;
   if (!FSelection.empty()) std::erase(FSelection, instance);
   if (FAnnounced.contains(instance)) return;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -283,7 +284,16 @@ class DesignSession {
   std::vector<TCustomForm*> FWindows;  // open editor windows, in the order they opened
   TCustomForm* FFront = nullptr;       // the window in front
   std::uint64_t FEventsSeen = 0;       // desktop events already looked at (EventCount)
-  bool FClosedModified = false;        // the designer was closed with edits unsaved
+  // The components as last taken, and the designer's counts they were taken at.
+  struct ComponentsKey {
+    TCustomForm* Root = nullptr;
+    std::uint64_t Notifications = 0;
+    int Edits = 0;
+    bool operator==(const ComponentsKey&) const = default;
+  };
+  std::shared_ptr<const std::vector<ComponentState>> FComponents;
+  ComponentsKey FComponentsKey;
+  bool FClosedModified = false;  // the designer was closed with edits unsaved
 };
 
 }  // namespace session
