@@ -173,10 +173,11 @@ std::optional<Gesture> ParseGesture(std::string_view line) {
     count(1, 1, "inspect");
     g.Kind = GestureKind::Inspect;
   } else if (verb == "set") {
-    count(3, 3, "set PROPERTY VALUE (quote a value with blanks: 'two words')");
+    // Without a value: Enter on an empty row (an event row makes its default handler).
+    count(2, 3, "set PROPERTY [VALUE] (quote a value with blanks: 'two words')");
     g.Kind = GestureKind::Set;
     g.Property = w[1].Text;
-    g.Text = w[2].Text;
+    g.Text = w.size() > 2 ? w[2].Text : std::string();
   } else if (verb == "values") {
     count(2, 2, "values PROPERTY");
     g.Kind = GestureKind::Values;
@@ -250,7 +251,7 @@ std::string FormatGesture(const Gesture& g) {
     case GestureKind::Inspect:
       return "inspect";
     case GestureKind::Set:
-      return "set " + Quoted(g.Property) + " " + Quoted(g.Text);
+      return "set " + Quoted(g.Property) + (g.Text.empty() ? "" : " " + Quoted(g.Text));
     case GestureKind::Values:
       return "values " + Quoted(g.Property);
     case GestureKind::Pick:

@@ -1,7 +1,9 @@
 #include "session/component_library.h"
 
 #include "LumoListviewD10/LumoCollection.h"
+#include "LumoListviewD10/LumoListview.h"
 #include "collection/LumoCollectionEditor.h"
+#include "rtl/sysutils.h"
 
 namespace host::session {
 
@@ -30,6 +32,25 @@ TPersistent* ItemCollection(TPersistent* obj, int& index) {
 __attribute__((no_sanitize("vptr"))) TPersistent* EditedCollection(TCustomForm* window) {
   if (!window || window->ClassName() != "TFormLumoCollectionEditor") return nullptr;
   return static_cast<TFormLumoCollectionEditor*>(static_cast<TForm*>(window))->FCollection;
+}
+
+std::string UnitOfClass(TClass cls, bool& platformUnit) {
+  platformUnit = false;
+  for (TClass c = cls; c; c = c->Parent)
+    if (c == ClassOf<TCustomLumoListview>() || c == ClassOf<TLumoScrollButton>())
+      return "LumoListview";
+  // The platform's units, by the classes each declares.
+  static const std::pair<const char*, const char*> kPlatform[] = {
+      {"TCustomImageList", "ImgList"},   {"TListView", "ComCtrls"},   {"TToolBar", "ComCtrls"},
+      {"TStatusBar", "ComCtrls"},        {"TToolButton", "ComCtrls"}, {"TBasicAction", "ActnList"},
+      {"TCustomActionList", "ActnList"}, {"TMenuItem", "Menus"},      {"TMenu", "Menus"},
+  };
+  platformUnit = true;
+  for (TClass c = cls; c; c = c->Parent)
+    for (const auto& [name, unit] : kPlatform)
+      if (SameText(c->Name, name)) return unit;
+  platformUnit = false;
+  return {};
 }
 
 }  // namespace host::session

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,8 @@ class FormDesigner;
 class Inspector;
 
 namespace session {
+
+class FormUnit;
 
 enum class GestureKind {
   Drop,           // a palette class onto the form, or onto Parent
@@ -144,6 +147,9 @@ struct StepResult {
   std::vector<InspectorRowState> Rows;  // Inspect
   std::vector<std::string> Values;      // Values, Pick: the drop-down values
   std::optional<DesignState> State;     // Show
+  // What the session says beside the changes, a line each: a unit it cannot follow or
+  // write, a method the unit lacks. Fronts show them as warnings.
+  std::vector<std::string> Notes;
 };
 
 // One window of the session, handed to a drawing routine by DrawWindows: the designed
@@ -201,6 +207,13 @@ class DesignSession {
   void DrawWindows(const std::function<void(const WindowView&)>& draw);
 
   const std::filesystem::path& File() const noexcept { return FFile; }
+  // What opening the form had to say (see StepResult::Notes).
+  const std::vector<std::string>& OpeningNotes() const noexcept { return FOpeningNotes; }
+
+  // A component new on the form (dropped, pasted): its field in the form class and the unit
+  // its class comes from in the uses clause or includes, when the form has a unit the
+  // session follows.
+  void AddToUnit(TComponent* component);
   bool IsOpen() const noexcept;
   bool IsModified() const noexcept;
 
@@ -224,6 +237,10 @@ class DesignSession {
   void Press(TCustomForm* window, const char* action);
   void SelectRows(TCustomForm* window, const RowSelection& rows);
   void Save(const std::filesystem::path& target, StepResult& result);
+  void Rename(const std::string& newName);
+  void OpenUnit();
+
+  class UnitMethods;
 
   Ide& FIde;
   std::filesystem::path FFile;
@@ -234,6 +251,9 @@ class DesignSession {
   TCustomForm* FFront = nullptr;       // the window in front
   std::size_t FEventsSeen = 0;         // desktop events already looked at
   bool FClosedModified = false;        // the designer was closed with edits unsaved
+  std::unique_ptr<FormUnit> FUnit;     // the form's unit, when there is one it follows
+  std::unique_ptr<UnitMethods> FMethods;
+  std::vector<std::string> FOpeningNotes;
 };
 
 }  // namespace session

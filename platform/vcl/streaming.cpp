@@ -1142,8 +1142,10 @@ class NameContext {
   }
   TComponent* Root() const noexcept { return FRoot; }
   // The method's name when it is one of the root's published methods bound to the root.
+  // A method of the unit's source only is named by its name.
   std::string MethodName(const TMethod& m) const {
-    if (!m.Code || m.Data != FRoot) return {};
+    if (m.Data != FRoot) return {};
+    if (!m.Code) return m.Name ? std::string(m.Name) : std::string();
     auto it = FMethods.find(m.Code);
     return it == FMethods.end() ? std::string() : std::string(it->second);
   }
@@ -1398,7 +1400,11 @@ class Reader {
  public:
   Reader(const std::shared_ptr<Tree>& tree, TComponent* root, const TReadOptions& options,
          const ErrorContext& errors)
-      : FTree(tree), FRoot(root), FKeep(options.KeepUnknown), FErrors(errors) {}
+      : FTree(tree),
+        FRoot(root),
+        FKeep(options.KeepUnknown),
+        FDesignMethods(options.DesignMethods),
+        FErrors(errors) {}
 
   void Run() {
     try {
@@ -1777,6 +1783,10 @@ class Reader {
 
   void BindMethod(TPersistent* target, PPropInfo prop, const std::string& name) {
     const TMethodEntry* method = FindPublishedMethod(FRoot->ClassType(), name);
+    if (!method && FDesignMethods && IsValidIdent(name)) {
+      SetMethodProp(target, prop, TMethod{nullptr, FRoot, DesignMethodName(name)});
+      return;
+    }
     if (!method) Refuse("Method " + name + " not found in " + FRoot->ClassName());
     if (!SameType(method->EventType, prop->PropType))
       Refuse("Method " + name + " is a " + method->EventType->Name + ", not a " +
@@ -1863,6 +1873,7 @@ class Reader {
   std::shared_ptr<Tree> FTree;
   TComponent* FRoot;
   bool FKeep;
+  bool FDesignMethods;
   const ErrorContext& FErrors;
   std::string FFileClass;
   std::vector<TComponent*> FCreated;

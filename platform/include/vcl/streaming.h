@@ -106,6 +106,10 @@ struct TReadOptions {
   // component reference is kept as read rather than being an error; and the file's text is
   // kept so that WriteComponentText writes back what the session did not change as it was.
   bool KeepUnknown = false;
+  // An event naming a method the root's class does not publish is bound to that name
+  // without code (TMethod::Name): a form designed with its unit's source names methods
+  // that exist only there.
+  bool DesignMethods = false;
   // Named in error messages ("Unit1.dfm:3:5: ...") when not empty.
   std::string FileName;
 };
