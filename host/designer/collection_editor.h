@@ -33,6 +33,7 @@ class TCollectionEditor : public TDesignWindow {
   void Edit(IDesigner* designer, TPersistent* holder, TCollection* collection,
             const std::string& propertyName);
 
+  TPersistent* EditedObject() const override { return FCollection; }
   void ItemDeleted(IDesigner* designer, TPersistent* item) override;
   void ItemsModified(IDesigner* designer) override;
   void SelectionChanged(IDesigner* designer, IDesignerSelections* selection) override;

@@ -1,8 +1,7 @@
 #include "session/component_library.h"
 
 #include "LumoListviewD10/LumoCollection.h"
-#include "collection/LumoCollectionEditor.h"
-#include "designer/collection_editor.h"
+#include "design/designwindows.h"
 #include "rtl/collections.h"
 
 namespace host::session {
@@ -33,14 +32,11 @@ TPersistent* ItemCollection(TPersistent* obj, int& index) {
   return item->Collection();
 }
 
-// The window class lives in the design package, which the host loads and unloads at run
-// time and never links: it is recognised by name, and only its exported fields are read.
-// The sanitizer's dynamic type check would need the class's type information, which lives
-// in the package, so it is off here; the class name was checked instead.
-__attribute__((no_sanitize("vptr"))) TPersistent* EditedCollection(TCustomForm* window) {
-  if (auto* own = ObjectAs<TCollectionEditor>(window)) return own->Collection();
-  if (!window || window->ClassName() != "TFormLumoCollectionEditor") return nullptr;
-  return static_cast<TFormLumoCollectionEditor*>(static_cast<TForm*>(window))->FCollection;
+// What a design window says it edits, through the platform's interface: the package's
+// window class itself stays unknown to the host.
+TPersistent* EditedCollection(TCustomForm* window) {
+  auto* design = ObjectAs<TDesignWindow>(window);
+  return design ? design->EditedObject() : nullptr;
 }
 
 }  // namespace host::session

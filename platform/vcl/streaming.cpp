@@ -23,12 +23,16 @@ void ReadComponentText(std::string_view text, TComponent* root) {
   ReadComponentText(text, root, TReadOptions{});
 }
 
-void ReadComponentText(std::string_view text, TComponent* root, const TReadOptions& options) {
+namespace {
+
+void Read(std::string_view text, TComponent* root, const TReadOptions& options,
+          std::unique_ptr<Document>* keep) {
   if (!root) throw EReadError("No component to read the form file into");
   const ErrorContext errors{options.FileName};
   auto tree = std::make_shared<Tree>();
   std::string_view source = text;
-  if (options.KeepUnknown) {
+  // Stand-ins and a kept document view the text: the tree holds its own copy.
+  if (options.KeepUnknown || keep) {
     tree->Source.assign(text);
     source = tree->Source;
     const std::size_t nl = source.find('\n');
@@ -36,11 +40,10 @@ void ReadComponentText(std::string_view text, TComponent* root, const TReadOptio
         nl != std::string_view::npos && (nl == 0 || source[nl - 1] != '\r') ? "\n" : "\r\n";
   }
   ParseFormText(source, *tree, errors);
-  ReadTree(tree, root, options, errors);
-  if (!options.KeepUnknown) Documents().erase(root);
+  ReadTree(tree, root, options, errors, keep);
 }
 
-void ReadComponentFile(const std::string& fileName, TComponent* root, const TReadOptions& options) {
+std::string ReadFileText(const std::string& fileName) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(fileName, ec))
     throw EReadError(
@@ -50,9 +53,33 @@ void ReadComponentFile(const std::string& fileName, TComponent* root, const TRea
   std::string text;
   if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) throw EReadError(fileName + ": cannot read the form file");
+  return text;
+}
+
+TReadOptions Named(const TReadOptions& options, const std::string& fileName) {
   TReadOptions named = options;
   if (named.FileName.empty()) named.FileName = fileName;
-  ReadComponentText(text, root, named);
+  return named;
+}
+
+}  // namespace
+
+void ReadComponentText(std::string_view text, TComponent* root, const TReadOptions& options) {
+  Read(text, root, options, nullptr);
+}
+
+void ReadComponentText(std::string_view text, TComponent* root, const TReadOptions& options,
+                       TFormDocument& document) {
+  Read(text, root, options, &TFormDocumentAccess::Of(document));
+}
+
+void ReadComponentFile(const std::string& fileName, TComponent* root, const TReadOptions& options) {
+  Read(ReadFileText(fileName), root, Named(options, fileName), nullptr);
+}
+
+void ReadComponentFile(const std::string& fileName, TComponent* root, const TReadOptions& options,
+                       TFormDocument& document) {
+  Read(ReadFileText(fileName), root, Named(options, fileName), &TFormDocumentAccess::Of(document));
 }
 
 bool ReadComponentResource(TComponent* instance, TClass cls) {
@@ -64,11 +91,17 @@ bool ReadComponentResource(TComponent* instance, TClass cls) {
 
 std::string WriteComponentText(TComponent* root) {
   if (!root) throw EWriteError("No component to write");
-  return WriteTree(root);
+  return WriteTree(root, nullptr);
 }
 
-void WriteComponentFile(const std::string& fileName, TComponent* root) {
-  const std::string text = WriteComponentText(root);
+std::string WriteComponentText(TComponent* root, const TFormDocument& document) {
+  if (!root) throw EWriteError("No component to write");
+  return WriteTree(root, TFormDocumentAccess::Of(document));
+}
+
+namespace {
+
+void WriteFile(const std::string& fileName, const std::string& text) {
   namespace fs = std::filesystem;
   std::random_device rd;
   std::string temp;
@@ -100,10 +133,15 @@ void WriteComponentFile(const std::string& fileName, TComponent* root) {
   }
 }
 
-std::string FormClassName(TComponent* root) {
-  if (!root) return {};
-  if (const Document* doc = DocumentOf(root)) return doc->FileClass;
-  return root->ClassName();
+}  // namespace
+
+void WriteComponentFile(const std::string& fileName, TComponent* root) {
+  WriteFile(fileName, WriteComponentText(root));
+}
+
+void WriteComponentFile(const std::string& fileName, TComponent* root,
+                        const TFormDocument& document) {
+  WriteFile(fileName, WriteComponentText(root, document));
 }
 
 EWriteError::~EWriteError() = default;

@@ -1,32 +1,29 @@
 #include <memory>
-#include <unordered_map>
+#include <string>
 
 #include "streaming_internal.h"
+#include "vcl/streaming.h"
 
 // The records a design session keeps of the file it read.
 
 namespace form_streaming {
 
-std::unordered_map<const TComponent*, std::unique_ptr<Document>>& Documents() {
-  static std::unordered_map<const TComponent*, std::unique_ptr<Document>> docs;
-  return docs;
-}
-
-Document* DocumentOf(const TComponent* root) {
-  auto it = Documents().find(root);
-  return it == Documents().end() ? nullptr : it->second.get();
-}
-
 void Keeper::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
   if (operation != opRemove || !FDoc) return;
   if (component == FDoc->Root) {
-    Document* doc = FDoc;
-    FDoc = nullptr;
-    Documents().erase(doc->Root);  // frees this keeper too; nothing of it is used after
+    FDoc->Forget();
     return;
   }
   FDoc->Objects.erase(component);
+}
+
+void Document::Forget() noexcept {
+  Root = nullptr;
+  FileClass.clear();
+  Objects.clear();
+  Items.clear();
+  ItemHashes.clear();
 }
 
 Document::~Document() {
@@ -37,3 +34,22 @@ Document::~Document() {
 }
 
 }  // namespace form_streaming
+
+using form_streaming::Document;
+
+TFormDocument::TFormDocument() noexcept = default;
+TFormDocument::~TFormDocument() = default;
+TFormDocument::TFormDocument(TFormDocument&& other) noexcept = default;
+TFormDocument& TFormDocument::operator=(TFormDocument&& other) noexcept = default;
+
+TComponent* TFormDocument::Root() const noexcept {
+  return FDoc ? FDoc->Root : nullptr;
+}
+
+std::string TFormDocument::FileClassName() const {
+  return FDoc ? FDoc->FileClass : std::string();
+}
+
+void TFormDocument::Clear() noexcept {
+  FDoc.reset();
+}

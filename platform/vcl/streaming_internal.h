@@ -257,10 +257,12 @@ struct Document {
   // after, so the records' views into it last as long as the document.
   std::vector<std::uint64_t> ItemHashes;
   ~Document();
+  // The records dropped, as when the root goes.
+  void Forget() noexcept;
 };
 
 // Hears of the root's and the recorded components' destruction: a component's record goes
-// with it, and the whole document with the root.
+// with it, and every record with the root.
 class Keeper : public TComponent {
  public:
   explicit Keeper(Document* doc) : FDoc(doc) {}
@@ -271,17 +273,14 @@ class Keeper : public TComponent {
   Document* FDoc;
 };
 
-// The design-session documents by root.
-std::unordered_map<const TComponent*, std::unique_ptr<Document>>& Documents();
-Document* DocumentOf(const TComponent* root);
-
 // --- the reader (streaming_reader.cpp) and the writer (streaming_writer.cpp)
 
-// Applies a parsed file to root; in a design session it keeps the document.
+// Applies a parsed file to root; with a document to keep, the records of this read
+// replace what it held once the read is done.
 void ReadTree(const std::shared_ptr<Tree>& tree, TComponent* root, const TReadOptions& options,
-              const ErrorContext& errors);
-// The form file of root, as a design session's document of it says where it has one.
-std::string WriteTree(TComponent* root);
+              const ErrorContext& errors, std::unique_ptr<Document>* keep);
+// The form file of root, as doc (a document of root, or null) says.
+std::string WriteTree(TComponent* root, const Document* doc);
 
 }  // namespace form_streaming
 
@@ -297,5 +296,12 @@ struct TUnknownAccess {
   }
   static const form_streaming::FObject* Node(const TUnknownComponent* c) {
     return static_cast<const form_streaming::FObject*>(c->FNode);
+  }
+};
+
+struct TFormDocumentAccess {
+  static std::unique_ptr<form_streaming::Document>& Of(TFormDocument& d) noexcept { return d.FDoc; }
+  static const form_streaming::Document* Of(const TFormDocument& d) noexcept {
+    return d.FDoc.get();
   }
 };

@@ -102,8 +102,13 @@ class ScopedCollectionUpdate {
 class Reader {
  public:
   Reader(const std::shared_ptr<Tree>& tree, TComponent* root, const TReadOptions& options,
-         const ErrorContext& errors)
-      : FTree(tree), FRoot(root), FKeep(options.KeepUnknown), FErrors(errors) {}
+         const ErrorContext& errors, std::unique_ptr<Document>* keep)
+      : FTree(tree),
+        FRoot(root),
+        FKeep(options.KeepUnknown),
+        FRecord(keep != nullptr),
+        FDocument(keep),
+        FErrors(errors) {}
 
   void Run() {
     try {
@@ -115,7 +120,7 @@ class Reader {
     }
     for (TComponent* c : FLoaded) c->Loaded();
     FRoot->Loaded();
-    if (FKeep) KeepDocument();
+    if (FRecord) KeepDocument();
   }
 
  private:
@@ -124,6 +129,7 @@ class Reader {
     PPropInfo Prop;
     FProp* Source;
     std::string Where;
+    TComponent* Scope;  // whose names the reference is looked up among first
   };
   struct PendingObject {
     TComponent* Component;
@@ -138,16 +144,40 @@ class Reader {
 
   [[noreturn]] void Fail(Place at, const std::string& what) const { FErrors.Fail(at, what); }
 
-  // The root's components by name: those it had before the read, then those read.
-  TComponent* Lookup(std::string_view name) {
-    if (!FIndexed) {
+  // The components of an owner by name: those it had before the read, then those read.
+  // Names are unique per owner: the root's, and each inline frame's, which owns what the
+  // file nests in it.
+  NameTable& NamesOf(TComponent* owner) {
+    NameTable* names = &FByName;
+    if (owner == FRoot) {
+      if (FIndexed) return FByName;
       FIndexed = true;
-      for (int i = 0; i < FRoot->ComponentCount(); ++i) {
-        TComponent* c = FRoot->Components(i);
-        if (!c->Name().empty() && !FByName.Find(c->Name())) FByName.Add(c);
-      }
+    } else {
+      auto [it, fresh] = FFrameNames.try_emplace(owner);
+      names = &it->second;
+      if (!fresh) return *names;
     }
-    return FByName.Find(name);
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+      TComponent* c = owner->Components(i);
+      if (!c->Name().empty() && !names->Find(c->Name())) names->Add(c);
+    }
+    return *names;
+  }
+  TComponent* Lookup(TComponent* owner, std::string_view name) { return NamesOf(owner).Find(name); }
+
+  // What a reference read among scope's names names: a component of that frame or of a
+  // frame around it, of the root, or, as `Frame1.Button1`, one a frame of the root holds.
+  TComponent* FindReference(TComponent* scope, std::string_view name) {
+    if (SameText(name, FRoot->Name())) return FRoot;
+    for (TComponent* s = scope; s; s = s->Owner()) {
+      if (TComponent* c = Lookup(s, name)) return c;
+      if (s == FRoot) break;
+    }
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return nullptr;
+    TComponent* holder = Lookup(FRoot, name.substr(0, dot));
+    if (!holder || !FFrameNames.count(holder)) return nullptr;
+    return Lookup(holder, name.substr(dot + 1));
   }
 
   void ReadRoot(FObject& node) {
@@ -159,11 +189,11 @@ class Reader {
       Fail(node.At, std::string(node.Name) + ": the form file holds a " + className + ", not a " +
                         FRoot->ClassName());
     FFileClass = fits ? FRoot->ClassName() : className;
-    Lookup({});
+    NamesOf(FRoot);
     FRoot->SetLoading(true);
     SetRootName(std::string(node.Name));
-    if (FKeep) FPendingObjects.push_back({FRoot, &node, nullptr});
-    ReadBody(FRoot, node, FRoot->Name());
+    if (FRecord) FPendingObjects.push_back({FRoot, &node, nullptr});
+    ReadBody(FRoot, node, FRoot->Name(), FRoot);
   }
 
   void SetRootName(const std::string& name) {
@@ -180,30 +210,39 @@ class Reader {
     }
   }
 
-  void ReadBody(TComponent* instance, FObject& node, const std::string& path) {
+  // Reads an object's properties, then its children; scope owns the children (the root, or
+  // the inline frame they are nested in) and names what the properties refer to.
+  void ReadBody(TComponent* instance, FObject& node, const std::string& path, TComponent* scope) {
+    TComponent* const outer = FScope;
+    FScope = scope;
     for (FProp& p : node.Props) ApplyProperty(instance, p, path);
-    for (FObject& child : node.Children) ReadChild(instance, child);
+    FScope = outer;
+    for (FObject& child : node.Children) ReadChild(instance, child, scope);
   }
 
-  void ReadChild(TComponent* parent, FObject& node) {
+  // A child of parent in the file, owned by owner: an `inherited` one is owner's component
+  // of that name when it has one; an `inline` frame owns what is nested in it.
+  void ReadChild(TComponent* parent, FObject& node, TComponent* owner) {
     const std::string name(node.Name);
     const std::string where = name.empty() ? std::string(node.Class) : name;
     TComponent* child = nullptr;
     if (node.Kind == Head::Inherited) {
-      child = Lookup(name);
+      child = Lookup(owner, name);
       if (!child && !FKeep) Fail(node.At, "no inherited component " + name + " to read into");
     }
-    if (!child) child = Create(parent, node, name);
-    if (FKeep) FPendingObjects.push_back({child, &node, parent});
+    if (!child) child = Create(parent, node, name, owner);
+    if (FRecord) FPendingObjects.push_back({child, &node, parent});
+    TComponent* const inner = node.Kind == Head::Inline ? child : owner;
     if (ObjectAs<TUnknownComponent>(child)) {
       for (FProp& p : node.Props) p.Applied = false;
-      for (FObject& c : node.Children) ReadChild(child, c);
+      for (FObject& c : node.Children) ReadChild(child, c, inner);
       return;
     }
-    ReadBody(child, node, where);
+    ReadBody(child, node, where, inner);
   }
 
-  TComponent* Create(TComponent* parent, FObject& node, const std::string& name) {
+  TComponent* Create(TComponent* parent, FObject& node, const std::string& name,
+                     TComponent* owner) {
     TClass cls = GetClass(node.Class);
     if (cls && !cls->InheritsFrom(ClassOf<TComponent>())) {
       if (!FKeep)
@@ -215,7 +254,7 @@ class Reader {
           FErrors.Format(node.At, "Class " + std::string(node.Class) + " not found"));
     if (!name.empty()) {
       if (!IsValidIdent(name)) Fail(node.At, "'" + name + "' is not a valid component name");
-      if (Lookup(name)) Fail(node.At, "A component named " + name + " already exists");
+      if (Lookup(owner, name)) Fail(node.At, "A component named " + name + " already exists");
     }
     TComponent* child = nullptr;
     if (cls) {
@@ -226,15 +265,15 @@ class Reader {
       child = standIn;
     }
     FCreated.push_back(child);
-    // Named before it joins the root, so the name is checked once, here, against the names
-    // seen so far rather than by a walk over the root's components.
+    // Named before it joins its owner, so the name is checked once, here, against the names
+    // seen so far rather than by a walk over the owner's components.
     try {
       child->SetName(name);
     } catch (const Exception& e) {
       Fail(node.At, e.Message());
     }
-    FRoot->InsertComponent(child);
-    if (!name.empty()) FByName.Add(child);
+    owner->InsertComponent(child);
+    if (!name.empty()) NamesOf(owner).Add(child);
     FLoaded.push_back(child);
     child->SetLoading(true);
     try {
@@ -242,7 +281,7 @@ class Reader {
     } catch (const PropFail& f) {
       if (!FKeep) Fail(node.At, name + ": " + f.What);
     }
-    BindField(child, node.At);
+    if (owner == FRoot) BindField(child, node.At);
     return child;
   }
 
@@ -423,7 +462,7 @@ class Reader {
           return;
         }
         FFixups.push_back(
-            {target, prop, &fprop, PathOf(owner, item) + "." + std::string(fprop.Name)});
+            {target, prop, &fprop, PathOf(owner, item) + "." + std::string(fprop.Name), FScope});
         return;
       case tkMethod:
         BindMethod(target, prop, ident);
@@ -464,7 +503,7 @@ class Reader {
     std::vector<FItem>& items = v.Items;
     for (std::size_t i = 0; i < items.size(); ++i) {
       TPersistent* entry = access->Add(collection);
-      if (FKeep) FPendingItems.push_back({entry, &items[i], collection});
+      if (FRecord) FPendingItems.push_back({entry, &items[i], collection});
       for (FProp& p : items[i].Props)
         ApplyProperty(entry, p, where, static_cast<std::ptrdiff_t>(i));
     }
@@ -492,7 +531,7 @@ class Reader {
   void ResolveFixups() {
     for (const Fixup& f : FFixups) {
       const std::string_view name = f.Source->Value.Str;
-      TComponent* found = SameText(name, FRoot->Name()) ? FRoot : Lookup(name);
+      TComponent* found = FindReference(f.Scope ? f.Scope : FRoot, name);
       std::string error;
       if (!found) {
         error = "Component " + std::string(name) + " not found";
@@ -562,12 +601,14 @@ class Reader {
           p.Item,
           ItemRecord{p.Node, p.Collection, hashes.subspan(starts[i], starts[i + 1] - starts[i])});
     }
-    Documents().insert_or_assign(FRoot, std::move(doc));
+    *FDocument = std::move(doc);  // the document held before goes, and its keeper
   }
 
   std::shared_ptr<Tree> FTree;
   TComponent* FRoot;
-  bool FKeep;
+  bool FKeep;    // lenient: what cannot be taken is kept as read
+  bool FRecord;  // keeps a document of the read
+  std::unique_ptr<Document>* FDocument;
   const ErrorContext& FErrors;
   std::string FFileClass;
   std::vector<TComponent*> FCreated;
@@ -575,8 +616,10 @@ class Reader {
   std::vector<Fixup> FFixups;
   std::vector<PendingObject> FPendingObjects;
   std::vector<PendingItem> FPendingItems;
-  NameTable FByName;
+  NameTable FByName;  // the root's
   bool FIndexed = false;
+  std::unordered_map<const TComponent*, NameTable> FFrameNames;  // each inline frame's
+  TComponent* FScope = nullptr;  // whose names the properties being read refer to
   std::unordered_map<TClass, std::vector<const TBinaryProperty*>> FBinaries;
   struct Resolved {
     TClass Class = nullptr;
@@ -593,8 +636,8 @@ class Reader {
 }  // namespace
 
 void ReadTree(const std::shared_ptr<Tree>& tree, TComponent* root, const TReadOptions& options,
-              const ErrorContext& errors) {
-  Reader(tree, root, options, errors).Run();
+              const ErrorContext& errors, std::unique_ptr<Document>* keep) {
+  Reader(tree, root, options, errors, keep).Run();
 }
 
 }  // namespace form_streaming

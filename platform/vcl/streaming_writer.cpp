@@ -90,7 +90,7 @@ const char kHexDigits[] = "0123456789ABCDEF";
 
 class Writer {
  public:
-  explicit Writer(TComponent* root) : FRoot(root), FNames(root), FDoc(DocumentOf(root)) {
+  Writer(TComponent* root, const Document* doc) : FRoot(root), FNames(root), FDoc(doc) {
     if (FDoc) FEol = FDoc->File->LineEnd;
   }
   ~Writer() {
@@ -143,17 +143,30 @@ class Writer {
     return recorded;
   }
 
+  // The root's components and what they own in turn (an inline frame owns what it holds),
+  // each before what it owns.
+  void CollectOwned(TComponent* owner, std::vector<TComponent*>& out) {
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+      TComponent* c = owner->Components(i);
+      out.push_back(c);
+      if (c->ComponentCount() > 0) CollectOwned(c, out);
+    }
+  }
+
   void Arrange() {
-    for (int i = 0; i < FRoot->ComponentCount(); ++i) FIndex.emplace(FRoot->Components(i), i);
-    for (int i = 0; i < FRoot->ComponentCount(); ++i)
-      if (auto* menu = ObjectAs<TMenu>(FRoot->Components(i))) FMenus.emplace(menu->Items(), menu);
+    std::vector<TComponent*> all;
+    all.reserve(static_cast<std::size_t>(FRoot->ComponentCount()));
+    CollectOwned(FRoot, all);
+    for (std::size_t i = 0; i < all.size(); ++i) FIndex.emplace(all[i], static_cast<int>(i));
+    for (TComponent* c : all)
+      if (auto* menu = ObjectAs<TMenu>(c)) FMenus.emplace(menu->Items(), menu);
     constexpr std::size_t kUnrecorded = std::size_t(1) << 40;
     std::vector<std::pair<std::size_t, TComponent*>> order;
-    order.reserve(static_cast<std::size_t>(FRoot->ComponentCount()));
-    for (int i = 0; i < FRoot->ComponentCount(); ++i) {
-      TComponent* c = FRoot->Components(i);
+    order.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      TComponent* c = all[i];
       const ObjRecord* rec = RecordOf(c);
-      order.emplace_back(rec ? rec->Seq : kUnrecorded + static_cast<std::size_t>(i), c);
+      order.emplace_back(rec ? rec->Seq : kUnrecorded + i, c);
     }
     std::sort(order.begin(), order.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -545,7 +558,7 @@ class Writer {
 
   TComponent* FRoot;
   NameContext FNames;
-  Document* FDoc;
+  const Document* FDoc;
   std::string FEol = "\r\n";
   std::string FOut;
   SlotCache FSlots;
@@ -558,8 +571,8 @@ class Writer {
 
 }  // namespace
 
-std::string WriteTree(TComponent* root) {
-  return Writer(root).Run();
+std::string WriteTree(TComponent* root, const Document* doc) {
+  return Writer(root, doc && doc->Root == root ? doc : nullptr).Run();
 }
 
 }  // namespace form_streaming

@@ -28,10 +28,11 @@
 // properties in creation order; two spaces indent each level; lines end with CR LF unless the form
 // was read in a design session from a file whose lines end with LF.
 //
-// A design session (TReadOptions::KeepUnknown) keeps the file it read: the writer writes
-// each value the session did not change with the very text it was read from, in the
-// file's order (a changed one anew in its place, a newly set one after them), and keeps
-// what the host does not know (see TUnknownComponent). What the session did not change is
+// A design session (TReadOptions::KeepUnknown, and a TFormDocument the read fills and the
+// writer is handed) keeps the file it read: the writer writes each value the session did
+// not change with the very text it was read from, in the file's order (a changed one anew
+// in its place, a newly set one after them), and keeps what the host does not know (see
+// TUnknownComponent). What the session did not change is
 // judged by the values once the read was done, so layout a control did on loading does
 // not count as a change. Objects and collection items keep their records while they live
 // (a freed component's go with it); children keep the file's order, new ones follow.
@@ -52,6 +53,10 @@
 #include "vcl/controls.h"
 
 PLATFORM_EXCEPTION(EWriteError, EFilerError);
+
+namespace form_streaming {
+struct Document;
+}
 
 // The classes a form file may name. The platform's own visual classes are always known;
 // a package registers its classes when its unit initializes and unregisters them when it
@@ -104,8 +109,7 @@ struct TReadOptions {
   // object may be of any class (root is designed as what it is, the file's class name is
   // kept for writing); `inherited` children missing from root are made as `object` ones
   // would be; an unknown property, a value a property refuses, an unknown event method or
-  // component reference is kept as read rather than being an error; and the file's text is
-  // kept so that WriteComponentText writes back what the session did not change as it was.
+  // component reference is kept as read rather than being an error.
   bool KeepUnknown = false;
   // Named in error messages ("Unit1.dfm:3:5: ...") when not empty.
   std::string FileName;
@@ -115,6 +119,34 @@ struct TReadOptions {
 // EReadError (it would otherwise exhaust the reader's stack), and the writer refuses with
 // EWriteError components nested deeper than that.
 inline constexpr int kMaxFormNesting = 256;
+
+// What a design session keeps of the form file it read into a root: the file's text and,
+// for every object and collection item read, where it stood and what its values were once
+// the read was done, so that the writer, handed it, writes back what the session did not
+// change as it was. A read fills it (replacing what it held); the session holds it as long
+// as it designs the root. A component's record goes with the component, and the document
+// empties when its root is freed. Reading and writing one document from two threads at
+// once is not supported.
+class PLATFORM_API TFormDocument {
+ public:
+  TFormDocument() noexcept;
+  ~TFormDocument();
+  TFormDocument(TFormDocument&& other) noexcept;
+  TFormDocument& operator=(TFormDocument&& other) noexcept;
+  TFormDocument(const TFormDocument&) = delete;
+  TFormDocument& operator=(const TFormDocument&) = delete;
+
+  // The root the file was read into; null while empty.
+  TComponent* Root() const noexcept;
+  // The class name the file gave the root (the class it is designed on may be an
+  // ancestor); empty while empty.
+  std::string FileClassName() const;
+  void Clear() noexcept;
+
+ private:
+  friend struct TFormDocumentAccess;
+  std::unique_ptr<form_streaming::Document> FDoc;
+};
 
 // Reads a form file's text into root: the file's top object must be of root's class (or
 // an ancestor of it, for an inherited form); its name becomes root's name, made unique
@@ -127,25 +159,31 @@ inline constexpr int kMaxFormNesting = 256;
 PLATFORM_API void ReadComponentText(std::string_view text, TComponent* root);
 PLATFORM_API void ReadComponentText(std::string_view text, TComponent* root,
                                     const TReadOptions& options);
+// The same, keeping the file in document for the writer (a design session's read). On an
+// error document is left as it was.
+PLATFORM_API void ReadComponentText(std::string_view text, TComponent* root,
+                                    const TReadOptions& options, TFormDocument& document);
 // Reads a form file; a missing, unreadable or not regular file is an EReadError naming it.
 PLATFORM_API void ReadComponentFile(const std::string& fileName, TComponent* root,
                                     const TReadOptions& options = {});
+PLATFORM_API void ReadComponentFile(const std::string& fileName, TComponent* root,
+                                    const TReadOptions& options, TFormDocument& document);
 
 // Reads the form resource of cls (its name in upper case, RCDATA, in the class's module)
 // into instance; false when the module has no such resource.
 PLATFORM_API bool ReadComponentResource(TComponent* instance, TClass cls);
 
-// The form file of root and the components it owns. A design session's records live until
-// root is freed or read again; reading and writing one root from two threads at once is
-// not supported.
+// The form file of root and the components it owns, written anew.
 PLATFORM_API std::string WriteComponentText(TComponent* root);
+// The form file of root as document, read into root, says: what the session did not change
+// as it was read, the file's class name for root, the file's line ends. A document of
+// another root (or an empty one) is not used.
+PLATFORM_API std::string WriteComponentText(TComponent* root, const TFormDocument& document);
 // Writes it to fileName through a new file beside it that then replaces it, so a failure
 // (EWriteError naming the file) leaves the old file as it was.
 PLATFORM_API void WriteComponentFile(const std::string& fileName, TComponent* root);
-
-// The class name the form file gave root when it was read in a design session (the class
-// it is designed on may be an ancestor), else root's own class name.
-PLATFORM_API std::string FormClassName(TComponent* root);
+PLATFORM_API void WriteComponentFile(const std::string& fileName, TComponent* root,
+                                     const TFormDocument& document);
 
 // The kind of a value in a form file, as far as its text tells.
 enum class TUnknownValueKind { Integer, Float, String, Identifier, Set, List, Collection, Binary };
