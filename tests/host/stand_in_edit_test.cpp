@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"BinaryAsAWhole", "set Data 'AB'",
                     "Data holds binary data, and 'AB' is not binary data"},
         RefusedCase{"MoreThanOneValue", "set Left '1\n  Top = 2'",
-                    "Left holds an integer, and '1\n  Top = 2' is not an integer"},
+                    "Left holds an integer, and '1\\x0A  Top = 2' is not an integer"},
         RefusedCase{"NewWithoutAValue", "set Hint 'two words'",
                     "Hint is not in the file, and 'two words' is not a form file value (a string "
                     "is quoted: 'text')"},
