@@ -430,6 +430,15 @@ TPersistent* DesignSession::Resolve(const std::string& path) const {
     if (path[pos] == '.') {
       ++pos;
       const std::string name = ident();
+      // A stand-in's collection property, as items.
+      if (auto* standIn = ObjectAs<TUnknownComponent>(obj); standIn && !name.empty()) {
+        TUnknownCollection* items = standIn->Collection(name);
+        if (!items)
+          throw GestureError("unknown name " + path + ": " + prefix + " has no collection '" +
+                             name + "'");
+        obj = items;
+        continue;
+      }
       PPropInfo prop = name.empty() ? nullptr : GetPropInfo(obj->ClassType(), name);
       if (!prop || !prop->PropType || prop->PropType->Kind != tkClass)
         throw GestureError("unknown name " + path + ": " + prefix + " has no object property '" +
@@ -469,6 +478,8 @@ TComponent* DesignSession::ResolveComponent(const std::string& path) const {
 std::string DesignSession::NamePath(TPersistent* obj) const {
   if (!obj) return {};
   if (auto* c = ObjectAs<TComponent>(obj)) return c->Name();
+  if (auto* items = ObjectAs<TUnknownCollection>(obj))
+    return NamePath(TPersistentAccess::GetOwner(items)) + "." + items->PropertyName();
   int index = -1;
   if (TPersistent* collection = ItemCollection(obj, index))
     return NamePath(collection) + "[" + IntToStr(index) + "]";
