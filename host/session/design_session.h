@@ -32,6 +32,8 @@ class Inspector;
 
 namespace session {
 
+class FormUnit;
+
 enum class GestureKind {
   Drop,           // a palette class onto the form (at At when given), or onto Parent
   Move,           // Names[0] to At: Left and Top within its parent
@@ -191,6 +193,9 @@ struct StepResult {
   std::vector<InspectorRowState> Rows;  // Inspect
   std::vector<std::string> Values;      // Values, Pick: the drop-down values
   std::optional<DesignState> State;     // Show
+  // What the session says beside the changes, a line each: a unit it cannot follow or
+  // write, a method the unit lacks. Fronts show them as warnings.
+  std::vector<std::string> Notes;
 };
 
 // One window of the session, handed to a drawing routine by DrawWindows: the designed
@@ -252,6 +257,13 @@ class DesignSession {
   void DrawWindows(const std::function<void(const WindowView&)>& draw);
 
   const std::filesystem::path& File() const noexcept { return FFile; }
+  // What opening the form had to say (see StepResult::Notes).
+  const std::vector<std::string>& OpeningNotes() const noexcept { return FOpeningNotes; }
+
+  // A component new on the form (dropped, pasted): its field in the form class and the unit
+  // its class comes from in the uses clause or includes, when the form has a unit the
+  // session follows.
+  void AddToUnit(TComponent* component);
   bool IsOpen() const noexcept;
   bool IsModified() const noexcept;
   // Steps of the history that undo and redo can take now.
@@ -299,6 +311,10 @@ class DesignSession {
   void Move(TComponent* component, const GesturePoint& to);
   void Size(TComponent* component, const GesturePoint& extent);
   TWinControl* ContainerAt(const GesturePoint& at) const;
+  void Rename(const std::string& newName);
+  void OpenUnit();
+
+  class UnitMethods;
 
   Ide& FIde;
   std::filesystem::path FFile;
@@ -306,10 +322,22 @@ class DesignSession {
   std::string FDesignedOn;
   TFormDocument FDocument;  // the file as read, which the writer writes what is unchanged from
   FormDesigner* FDesigner = nullptr;
-  std::vector<TCustomForm*> FWindows;       // open editor windows, in the order they opened
-  TCustomForm* FFront = nullptr;            // the window in front
-  std::uint64_t FEventsSeen = 0;            // desktop events already looked at (EventCount)
-  bool FClosedModified = false;             // the designer was closed with edits unsaved
+  std::vector<TCustomForm*> FWindows;  // open editor windows, in the order they opened
+  TCustomForm* FFront = nullptr;       // the window in front
+  std::uint64_t FEventsSeen = 0;       // desktop events already looked at (EventCount)
+  // The components as last taken, and the designer's counts they were taken at.
+  struct ComponentsKey {
+    TCustomForm* Root = nullptr;
+    std::uint64_t Notifications = 0;
+    int Edits = 0;
+    bool operator==(const ComponentsKey&) const = default;
+  };
+  std::shared_ptr<const std::vector<ComponentState>> FComponents;
+  ComponentsKey FComponentsKey;
+  bool FClosedModified = false;     // the designer was closed with edits unsaved
+  std::unique_ptr<FormUnit> FUnit;  // the form's unit, when there is one it follows
+  std::unique_ptr<UnitMethods> FMethods;
+  std::vector<std::string> FOpeningNotes;
   std::vector<Step> FSteps;                 // the history, oldest first
   std::size_t FDone = 0;                    // steps of it in effect; those after it are undone
   std::optional<std::size_t> FSavedAt = 0;  // FDone when the form was last saved or opened

@@ -194,6 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase{"SetOnTwoItemsOfDifferentValues",
                     {"select LumoListview1.Groups[0] LumoListview1.Groups[2]"},
                     "set Caption 'Same'"},
+        GestureCase{"Rename", {"select LumoListview2"}, "set Name Renamed"},
+        GestureCase{"RenameAReferencedComponent", {"select ImageList1"}, "set Name Pictures"},
         GestureCase{"EditorAdd", {"dblclick LumoListview1"}, "editor add"},
         GestureCase{"EditorAddToAnEmptyCollection",
                     {"dblclick LumoListview2", "editor add", "editor select 0", "editor delete"},
