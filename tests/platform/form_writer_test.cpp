@@ -181,8 +181,13 @@ TEST(FormWriter, WritesTheHeaderChildrenInCreationOrderAndNestedControls) {
   EXPECT_EQ(text, CRLF("object Form1: TSampleForm\n"
                        "  Caption = 'Main'\n"
                        "  object Bar: TToolBar\n"
+                       "    Left = 0\n"  // a control is written with its place and size
+                       "    Top = 0\n"
                        "    Width = 0\n"  // aligned to the empty form's top
+                       "    Height = 29\n"
                        "    object Button: TToolButton\n"
+                       "      Left = 0\n"  // a tool button's size is the bar's
+                       "      Top = 0\n"
                        "    end\n"
                        "  end\n"
                        "  object Menu: TPopupMenu\n"
