@@ -235,7 +235,10 @@ class Writer {
     const FObject* node = TUnknownAccess::Node(&standIn);
     if (node)
       for (const FProp& p : node->Props) {
-        if (const TUnknownComponent::Edit* e = standIn.EditOf(p.Name))
+        const TUnknownCollection* items = standIn.MadeCollection(p.Name);
+        if (items && items->Touched())
+          WriteItems(p.Name, *items, indent);
+        else if (const TUnknownComponent::Edit* e = standIn.EditOf(p.Name))
           WriteEdit(p.Name, *e, indent);
         else
           WriteRecorded(p, indent);
@@ -244,7 +247,44 @@ class Writer {
       const bool read =
           node && std::any_of(node->Props.begin(), node->Props.end(),
                               [&](const FProp& p) { return SameText(p.Name, e.Name); });
-      if (!read) WriteEdit(e.Name, e, indent);
+      if (read) continue;
+      const TUnknownCollection* items = standIn.MadeCollection(e.Name);
+      if (items && items->Touched())
+        WriteItems(e.Name, *items, indent);
+      else
+        WriteEdit(e.Name, e, indent);
+    }
+  }
+
+  // A stand-in's collection from its items: what an item kept as read in its text.
+  void WriteItems(std::string_view name, const TUnknownCollection& items, int indent) {
+    Indent(indent);
+    FOut += name;
+    FOut += " = <";
+    const int n = items.Count();
+    if (n == 0) FOut += '>';
+    EndLine();
+    for (int i = 0; i < n; ++i) {
+      const auto* item = static_cast<const TUnknownItem*>(items.Items(i));
+      Indent(indent + 2);
+      FOut += "item";
+      EndLine();
+      for (const TUnknownItem::Value& v : item->Values()) {
+        Indent(indent + 4);
+        FOut += v.Name;
+        if (!v.Read.empty()) {
+          FOut += v.Read;
+        } else if (v.Kind == TUnknownValueKind::String) {
+          WriteString(v.Text, indent + 4);
+        } else {
+          FOut += " = ";
+          FOut += v.Text;
+        }
+        EndLine();
+      }
+      Indent(indent + 2);
+      FOut += i == n - 1 ? "end>" : "end";
+      EndLine();
     }
   }
 

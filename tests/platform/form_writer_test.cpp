@@ -180,10 +180,11 @@ TEST(FormWriter, WritesTheHeaderChildrenInCreationOrderAndNestedControls) {
   const std::string text = WriteComponentText(form.get());
   EXPECT_EQ(text, CRLF("object Form1: TSampleForm\n"
                        "  Caption = 'Main'\n"
+                       // aligned to the top of a form with no size yet: it keeps its own
                        "  object Bar: TToolBar\n"
                        "    Left = 0\n"  // a control is written with its place and size
                        "    Top = 0\n"
-                       "    Width = 0\n"  // aligned to the empty form's top
+                       "    Width = 150\n"
                        "    Height = 29\n"
                        "    object Button: TToolButton\n"
                        "      Left = 0\n"  // a tool button's size is the bar's
