@@ -131,7 +131,9 @@ bool ParseValue(const std::string& text, TUnknownValueKind& kind, std::string& w
     if (static_cast<unsigned char>(c) < 32) return false;  // a value typed on one line
   Tree tree;
   try {
-    form_streaming::ParseFormText("object A: T\n  P = " + text + "\nend\n", tree, ErrorContext{});
+    // The tree's views point into its own copy of the text.
+    tree.Source = "object A: T\n  P = " + text + "\nend\n";
+    form_streaming::ParseFormText(tree.Source, tree, ErrorContext{});
   } catch (const EReadError&) {
     return false;
   }
@@ -269,8 +271,8 @@ TUnknownCollection* TUnknownComponent::Collection(const std::string& name) {
   std::string own;
   if (edited) {
     if (edited->Kind != TUnknownValueKind::Collection) return nullptr;
-    form_streaming::ParseFormText("object A: T\n  P = " + edited->Value + "\nend\n", parsed,
-                                  ErrorContext{});
+    parsed.Source = "object A: T\n  P = " + edited->Value + "\nend\n";
+    form_streaming::ParseFormText(parsed.Source, parsed, ErrorContext{});
     items = &parsed.Root.Props.front().Value.Items;
     own = edited->Name;
   } else if (read && read->Value.Kind == VKind::Collection) {
