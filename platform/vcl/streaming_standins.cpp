@@ -129,11 +129,11 @@ bool IsPropertyName(std::string_view name) {
 bool ParseValue(const std::string& text, TUnknownValueKind& kind, std::string& written) {
   for (char c : text)
     if (static_cast<unsigned char>(c) < 32) return false;  // a value typed on one line
+  // The tree holds views into the source, which therefore lives as long as the tree.
+  const std::string source = "object A: T\n  P = " + text + "\nend\n";
   Tree tree;
   try {
-    // The tree's views point into its own copy of the text.
-    tree.Source = "object A: T\n  P = " + text + "\nend\n";
-    form_streaming::ParseFormText(tree.Source, tree, ErrorContext{});
+    form_streaming::ParseFormText(source, tree, ErrorContext{});
   } catch (const EReadError&) {
     return false;
   }

@@ -211,10 +211,7 @@ class Writer {
       FOut += ": ";
     }
     FOut += cls;
-    if (rec && !rec->Node->Index.empty()) {
-      FOut += ' ';
-      FOut += rec->Node->Index;
-    }
+    if (rec) FOut += rec->Node->Index;
     EndLine();
     if (standIn) {
       WriteStandIn(*standIn, indent + 2);
@@ -538,20 +535,36 @@ class Writer {
         WriteRecorded(*recorded, indent);
       return;
     }
+    // The lines of the items read keep their text (blanks after `<`, `item` and `end`, a
+    // `>` on a line of its own); what the session adds is written the IDE's way.
+    const FValue* read =
+        recorded && recorded->Value.Kind == VKind::Collection ? &recorded->Value : nullptr;
     Indent(indent);
     FOut += recorded ? recorded->Name : std::string_view(s.Name);
-    FOut += " = <";
+    if (read && !read->Open.empty())
+      FOut += read->Open;
+    else
+      FOut += " = <";
     EndLine();
     for (int i = 0; i < n; ++i) {
       TPersistent* item = access->Item(collection, i);
       const ItemRecord* rec = ItemRecordOf(item, collection);
+      const FItem* node = rec ? rec->Node : nullptr;
       Indent(indent + 2);
-      FOut += "item";
+      if (node && !node->Head.empty())
+        FOut += node->Head;
+      else
+        FOut += "item";
       EndLine();
-      WriteProps(item, rec ? &rec->Node->Props : nullptr,
+      WriteProps(item, node ? &node->Props : nullptr,
                  rec ? rec->Snapshot : std::span<const std::uint64_t>(), indent + 4);
       Indent(indent + 2);
-      FOut += i == n - 1 ? "end>" : "end";
+      if (i < n - 1)
+        FOut += node && !node->End.empty() ? node->End : std::string_view("end");
+      else if (node && read && node == &read->Items.back() && !read->Close.empty())
+        FOut += read->Close;
+      else
+        FOut += "end>";
       EndLine();
     }
   }

@@ -111,6 +111,10 @@ struct TReadOptions {
   // would be; an unknown property, a value a property refuses, an unknown event method or
   // component reference is kept as read rather than being an error.
   bool KeepUnknown = false;
+  // An event naming a method the root's class does not publish is bound to that name
+  // without code (TMethod::Name): a form designed with its unit's source names methods
+  // that exist only there.
+  bool DesignMethods = false;
   // Named in error messages ("Unit1.dfm:3:5: ...") when not empty.
   std::string FileName;
 };
