@@ -87,7 +87,11 @@ TEST_P(Layouts, AlignedControlsFillWhatTheFileGives) {
   for (bool session : {true, false}) {
     SCOPED_TRACE(session ? "session" : "resource");
     auto form = NewSampleForm();
-    ReadComponentText(text, form.get(), session ? Session() : TReadOptions{});
+    TFormDocument doc;
+    if (session)
+      ReadComponentText(text, form.get(), Session(), doc);
+    else
+      ReadComponentText(text, form.get());
     TListView* list = List(form.get());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Left(), c.Left);
@@ -95,7 +99,7 @@ TEST_P(Layouts, AlignedControlsFillWhatTheFileGives) {
     EXPECT_EQ(list->Width(), c.Width);
     EXPECT_EQ(list->Height(), c.Height);
     if (session) {
-      EXPECT_EQ(WriteComponentText(form.get()), text);
+      EXPECT_EQ(WriteComponentText(form.get(), doc), text);
     }
   }
 }
@@ -115,19 +119,20 @@ TEST(FormLayout, AControlAlignedOnASizelessFormKeepsItsSizeUntilTheFormHasOne) {
       "  end\n"
       "end\n");
   auto form = NewSampleForm();
-  ReadComponentText(text, form.get(), Session());
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), Session(), doc);
   TListView* list = List(form.get());
   ASSERT_NE(list, nullptr);
   list->SetAlign(alClient);
   EXPECT_EQ(list->Width(), 200);
   EXPECT_EQ(list->Height(), 150);
-  const std::string saved = WriteComponentText(form.get());
+  const std::string saved = WriteComponentText(form.get(), doc);
   EXPECT_THAT(saved, HasSubstr(CRLF("    Width = 200\n    Height = 150\n    Align = alClient\n")));
   form->SetClientWidth(320);
   form->SetClientHeight(240);
   EXPECT_EQ(list->Width(), 320);
   EXPECT_EQ(list->Height(), 240);
-  EXPECT_THAT(WriteComponentText(form.get()),
+  EXPECT_THAT(WriteComponentText(form.get(), doc),
               HasSubstr(CRLF("    Width = 320\n    Height = 240\n")));
 }
 
@@ -143,21 +148,59 @@ TEST(FormLayout, WritesTheClientSizeWhereTheFileHadIt) {
       "  ClientWidth = 400\n"
       "end\n");
   auto form = NewSampleForm();
-  ReadComponentText(text, form.get(), Session());
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), Session(), doc);
   EXPECT_EQ(form->Width(), 408);
-  EXPECT_EQ(WriteComponentText(form.get()), text);
+  EXPECT_EQ(WriteComponentText(form.get(), doc), text);
   form->SetCaption("Other");
-  EXPECT_EQ(WriteComponentText(form.get()), CRLF("object Form1: TSampleForm\n"
-                                                 "  Left = 0\n"
-                                                 "  Top = 0\n"
-                                                 "  Caption = 'Other'\n"
-                                                 "  ClientHeight = 300\n"
-                                                 "  ClientWidth = 400\n"
-                                                 "end\n"));
+  EXPECT_EQ(WriteComponentText(form.get(), doc), CRLF("object Form1: TSampleForm\n"
+                                                      "  Left = 0\n"
+                                                      "  Top = 0\n"
+                                                      "  Caption = 'Other'\n"
+                                                      "  ClientHeight = 300\n"
+                                                      "  ClientWidth = 400\n"
+                                                      "end\n"));
+  form->SetClientWidth(500);
+  const std::string resized = WriteComponentText(form.get(), doc);
+  EXPECT_THAT(resized, HasSubstr(CRLF("  ClientHeight = 300\n  ClientWidth = 500\nend\n")));
+  EXPECT_THAT(resized, Not(HasSubstr("Width = 508")));
   auto again = NewSampleForm();
-  ReadComponentText(WriteComponentText(form.get()), again.get(), Session());
-  EXPECT_EQ(again->ClientWidth(), 400);
+  TFormDocument againDoc;
+  ReadComponentText(resized, again.get(), Session(), againDoc);
+  EXPECT_EQ(again->ClientWidth(), 500);
   EXPECT_EQ(again->ClientHeight(), 300);
+}
+
+// A form's own Width and Height are written only where its file had them (an older file's
+// way of giving its size), and then as they are now; a new form is written by its client
+// size.
+TEST(FormLayout, WritesTheFormsOwnSizeOnlyWhereTheFileHadIt) {
+  const std::string text = CRLF(
+      "object Form1: TSampleForm\n"
+      "  Width = 300\n"
+      "  Height = 200\n"
+      "end\n");
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), Session(), doc);
+  EXPECT_EQ(form->ClientWidth(), 292);
+  EXPECT_EQ(WriteComponentText(form.get(), doc), text);
+  form->SetWidth(320);
+  const std::string saved = WriteComponentText(form.get(), doc);
+  EXPECT_THAT(saved, HasSubstr(CRLF("  Width = 320\n  Height = 200\n")));
+  auto again = NewSampleForm();
+  TFormDocument againDoc;
+  ReadComponentText(saved, again.get(), Session(), againDoc);
+  EXPECT_EQ(again->Width(), 320);
+  EXPECT_EQ(again->Height(), 200);
+
+  auto fresh = NewSampleForm();
+  fresh->SetClientWidth(400);
+  fresh->SetClientHeight(300);
+  const std::string written = WriteComponentText(fresh.get());
+  EXPECT_THAT(written, HasSubstr(CRLF("  ClientHeight = 300\n  ClientWidth = 400\n")));
+  EXPECT_THAT(written, Not(HasSubstr("  Width")));
+  EXPECT_THAT(written, Not(HasSubstr("  Height")));
 }
 
 }  // namespace
