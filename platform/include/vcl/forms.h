@@ -24,7 +24,8 @@ DECLARE_ENUM_TYPEINFO(TCloseAction, "caNone", "caHide", "caFree", "caMinimize");
 
 // Sender, close action (in/out).
 using TCloseEvent = TEvent<TObject*, TCloseAction&>;
-DECLARE_EVENT_TYPEINFO(TCloseEvent);
+DECLARE_EVENT_TYPEINFO(TCloseEvent, {false, "Sender", "TObject", "TObject *"},
+                       {true, "Action", "TCloseAction", "TCloseAction"});
 
 // The designer of a form under design, as the form's own components reach it: they tell it
 // that the form changed and that one of their persistent objects goes away.
