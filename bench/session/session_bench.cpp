@@ -64,15 +64,16 @@ const fs::path& FormFile(int n) {
   for (int i = 0; i < n; ++i)
     groups->Add(nullptr)->SetCaption(AnsiToWide("Item " + std::to_string(i)));
   groups->EndChanges(true);
-  host::session::WriteFileAtomically(at->second, host::session::WriteFormText(designer.Root()));
+  host::session::WriteFileAtomically(
+      at->second, host::session::WriteFormText(designer.Root(), TFormDocument()));
   ide.designers().Close(designer);
   return at->second;
 }
 
-// The form of the file, read as a session reads it. The packages are loaded.
-TCustomForm* ReadForm(const fs::path& file) {
+// The form of the file, read as a session reads it into doc. The packages are loaded.
+TCustomForm* ReadForm(const fs::path& file, TFormDocument& doc) {
   auto* root = static_cast<TCustomForm*>(GetClass("TForm")->Factory());
-  host::session::ReadFormText(ReadFile(file), root, file.string());
+  host::session::ReadFormText(ReadFile(file), root, file.string(), doc);
   return root;
 }
 
@@ -91,7 +92,8 @@ void BM_Floor(benchmark::State& state) {
   const fs::path& file = FormFile(n);
   host::Ide ide;
   ide.LoadDefaultPackages(IDE_BIN_DIR);
-  TCustomForm* root = ReadForm(file);
+  TFormDocument doc;
+  TCustomForm* root = ReadForm(file, doc);
   TLumoCollection* groups = GroupsOf(root);
   if (groups->GetCount() != n) state.SkipWithError("the file holds another number of items");
   const std::vector<std::u16string> captions = bench::FloorCaptions(groups, n);
@@ -108,9 +110,11 @@ void BM_Read(benchmark::State& state) {
   host::Ide ide;
   ide.LoadDefaultPackages(IDE_BIN_DIR);
   for (auto _ : state) {
-    TCustomForm* root = ReadForm(file);
+    TFormDocument doc;
+    TCustomForm* root = ReadForm(file, doc);
     state.PauseTiming();
     TObject::Free(root);
+    doc.Clear();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -122,9 +126,10 @@ void BM_Write(benchmark::State& state) {
   const fs::path& file = FormFile(static_cast<int>(state.range(0)));
   host::Ide ide;
   ide.LoadDefaultPackages(IDE_BIN_DIR);
-  TCustomForm* root = ReadForm(file);
+  TFormDocument doc;
+  TCustomForm* root = ReadForm(file, doc);
   for (auto _ : state) {
-    std::string text = host::session::WriteFormText(root);
+    std::string text = host::session::WriteFormText(root, doc);
     benchmark::DoNotOptimize(text.data());
   }
   TObject::Free(root);
@@ -139,9 +144,10 @@ void BM_WriteFile(benchmark::State& state) {
   const fs::path target = Folder() / ("Written" + std::to_string(n) + ".dfm");
   host::Ide ide;
   ide.LoadDefaultPackages(IDE_BIN_DIR);
-  TCustomForm* root = ReadForm(file);
+  TFormDocument doc;
+  TCustomForm* root = ReadForm(file, doc);
   for (auto _ : state)
-    host::session::WriteFileAtomically(target, host::session::WriteFormText(root));
+    host::session::WriteFileAtomically(target, host::session::WriteFormText(root, doc));
   TObject::Free(root);
   fs::remove(target);
   state.SetItemsProcessed(state.iterations() * state.range(0));

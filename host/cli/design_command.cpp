@@ -67,11 +67,16 @@ void PrintRows(std::ostream& out, const std::vector<std::string>& rows,
 void PrintChange(std::ostream& out, const Change& c) {
   switch (c.Kind) {
     case ChangeKind::ComponentAdded:
-      out << "  added " << c.Subject << ": " << c.Value << (c.Old.empty() ? "" : " on " + c.Old)
-          << "\n";
+      out << "  added " << c.Subject << ": " << c.Value
+          << (c.Parent.empty() ? "" : " on " + c.Parent) << "\n";
       break;
     case ChangeKind::ComponentRemoved:
       out << "  deleted " << c.Subject << "\n";
+      break;
+    case ChangeKind::Bounds:
+      out << "  " << c.Subject << " at " << c.Bounds.Left << ", " << c.Bounds.Top << ", "
+          << c.Bounds.Width << " x " << c.Bounds.Height << " (was " << c.OldBounds.Left << ", "
+          << c.OldBounds.Top << ", " << c.OldBounds.Width << " x " << c.OldBounds.Height << ")\n";
       break;
     case ChangeKind::Selection:
       out << "  selection: " << List(c.Items) << "\n";
@@ -84,8 +89,9 @@ void PrintChange(std::ostream& out, const Change& c) {
       out << "  " << c.Subject << " = " << c.Value << " (was " << c.Old << ")\n";
       break;
     case ChangeKind::EditorOpened:
-      out << "  " << WindowName(c.Subject) << " opened: " << Quote(c.Old) << ", " << c.Items.size()
-          << (c.Items.size() == 1 ? " row" : " rows") << ", status " << Quote(c.Value) << "\n";
+      out << "  " << WindowName(c.Subject) << " opened: " << Quote(c.Caption) << ", "
+          << c.Items.size() << (c.Items.size() == 1 ? " row" : " rows") << ", status "
+          << Quote(c.Value) << "\n";
       PrintRows(out, c.Items, c.Rows, "    ");
       break;
     case ChangeKind::EditorClosed:

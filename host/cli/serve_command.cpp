@@ -9,9 +9,9 @@
 #include "cli/session_start.h"
 #include "ide.h"
 
-#include "render/render.h"
 #include "session/design_session.h"
 #include "web/design_server.h"
+#include "web/pictures.h"
 
 namespace host::cli {
 
@@ -33,61 +33,6 @@ std::vector<web::PalettePage> PaletteOf(Ide& ide) {
   return pages;
 }
 
-// Pictures of what the packages draw for the page: an inspector row (the image-index
-// editor paints its picture beside the value), a property's drop-down with every entry
-// drawn by its editor (and where each entry lies in it), a palette page or bitmap, an
-// editor window's tool bar picture.
-web::PictureSource RendererOf(Ide& ide) {
-  return [&ide](session::DesignSession& session, const std::string& what,
-                const std::map<std::string, std::string>& params) -> std::optional<web::Picture> {
-    auto param = [&](const char* key) {
-      const auto it = params.find(key);
-      return it == params.end() ? std::string() : it->second;
-    };
-    auto png = [](const render::Picture& p) { return web::Picture{"image/png", p.Png()}; };
-    try {
-      if (what == "inspector")
-        return png(render::RenderInspectorRow(ide.inspector(), param("property")));
-      if (what == "dropdown")
-        return png(render::RenderDropDown(ide.inspector(), param("property")));
-      if (what == "dropdownEntries") {
-        std::vector<TRect> rects;
-        const render::Picture p =
-            render::RenderDropDown(ide.inspector(), param("property"), {}, &rects);
-        nlohmann::json entries = nlohmann::json::array();
-        for (const TRect& r : rects)
-          entries.push_back(
-              {{"left", r.Left}, {"top", r.Top}, {"right", r.Right}, {"bottom", r.Bottom}});
-        return web::Picture{
-            "application/json",
-            nlohmann::json{{"width", p.Width()}, {"height", p.Height()}, {"entries", entries}}
-                .dump()};
-      }
-      if (what == "paletteBitmap")
-        for (const PalettePage& page : ide.registries().Palette.Pages())
-          for (const PaletteEntry& e : page.Components)
-            if (e.Bitmap && e.Class->Name == param("class"))
-              return png(render::RenderBitmap(render::DecodeBitmapResource(*e.Bitmap)));
-      if (what == "palette")
-        return png(render::RenderPalettePage(ide.registries().Palette, param("page")));
-      if (what == "toolbar") {
-        // A picture of an editor window's tool bar, drawn from the window's own image list.
-        std::optional<web::Picture> picture;
-        const int index = std::stoi(param("index"));
-        session.DrawWindows([&](const session::WindowView& view) {
-          if (view.Kind == "editor" && view.Name == param("window") && !picture)
-            picture =
-                png(render::RenderToolBarImage(view.Form, index, param("enabled") != "false"));
-        });
-        return picture;
-      }
-    } catch (const std::exception&) {
-      // No such row, property or page: no picture, and the page draws without one.
-    }
-    return std::nullopt;
-  };
-}
-
 }  // namespace
 
 void RunServe(const ServeCommand& command, Output& out) {
@@ -100,9 +45,8 @@ void RunServe(const ServeCommand& command, Output& out) {
   options.Host = command.Host;
   options.Port = command.Port;
   options.Palette = PaletteOf(ide);
-  options.Pictures = RendererOf(ide);
-  options.PictureKinds = {"inspector", "dropdown",      "dropdownEntries",
-                          "palette",   "paletteBitmap", "toolbar"};
+  options.Pictures = web::SessionPictures(ide.registries().Palette);
+  options.PictureKinds = web::SessionPictureKinds();
   web::DesignServer server(*session, std::move(options));
   // Caught before the address is out: whoever reads it may stop the server at once.
   gInterrupted = 0;

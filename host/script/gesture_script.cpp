@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rtl/sysutils.h"
+#include "session/gestures.h"
 
 namespace host::script {
 
@@ -60,22 +61,46 @@ std::vector<Word> Split(std::string_view line) {
   return words;
 }
 
-struct EditorAction {
-  const char* Word;
-  GestureKind Kind;
-};
-constexpr EditorAction kEditorActions[] = {
-    {"add", GestureKind::EditorAdd},       {"delete", GestureKind::EditorDelete},
-    {"up", GestureKind::EditorUp},         {"down", GestureKind::EditorDown},
-    {"select", GestureKind::EditorSelect}, {"key", GestureKind::EditorKey},
-    {"type", GestureKind::EditorType},     {"close", GestureKind::EditorClose},
-};
-
-const EditorAction* FindEditorAction(const Word& w) {
+// The editor gesture a word names ("add" of "editor add"), or none.
+const session::GestureSpec* FindEditorAction(const Word& w) {
   if (w.Quoted) return nullptr;
-  for (const EditorAction& a : kEditorActions)
-    if (SameText(a.Word, w.Text)) return &a;
-  return nullptr;
+  const session::GestureSpec* spec = session::FindVerb("editor " + w.Text);
+  return spec && w.Text.find(' ') == std::string::npos ? spec : nullptr;
+}
+
+// The words after "editor" that name an action: add|delete|...
+std::string EditorActions() {
+  std::string out;
+  for (const session::GestureSpec& g : session::Gestures()) {
+    const std::string_view verb = g.Verb;
+    if (verb.starts_with("editor ")) out += (out.empty() ? "" : "|") + std::string(verb.substr(7));
+  }
+  return out;
+}
+
+// The first words of every verb, each once: drop, select, ..., editor, ...
+std::string Verbs() {
+  std::vector<std::string> seen;
+  for (const session::GestureSpec& g : session::Gestures()) {
+    const std::string_view verb = g.Verb;
+    std::string first(verb.substr(0, verb.find(' ')));
+    if (std::find(seen.begin(), seen.end(), first) == seen.end()) seen.push_back(first);
+  }
+  std::string out;
+  for (const auto& v : seen) out += (out.empty() ? "" : ", ") + v;
+  return out;
+}
+
+// A whole number of pixels, signed.
+int Pixels(const Word& w, const char* what, const std::string& usage) {
+  const std::string& t = w.Text;
+  const std::size_t digits = t.size() - (t.starts_with('-') ? 1 : 0);
+  if (digits == 0 || digits > 6 ||
+      !std::all_of(t.end() - static_cast<std::ptrdiff_t>(digits), t.end(),
+                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    throw SyntaxError(std::string("bad ") + what + " '" + t +
+                      "': a whole number of pixels (usage: " + usage + ")");
+  return StrToInt(t);
 }
 
 int RowNumber(const std::string& text, const std::string& word) {
@@ -139,153 +164,144 @@ std::string Quoted(const std::string& s) {
 std::optional<Gesture> ParseGesture(std::string_view line) {
   const std::vector<Word> w = Split(line);
   if (w.empty()) return std::nullopt;
-  std::string verb = w[0].Text;
-  for (char& c : verb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   Gesture g;
-  auto count = [&](std::size_t min, std::size_t max, const char* usage) {
-    if (w.size() < min || w.size() > max) throw SyntaxError(std::string("usage: ") + usage);
-  };
-  if (verb == "drop") {
-    count(2, 4, "drop CLASS [on PARENT]");
-    g.Kind = GestureKind::Drop;
-    g.Names = {w[1].Text};
-    if (w.size() > 2) {
-      if (w.size() != 4 || !(SameText(w[2].Text, "on") || SameText(w[2].Text, "onto")))
-        throw SyntaxError("usage: drop CLASS [on PARENT]");
-      g.Parent = w[3].Text;
-    }
-  } else if (verb == "select") {
-    count(2, SIZE_MAX, "select NAME [NAME...]");
-    g.Kind = GestureKind::Select;
-    for (std::size_t i = 1; i < w.size(); ++i) g.Names.push_back(w[i].Text);
-  } else if (verb == "dblclick" || verb == "doubleclick") {
-    count(2, 2, "dblclick COMPONENT");
-    g.Kind = GestureKind::DoubleClick;
-    g.Names = {w[1].Text};
-  } else if (verb == "delete") {
-    count(2, 2, "delete COMPONENT");
-    g.Kind = GestureKind::Delete;
-    g.Names = {w[1].Text};
-  } else if (verb == "close-designer") {
-    count(1, 1, "close-designer");
-    g.Kind = GestureKind::CloseDesigner;
-  } else if (verb == "inspect") {
-    count(1, 1, "inspect");
-    g.Kind = GestureKind::Inspect;
-  } else if (verb == "set") {
-    count(3, 3, "set PROPERTY VALUE (quote a value with blanks: 'two words')");
-    g.Kind = GestureKind::Set;
-    g.Property = w[1].Text;
-    g.Text = w[2].Text;
-  } else if (verb == "values") {
-    count(2, 2, "values PROPERTY");
-    g.Kind = GestureKind::Values;
-    g.Property = w[1].Text;
-  } else if (verb == "pick") {
-    count(3, 3, "pick PROPERTY VALUE (one of its drop-down values)");
-    g.Kind = GestureKind::Pick;
-    g.Property = w[1].Text;
-    g.Text = w[2].Text;
-  } else if (verb == "ellipsis") {
-    count(2, 2, "ellipsis PROPERTY");
-    g.Kind = GestureKind::Ellipsis;
-    g.Property = w[1].Text;
-  } else if (verb == "editor") {
-    std::size_t at = 1;
+  const session::GestureSpec* spec = nullptr;
+  std::size_t at = 1;  // the first argument
+  if (!w[0].Quoted && SameText(w[0].Text, "editor")) {
     if (w.size() > 1 && !FindEditorAction(w[1])) g.Window = w[at++].Text;
-    const EditorAction* action = at < w.size() ? FindEditorAction(w[at]) : nullptr;
-    if (!action)
-      throw SyntaxError(
-          "usage: editor [COLLECTION] add|delete|up|down|close|select ROWS|key KEY|type TEXT");
-    g.Kind = action->Kind;
-    const std::size_t args = w.size() - at - 1;
-    switch (g.Kind) {
-      case GestureKind::EditorSelect:
-        g.Rows = ParseRows(w, at + 1);
-        break;
-      case GestureKind::EditorKey:
-      case GestureKind::EditorType:
-        if (args != 1)
-          throw SyntaxError(std::string("usage: editor [COLLECTION] ") + action->Word +
-                            (g.Kind == GestureKind::EditorKey ? " KEY" : " TEXT"));
-        g.Text = w[at + 1].Text;
-        break;
-      default:
-        if (args != 0) throw SyntaxError(std::string("usage: editor [COLLECTION] ") + action->Word);
-    }
-  } else if (verb == "show") {
-    count(1, 1, "show");
-    g.Kind = GestureKind::Show;
-  } else if (verb == "save") {
-    count(1, 2, "save [FILE]");
-    g.Kind = GestureKind::Save;
-    if (w.size() == 2) g.Text = w[1].Text;
+    spec = at < w.size() ? FindEditorAction(w[at]) : nullptr;
+    if (!spec) throw SyntaxError("usage: editor [COLLECTION] " + EditorActions());
+    ++at;
   } else {
-    throw SyntaxError("unknown gesture '" + w[0].Text +
-                      "' (drop, select, dblclick, delete, close-designer, inspect, set, values, "
-                      "pick, ellipsis, editor, show, save)");
+    spec = w[0].Quoted || w[0].Text.find(' ') != std::string::npos ? nullptr
+                                                                   : session::FindVerb(w[0].Text);
+    if (!spec) throw SyntaxError("unknown gesture '" + w[0].Text + "' (" + Verbs() + ")");
+  }
+  g.Kind = spec->Kind;
+  const std::string usage = session::Usage(*spec);
+  const std::size_t args = w.size() - at;
+  auto count = [&](std::size_t min, std::size_t max) {
+    if (args < min || args > max) throw SyntaxError("usage: " + usage);
+  };
+  switch (spec->Args) {
+    case session::GestureArgs::None:
+    case session::GestureArgs::Editor:
+      count(0, 0);
+      break;
+    case session::GestureArgs::Name:
+      count(1, 1);
+      g.Names = {w[at].Text};
+      break;
+    case session::GestureArgs::Names:
+      count(1, SIZE_MAX);
+      for (std::size_t i = at; i < w.size(); ++i) g.Names.push_back(w[i].Text);
+      break;
+    case session::GestureArgs::Drop: {
+      // drop CLASS [at X Y] [on PARENT], the two parts in either order.
+      count(1, 6);
+      g.Names = {w[at].Text};
+      for (std::size_t i = at + 1; i < w.size();) {
+        if (!w[i].Quoted && SameText(w[i].Text, "at") && !g.At && i + 2 < w.size()) {
+          g.At = session::GesturePoint{Pixels(w[i + 1], "X", usage), Pixels(w[i + 2], "Y", usage)};
+          i += 3;
+        } else if (!w[i].Quoted && (SameText(w[i].Text, "on") || SameText(w[i].Text, "onto")) &&
+                   g.Parent.empty() && i + 1 < w.size()) {
+          g.Parent = w[i + 1].Text;
+          i += 2;
+        } else {
+          throw SyntaxError("usage: " + usage);
+        }
+      }
+      break;
+    }
+    case session::GestureArgs::Move:
+      count(3, 3);
+      g.Names = {w[at].Text};
+      g.At = session::GesturePoint{Pixels(w[at + 1], "X", usage), Pixels(w[at + 2], "Y", usage)};
+      break;
+    case session::GestureArgs::Size:
+      count(3, 3);
+      g.Names = {w[at].Text};
+      g.Extent = {Pixels(w[at + 1], "width", usage), Pixels(w[at + 2], "height", usage)};
+      break;
+    case session::GestureArgs::Property:
+      count(1, 1);
+      g.Property = w[at].Text;
+      break;
+    case session::GestureArgs::PropertyValue:
+      count(2, 2);
+      g.Property = w[at].Text;
+      g.Text = w[at + 1].Text;
+      break;
+    case session::GestureArgs::OptionalText:
+      count(0, 1);
+      if (args == 1) g.Text = w[at].Text;
+      break;
+    case session::GestureArgs::EditorRows:
+      g.Rows = ParseRows(w, at);
+      break;
+    case session::GestureArgs::EditorText:
+      count(1, 1);
+      g.Text = w[at].Text;
+      break;
   }
   return g;
 }
 
 std::string FormatGesture(const Gesture& g) {
-  auto editor = [&](const char* action) {
-    return std::string("editor ") + (g.Window.empty() ? "" : Quoted(g.Window) + " ") + action;
+  const session::GestureSpec& spec = session::SpecOf(g.Kind);
+  std::string out = spec.Verb;
+  if (!g.Window.empty() && out.find(' ') != std::string::npos)
+    out.insert(out.find(' '), " " + Quoted(g.Window));
+  auto name = [&] { return g.Names.empty() ? std::string() : " " + Quoted(g.Names[0]); };
+  auto point = [](const session::GesturePoint& p) {
+    return " " + IntToStr(p.X) + " " + IntToStr(p.Y);
   };
-  switch (g.Kind) {
-    case GestureKind::Drop:
-      return "drop " + (g.Names.empty() ? std::string() : Quoted(g.Names[0])) +
-             (g.Parent.empty() ? "" : " on " + Quoted(g.Parent));
-    case GestureKind::Select: {
-      std::string out = "select";
+  switch (spec.Args) {
+    case session::GestureArgs::None:
+    case session::GestureArgs::Editor:
+      break;
+    case session::GestureArgs::Name:
+      out += name();
+      break;
+    case session::GestureArgs::Names:
       for (const auto& n : g.Names) out += " " + Quoted(n);
-      return out;
-    }
-    case GestureKind::DoubleClick:
-      return "dblclick " + (g.Names.empty() ? std::string() : Quoted(g.Names[0]));
-    case GestureKind::Delete:
-      return "delete " + (g.Names.empty() ? std::string() : Quoted(g.Names[0]));
-    case GestureKind::CloseDesigner:
-      return "close-designer";
-    case GestureKind::Inspect:
-      return "inspect";
-    case GestureKind::Set:
-      return "set " + Quoted(g.Property) + " " + Quoted(g.Text);
-    case GestureKind::Values:
-      return "values " + Quoted(g.Property);
-    case GestureKind::Pick:
-      return "pick " + Quoted(g.Property) + " " + Quoted(g.Text);
-    case GestureKind::Ellipsis:
-      return "ellipsis " + Quoted(g.Property);
-    case GestureKind::EditorAdd:
-      return editor("add");
-    case GestureKind::EditorDelete:
-      return editor("delete");
-    case GestureKind::EditorUp:
-      return editor("up");
-    case GestureKind::EditorDown:
-      return editor("down");
-    case GestureKind::EditorSelect: {
+      break;
+    case session::GestureArgs::Drop:
+      out += name();
+      if (g.At) out += " at" + point(*g.At);
+      if (!g.Parent.empty()) out += " on " + Quoted(g.Parent);
+      break;
+    case session::GestureArgs::Move:
+      out += name() + point(g.At.value_or(session::GesturePoint{}));
+      break;
+    case session::GestureArgs::Size:
+      out += name() + point(g.Extent);
+      break;
+    case session::GestureArgs::Property:
+      out += " " + Quoted(g.Property);
+      break;
+    case session::GestureArgs::PropertyValue:
+      out += " " + Quoted(g.Property) + " " + Quoted(g.Text);
+      break;
+    case session::GestureArgs::OptionalText:
+      if (!g.Text.empty()) out += " " + Quoted(g.Text);
+      break;
+    case session::GestureArgs::EditorRows: {
       std::string rows;
       if (g.Rows.All) rows = "all";
       for (const auto& r : g.Rows.Ranges)
         rows +=
             (rows.empty() ? "" : ",") +
             (r.First == r.Last ? IntToStr(r.First) : IntToStr(r.First) + "-" + IntToStr(r.Last));
-      return editor("select") + " " + (rows.empty() ? "none" : rows);
+      out += " " + (rows.empty() ? std::string("none") : rows);
+      break;
     }
-    case GestureKind::EditorKey:
-      return editor("key") + " " + Quoted(g.Text);
-    case GestureKind::EditorType:
-      return editor("type") + " " + Quoted(g.Text);
-    case GestureKind::EditorClose:
-      return editor("close");
-    case GestureKind::Show:
-      return "show";
-    case GestureKind::Save:
-      return g.Text.empty() ? "save" : "save " + Quoted(g.Text);
+    case session::GestureArgs::EditorText:
+      out += " " + Quoted(g.Text);
+      break;
   }
-  return {};
+  return out;
 }
 
 ScriptError::ScriptError(std::string file, int line, std::string message,

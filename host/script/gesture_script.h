@@ -1,21 +1,13 @@
 // Design scripts: gestures as text, one a line, turned into design-session calls. The
-// prompt reads the same language a line at a time.
+// prompt reads the same language a line at a time. The verbs and their arguments are the
+// session's gesture table (session/gestures.h); a few lines of it:
 //
-//   drop TLumoListview [on Panel1]     put a palette component on the form (or a control)
+//   drop TLumoListview [at 8 16] [on Panel1]   put a palette component on the form
+//   move LumoListview1 24 40           its Left and Top; size LumoListview1 200 120
 //   select LumoListview1 [more...]     select objects by name path (Groups[0], ...)
-//   dblclick LumoListview1             double-click a component (its component editor)
-//   delete LumoListview1               delete a component
-//   close-designer                     close the form's designer
-//   inspect                            the inspector's rows for the selection
 //   set Caption 'Two words'            set a property's value
-//   values ImageIndex                  the drop-down values of a property
-//   pick ImageIndex 2                  pick one of a property's drop-down values
-//   ellipsis Groups                    press a property's ellipsis button
 //   editor [COLLECTION] add | delete | up | down | close
 //   editor [COLLECTION] select 1,2,4 | 1-3 | all | none
-//   editor [COLLECTION] key Delete     press a key in the window's list
-//   editor [COLLECTION] type abc       type characters into the window's list
-//   show                               everything the IDE shows now
 //   save [FILE]                        write the form file (atomically)
 //
 // Words are separated by blanks; a word with blanks is quoted, 'like this' (a quote inside

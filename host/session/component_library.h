@@ -1,6 +1,6 @@
-// What the design session knows of the component library and of the collection editor
-// window beyond the platform's interfaces: how to index a list view's collections and which
-// collection an editor window edits. Everything else the session does is generic.
+// What the design session knows of the component library beyond the platform's
+// interfaces: how to index a list view's collections; and which collection an editor window
+// edits, as the window tells it. Everything else the session does is generic.
 #pragma once
 
 #include <optional>
@@ -18,8 +18,8 @@ TPersistent* CollectionItem(TPersistent* obj, int index);
 // The collection an item belongs to and its position there; null when obj is no item.
 TPersistent* ItemCollection(TPersistent* obj, int& index);
 
-// The collection an open collection editor window edits, or null when the window is of
-// another kind or has let its collection go.
+// The collection an open design window edits (TDesignWindow::EditedObject), or null when
+// the window edits none or has let its collection go.
 TPersistent* EditedCollection(TCustomForm* window);
 
 }  // namespace host::session

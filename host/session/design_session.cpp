@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <typeinfo>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "design/designintf.h"
 #include "design/designwindows.h"
@@ -154,6 +154,41 @@ std::pair<std::uint16_t, TShiftState> ParseKey(const std::string& text) {
   throw GestureError("unknown key '" + text + "'");
 }
 
+std::string AlignName(TAlign align) {
+  const PTypeInfo info = TypeInfo<TAlign>();
+  return GetEnumName(info, static_cast<int>(align));
+}
+
+// The size of a non-visual component's icon on the form.
+constexpr int kIconSize = 28;
+
+// A non-visual component's place on the form: the Left and Top the form file gives it.
+TPoint DesignPosition(TComponent* component) {
+  (void)component;
+  return {0, 0};
+}
+
+void SetDesignPosition(TComponent* component, const TPoint& at) {
+  (void)component;
+  (void)at;
+}
+
+// A control's bounds (the form's: its client area at 0, 0); a non-visual component's design
+// position and the size of its icon on the form.
+Geometry GeometryOf(TComponent* component) {
+  Geometry g;
+  if (auto* form = ObjectAs<TCustomForm>(component)) {
+    g = {0, 0, form->ClientWidth(), form->ClientHeight(), true, AlignName(form->Align())};
+  } else if (auto* control = ObjectAs<TControl>(component)) {
+    g = {control->Left(),   control->Top(), control->Width(),
+         control->Height(), true,           AlignName(control->Align())};
+  } else {
+    const TPoint at = DesignPosition(component);
+    g = {at.X, at.Y, kIconSize, kIconSize, false, "alNone"};
+  }
+  return g;
+}
+
 std::string Joined(const std::vector<std::string>& items) {
   std::string out;
   for (const auto& s : items) out += (out.empty() ? "" : ", ") + s;
@@ -199,7 +234,7 @@ DesignSession::DesignSession(Ide& ide, fs::path formFile) : FIde(ide), FFile(std
   FDesignedOn = cls->Name;
   TCustomForm* root = NewDesignRoot(cls);
   try {
-    ReadFormText(text, root, FFile.string());
+    ReadFormText(text, root, FFile.string(), FDocument);
   } catch (...) {
     TObject::Free(root);
     throw;
@@ -432,17 +467,18 @@ DesignSession::Snapshot DesignSession::Take() {
   if (FDesigner) {
     TCustomForm* root = FDesigner->Root();
     // Taken again only after a component came or went, or after an edit (a rename, a new
-    // parent): a gesture that changes neither pays nothing for the components.
+    // parent, a move): a gesture that changes none of them pays nothing for the components.
     const ComponentsKey key{root, FDesigner->Notifications(), FDesigner->ModifiedCalls()};
     if (!FComponents || !(FComponentsKey == key)) {
       auto list = std::make_shared<std::vector<ComponentState>>();
       list->reserve(static_cast<std::size_t>(root->ComponentCount()) + 1);
-      list->push_back({root->Name(), FFormClass, ""});
+      list->push_back({root->Name(), FFormClass, "", GeometryOf(root)});
       for (int i = 0; i < root->ComponentCount(); ++i) {
         TComponent* c = root->Components(i);
         auto* control = ObjectAs<TControl>(c);
         list->push_back({c->Name(), c->ClassName(),
-                         control && control->Parent() ? control->Parent()->Name() : std::string()});
+                         control && control->Parent() ? control->Parent()->Name() : std::string(),
+                         GeometryOf(c)});
       }
       FComponents = std::move(list);
       FComponentsKey = key;
@@ -498,61 +534,87 @@ DesignState DesignSession::State() {
   return d;
 }
 
+namespace {
+
+// A new change of that kind at the end of out, for its fields to be filled.
+Change& Add(std::vector<Change>& out, ChangeKind kind) {
+  out.emplace_back();
+  out.back().Kind = kind;
+  return out.back();
+}
+
+}  // namespace
+
 std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapshot& after) const {
   std::vector<Change> out;
   // The components of both lists in creation order: they share a first part (usually all
   // of it), and only what follows is looked up by name, so a gesture pays for the
-  // components it added or removed, not for every pair of components.
+  // components it added, removed or moved, not for every pair of components; a snapshot
+  // shared with the one before changed nothing.
   static const std::vector<ComponentState> kNone;
   const std::vector<ComponentState>& was = before.Components ? *before.Components : kNone;
   const std::vector<ComponentState>& now = after.Components ? *after.Components : kNone;
   const bool shared = before.Components == after.Components;
+  auto bounds = [&](const ComponentState& b, const ComponentState& a) {
+    if (b.Bounds == a.Bounds) return;
+    Change& c = Add(out, ChangeKind::Bounds);
+    c.Subject = a.Name;
+    c.Bounds = a.Bounds;
+    c.OldBounds = b.Bounds;
+  };
   std::size_t same = shared ? was.size() : std::min(was.size(), now.size());
-  for (std::size_t i = 1; !shared && i < same; ++i)
+  for (std::size_t i = 0; !shared && i < same; ++i)
     if (was[i].Name != now[i].Name) {
       same = i;
       break;
     }
-  if (after.Open && (same < was.size() || same < now.size())) {
-    std::unordered_set<std::string_view> wasNames, nowNames;
-    for (std::size_t i = std::max<std::size_t>(same, 1); i < was.size(); ++i)
-      wasNames.insert(was[i].Name);
-    for (std::size_t i = std::max<std::size_t>(same, 1); i < now.size(); ++i)
-      nowNames.insert(now[i].Name);
-    for (std::size_t i = std::max<std::size_t>(same, 1); i < now.size(); ++i)
-      if (!wasNames.contains(now[i].Name))
-        out.push_back(
-            {ChangeKind::ComponentAdded, now[i].Name, now[i].Class, now[i].Parent, {}, {}});
-    for (std::size_t i = std::max<std::size_t>(same, 1); i < was.size(); ++i)
-      if (!nowNames.contains(was[i].Name))
-        out.push_back({ChangeKind::ComponentRemoved, was[i].Name, "", "", {}, {}});
+  if (after.Open && !shared) {
+    for (std::size_t i = 0; i < same; ++i) bounds(was[i], now[i]);
+    if (same < was.size() || same < now.size()) {
+      const std::size_t from = std::max<std::size_t>(same, 1);
+      std::unordered_map<std::string_view, const ComponentState*> wasByName, nowByName;
+      for (std::size_t i = from; i < was.size(); ++i) wasByName.emplace(was[i].Name, &was[i]);
+      for (std::size_t i = from; i < now.size(); ++i) nowByName.emplace(now[i].Name, &now[i]);
+      for (std::size_t i = from; i < now.size(); ++i) {
+        const auto b = wasByName.find(now[i].Name);
+        if (b != wasByName.end()) {
+          bounds(*b->second, now[i]);
+          continue;
+        }
+        Change& c = Add(out, ChangeKind::ComponentAdded);
+        c.Subject = now[i].Name;
+        c.Value = now[i].Class;
+        c.Parent = now[i].Parent;
+      }
+      for (std::size_t i = from; i < was.size(); ++i)
+        if (!nowByName.contains(was[i].Name))
+          Add(out, ChangeKind::ComponentRemoved).Subject = was[i].Name;
+    }
   }
-  if (before.Open && !after.Open) out.push_back({ChangeKind::DesignerClosed, "", "", "", {}, {}});
+  if (before.Open && !after.Open) Add(out, ChangeKind::DesignerClosed);
 
-  if (after.Selection != before.Selection)
-    out.push_back({ChangeKind::Selection, "", "", "", after.Selection, {}});
+  if (after.Selection != before.Selection) Add(out, ChangeKind::Selection).Items = after.Selection;
   if (after.Selection != before.Selection || after.Inspector.size() != before.Inspector.size()) {
     if (after.Open) {
       std::vector<std::string> rows;
       for (const auto& r : after.Inspector) rows.push_back(r.Name + " = " + r.Value);
-      out.push_back({ChangeKind::Inspector, "", "", "", rows, {}});
+      Add(out, ChangeKind::Inspector).Items = std::move(rows);
     }
   } else {
     for (std::size_t i = 0; i < after.Inspector.size(); ++i)
-      if (after.Inspector[i].Value != before.Inspector[i].Value)
-        out.push_back({ChangeKind::Property,
-                       after.Inspector[i].Name,
-                       after.Inspector[i].Value,
-                       before.Inspector[i].Value,
-                       {},
-                       {}});
+      if (after.Inspector[i].Value != before.Inspector[i].Value) {
+        Change& c = Add(out, ChangeKind::Property);
+        c.Subject = after.Inspector[i].Name;
+        c.Value = after.Inspector[i].Value;
+        c.Old = before.Inspector[i].Value;
+      }
   }
 
   if (after.Open && after.ModalEdits > before.ModalEdits) {
     std::string keys;
     const auto& edits = FDesigner->ModalEdits();
     for (std::size_t i = before.ModalEdits; i < edits.size(); ++i) keys += edits[i].Key;
-    out.push_back({ChangeKind::ModalEdit, "", keys, "", {}, {}});
+    Add(out, ChangeKind::ModalEdit).Value = keys;
   }
 
   auto find = [](const std::vector<Snapshot::Window>& list, TCustomForm* w) {
@@ -560,32 +622,41 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
   };
   for (const auto& b : before.Windows)
     if (find(after.Windows, b.Form) == after.Windows.end())
-      out.push_back({ChangeKind::EditorClosed, b.State.Collection, "", "", {}, {}});
+      Add(out, ChangeKind::EditorClosed).Subject = b.State.Collection;
   for (const auto& a : after.Windows) {
     const auto b = find(before.Windows, a.Form);
     const std::string& name = a.State.Collection;
     if (b == before.Windows.end()) {
-      out.push_back({ChangeKind::EditorOpened, name, a.State.Status, a.State.Caption, a.State.Rows,
-                     a.State.Selected});
+      Change& c = Add(out, ChangeKind::EditorOpened);
+      c.Subject = name;
+      c.Value = a.State.Status;
+      c.Caption = a.State.Caption;
+      c.Items = a.State.Rows;
+      c.Rows = a.State.Selected;
       continue;
     }
-    if (a.State.Rows != b->State.Rows)
-      out.push_back({ChangeKind::EditorRows, name, "", "", a.State.Rows, {}});
-    if (a.State.Selected != b->State.Selected)
-      out.push_back({ChangeKind::EditorSelection, name, "", "", {}, a.State.Selected});
-    if (a.State.Status != b->State.Status)
-      out.push_back({ChangeKind::EditorStatus, name, a.State.Status, b->State.Status, {}, {}});
+    if (a.State.Rows != b->State.Rows) {
+      Change& c = Add(out, ChangeKind::EditorRows);
+      c.Subject = name;
+      c.Items = a.State.Rows;
+    }
+    if (a.State.Selected != b->State.Selected) {
+      Change& c = Add(out, ChangeKind::EditorSelection);
+      c.Subject = name;
+      c.Rows = a.State.Selected;
+    }
+    if (a.State.Status != b->State.Status) {
+      Change& c = Add(out, ChangeKind::EditorStatus);
+      c.Subject = name;
+      c.Value = a.State.Status;
+      c.Old = b->State.Status;
+    }
   }
   if (after.Front && after.Front != before.Front &&
       find(before.Windows, after.Front) != before.Windows.end())
-    out.push_back({ChangeKind::Foreground,
-                   find(after.Windows, after.Front)->State.Collection,
-                   "",
-                   "",
-                   {},
-                   {}});
+    Add(out, ChangeKind::Foreground).Subject = find(after.Windows, after.Front)->State.Collection;
   if (after.Modified != before.Modified)
-    out.push_back({ChangeKind::Modified, "", after.Modified ? "true" : "false", "", {}, {}});
+    Add(out, ChangeKind::Modified).Value = after.Modified ? "true" : "false";
   return out;
 }
 
@@ -634,34 +705,16 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
         (selection.empty() ? std::string(" (nothing is selected)") : " for " + Joined(selection)));
   };
   switch (g.Kind) {
-    case GestureKind::Drop: {
-      const std::string& className = one("drop");
-      TClass cls = PaletteClass(className);
-      TCustomForm* root = Root();
-      TWinControl* parent = nullptr;
-      if (!g.Parent.empty()) {
-        TComponent* target = ResolveComponent(g.Parent);
-        parent = ObjectAs<TWinControl>(target);
-        if (!parent)
-          throw GestureError(g.Parent + " is not a windowed control and cannot hold a " +
-                             cls->Name);
-        if (!cls->InheritsFrom(ClassOf<TControl>()))
-          throw GestureError(std::string("a ") + cls->Name +
-                             " is not a control and cannot go onto " + g.Parent);
-      }
-      // The IDE names a dropped component after its class, without the T, numbered from 1.
-      std::string base = cls->Name;
-      if (base.size() > 1 && (base[0] == 'T' || base[0] == 't')) base.erase(0, 1);
-      std::string name;
-      for (int n = 1;; ++n) {
-        name = base + IntToStr(n);
-        if (!root->FindComponent(name) && !SameText(root->Name(), name)) break;
-      }
-      TComponent* component = FDesigner->AddComponent(cls, name);
-      if (parent && parent != root) static_cast<TControl*>(component)->SetParent(parent);
-      FDesigner->SelectComponent(component);
+    case GestureKind::Drop:
+      Drop(g);
       return;
-    }
+    case GestureKind::Move:
+      if (!g.At) throw GestureError("move takes the point to move to");
+      Move(ResolveComponent(one("move")), *g.At);
+      return;
+    case GestureKind::Size:
+      Size(ResolveComponent(one("size")), g.Extent);
+      return;
     case GestureKind::Select: {
       if (g.Names.empty()) throw GestureError("select takes one or more names");
       IntfPtr<IDesignerSelections> list = CreateSelectionList();
@@ -700,6 +753,10 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
         result.Rows.push_back({row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes)});
       return;
     case GestureKind::Set: {
+      if (Designer(), FIde.inspector().TakesNewProperty(g.Property)) {
+        FIde.inspector().SetValue(g.Property, g.Text);
+        return;
+      }
       const std::string& name = property();
       if (FIde.inspector().Attributes(name).Contains(paReadOnly))
         throw GestureError("property " + name + " is read-only");
@@ -762,15 +819,182 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
   }
 }
 
+// --- where components are -------------------------------------------------------------
+
+namespace {
+
+std::string NameOf(TComponent* c) {
+  return c->Name().empty() ? c->ClassName() : c->Name();
+}
+
+// Whether dropped controls go into it: the form and the stand-ins of controls the host does
+// not know (panels, group boxes); the known controls (list views, tool bars) hold only their
+// own parts.
+bool HoldsControls(TWinControl* control, TCustomForm* root) {
+  return control == root || ObjectAs<TUnknownComponent>(control);
+}
+
+// The client-area offset of control's parent chain from the form's client area.
+TPoint FormOffset(TControl* control, TCustomForm* root) {
+  TPoint at{0, 0};
+  for (TWinControl* p = control ? control->Parent() : nullptr; p && p != root; p = p->Parent()) {
+    at.X += p->Left();
+    at.Y += p->Top();
+  }
+  return at;
+}
+
+}  // namespace
+
+// The innermost windowed control holding controls under a point of the form's client area,
+// the controls last in their parent's list (those drawn on top) first.
+TWinControl* DesignSession::ContainerAt(const GesturePoint& at) const {
+  TWinControl* container = Root();
+  TPoint p{at.X, at.Y};
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    for (int i = container->ControlCount() - 1; i >= 0; --i) {
+      auto* child = ObjectAs<TWinControl>(container->Controls(i));
+      if (!child || !child->Visible() || !HoldsControls(child, Root())) continue;
+      if (p.X >= child->Left() && p.X < child->Left() + child->Width() && p.Y >= child->Top() &&
+          p.Y < child->Top() + child->Height()) {
+        p.X -= child->Left();
+        p.Y -= child->Top();
+        container = child;
+        deeper = true;
+        break;
+      }
+    }
+  }
+  return container;
+}
+
+void DesignSession::Drop(const Gesture& g) {
+  if (g.Names.size() != 1) throw GestureError("drop takes one class");
+  TClass cls = PaletteClass(g.Names.front());
+  TCustomForm* root = Root();
+  const bool visual = cls->InheritsFrom(ClassOf<TControl>());
+  TWinControl* parent = nullptr;
+  if (!g.Parent.empty()) {
+    TComponent* target = ResolveComponent(g.Parent);
+    parent = ObjectAs<TWinControl>(target);
+    if (!parent)
+      throw GestureError(g.Parent + " is not a windowed control and cannot hold a " + cls->Name);
+    if (!visual)
+      throw GestureError(std::string("a ") + cls->Name + " is not a control and cannot go onto " +
+                         g.Parent);
+  } else if (g.At && visual) {
+    parent = ContainerAt(*g.At);
+  }
+  // The IDE names a dropped component after its class, without the T, numbered from 1.
+  std::string base = cls->Name;
+  if (base.size() > 1 && (base[0] == 'T' || base[0] == 't')) base.erase(0, 1);
+  std::string name;
+  for (int n = 1;; ++n) {
+    name = base + IntToStr(n);
+    if (!root->FindComponent(name) && !SameText(root->Name(), name)) break;
+  }
+  TComponent* component = FDesigner->AddComponent(cls, name);
+  auto* control = ObjectAs<TControl>(component);
+  if (parent && parent != root) control->SetParent(parent);
+  if (g.At) {
+    // Given on a parent, the point is in its client area; else in the form's.
+    TPoint at{g.At->X, g.At->Y};
+    if (control && g.Parent.empty()) {
+      const TPoint offset = FormOffset(control, root);
+      at.X -= offset.X;
+      at.Y -= offset.Y;
+    }
+    if (control && control->Align() == alNone)
+      control->SetBounds(at.X, at.Y, control->Width(), control->Height());
+    else if (!control)
+      SetDesignPosition(component, at);
+  }
+  FDesigner->SelectComponent(component);
+}
+
+// As the IDE's designer moves a component: a control's Left and Top in its parent, unless
+// its alignment decides them (an alTop control keeps its Left, an alLeft one its Top, an
+// alClient one cannot move at all); a non-visual component's place on the form.
+void DesignSession::Move(TComponent* component, const GesturePoint& to) {
+  if (component == Root()) throw GestureError("the form itself is not moved on the form");
+  auto* control = ObjectAs<TControl>(component);
+  if (!control) {
+    SetDesignPosition(component, {to.X, to.Y});
+    Designer().Modified();
+    return;
+  }
+  int left = to.X;
+  int top = to.Y;
+  switch (control->Align()) {
+    case alClient:
+      throw GestureError(NameOf(control) + " is aligned alClient and fills its parent: it cannot " +
+                         "be moved (set Align to alNone first)");
+    case alTop:
+    case alBottom:
+      left = control->Left();
+      break;
+    case alLeft:
+    case alRight:
+      top = control->Top();
+      break;
+    case alNone:
+    case alCustom:
+      break;
+  }
+  if (left == control->Left() && top == control->Top()) return;
+  control->SetBounds(left, top, control->Width(), control->Height());
+  Designer().Modified();
+}
+
+// As the IDE's designer sizes a control: its Width and Height, unless its alignment decides
+// them (an alTop control keeps its Width, an alLeft one its Height, an alClient one both).
+void DesignSession::Size(TComponent* component, const GesturePoint& extent) {
+  auto* control = ObjectAs<TControl>(component);
+  if (!control)
+    throw GestureError(NameOf(component) + " is a non-visual component and has no size");
+  if (extent.X < 0 || extent.Y < 0)
+    throw GestureError(IntToStr(extent.X) + " x " + IntToStr(extent.Y) +
+                       " is not a size: width and height are 0 or more");
+  int width = extent.X;
+  int height = extent.Y;
+  if (component == Root()) {
+    auto* form = static_cast<TCustomForm*>(component);
+    // The form's client area: its outer size grows by what its frame takes.
+    width += form->Width() - form->ClientWidth();
+    height += form->Height() - form->ClientHeight();
+  } else {
+    switch (control->Align()) {
+      case alClient:
+        throw GestureError(NameOf(control) + " is aligned alClient and fills its parent: it " +
+                           "cannot be sized (set Align to alNone first)");
+      case alTop:
+      case alBottom:
+        width = control->Width();
+        break;
+      case alLeft:
+      case alRight:
+        height = control->Height();
+        break;
+      case alNone:
+      case alCustom:
+        break;
+    }
+  }
+  if (width == control->Width() && height == control->Height()) return;
+  control->SetBounds(control->Left(), control->Top(), width, height);
+  Designer().Modified();
+}
+
 // Written through the form writer and an atomic replace; the session's file becomes the
 // one written and the form counts as unmodified from here.
 void DesignSession::Save(const fs::path& target, StepResult& result) {
   CheckFormTarget(target);
-  const std::string text = WriteFormText(Root());
+  const std::string text = WriteFormText(Root(), FDocument);
   WriteFileAtomically(target, text);
   FFile = target;
   FDesigner->SetModified(false);
-  result.Changes.push_back({ChangeKind::Saved, "", target.string(), "", {}, {}});
+  Add(result.Changes, ChangeKind::Saved).Value = target.string();
 }
 
 }  // namespace host::session

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "vcl/forms.h"
+#include "vcl/streaming.h"
 
 class TListView;
 
@@ -32,7 +33,9 @@ class Inspector;
 namespace session {
 
 enum class GestureKind {
-  Drop,           // a palette class onto the form, or onto Parent
+  Drop,           // a palette class onto the form (at At when given), or onto Parent
+  Move,           // Names[0] to At: Left and Top within its parent
+  Size,           // Names[0] to Extent: Width and Height
   Select,         // Names: the objects to select, in order
   DoubleClick,    // Names[0]: a component
   Delete,         // Names[0]: a component
@@ -58,11 +61,20 @@ enum class GestureKind {
 struct RowRange {
   int First = 0;
   int Last = 0;
+  friend bool operator==(const RowRange&, const RowRange&) = default;
 };
 // All rows, no rows (no ranges), or the rows of the ranges.
 struct RowSelection {
   bool All = false;
   std::vector<RowRange> Ranges;
+  friend bool operator==(const RowSelection&, const RowSelection&) = default;
+};
+
+// A point or an extent in pixels.
+struct GesturePoint {
+  int X = 0;
+  int Y = 0;
+  friend bool operator==(const GesturePoint&, const GesturePoint&) = default;
 };
 
 struct Gesture {
@@ -75,12 +87,32 @@ struct Gesture {
   std::string Text;      // Set: the value; EditorKey: the key; EditorType: the text; Save: file
   std::string Window;    // Editor...: the collection's name path (empty: the foreground one)
   RowSelection Rows;     // EditorSelect
+  // Drop: where the component lands, in the form's client pixels (none: where the IDE puts
+  // it); Move: the new Left and Top, in its parent's client pixels.
+  std::optional<GesturePoint> At;
+  GesturePoint Extent;  // Size: the new Width (X) and Height (Y)
+  friend bool operator==(const Gesture&, const Gesture&) = default;
+};
+
+// Where a component is, as the form file keeps it: a control's Left, Top, Width and Height
+// in its parent's client area (the form's: its client size), a non-visual component's
+// design position (Left and Top; Width and Height are its icon's). Align is the control's
+// alignment (alNone for a non-visual component).
+struct Geometry {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+  bool Visual = false;  // a control, drawn as itself; false: an icon on the form
+  std::string Align = "alNone";
+  friend bool operator==(const Geometry&, const Geometry&) = default;
 };
 
 struct ComponentState {
   std::string Name;
   std::string Class;
   std::string Parent;  // the control holding it; empty for the form and non-visual components
+  Geometry Bounds;
 };
 
 struct InspectorRowState {
@@ -114,17 +146,20 @@ struct DesignState {
   std::vector<EditorWindowState> Editors;  // in the order they opened
 };
 
+// What a change is about; each kind fills the fields of Change it names, the rest stay
+// empty.
 enum class ChangeKind {
-  ComponentAdded,    // Subject: name, Value: class
+  ComponentAdded,    // Subject: name, Value: class, Parent: the control holding it
   ComponentRemoved,  // Subject: name
+  Bounds,            // Subject: name, Bounds: its geometry now, OldBounds: before
   Selection,         // Items: the new selection
   Inspector,         // Items: "Name = Value" of every row (the selection changed)
-  Property,          // Subject: row, Old -> Value
-  EditorOpened,      // Subject: collection; Items: rows; Value: status
+  Property,          // Subject: row, Value: the value now, Old: the value before
+  EditorOpened,      // Subject: collection; Caption; Items: rows; Rows: selected; Value: status
   EditorClosed,      // Subject: collection
   EditorRows,        // Subject: collection; Items: rows
   EditorSelection,   // Subject: collection; Rows: selected rows
-  EditorStatus,      // Subject: collection; Value: status text
+  EditorStatus,      // Subject: collection; Value: status text now, Old: before
   Foreground,        // Subject: the collection of the window now in front
   ModalEdit,         // Value: the characters handed to the designer's modal edit
   Modified,          // Value: "true" or "false"
@@ -133,12 +168,16 @@ enum class ChangeKind {
 };
 
 struct Change {
-  ChangeKind Kind;
-  std::string Subject;
-  std::string Value;
-  std::string Old;
+  ChangeKind Kind = ChangeKind::Modified;
+  std::string Subject;  // the component, inspector row or collection the change is about
+  std::string Value;    // what it is now (its class for an added component)
+  std::string Old;      // Property, EditorStatus: what it was before
+  std::string Parent;   // ComponentAdded: the control holding it; empty for the form's own
+  std::string Caption;  // EditorOpened: the window's caption
   std::vector<std::string> Items;
   std::vector<int> Rows;
+  Geometry Bounds;     // Bounds: the component's geometry now
+  Geometry OldBounds;  // Bounds: before
 };
 
 struct StepResult {
@@ -231,11 +270,16 @@ class DesignSession {
   void Press(TCustomForm* window, const char* action);
   void SelectRows(TCustomForm* window, const RowSelection& rows);
   void Save(const std::filesystem::path& target, StepResult& result);
+  void Drop(const Gesture& g);
+  void Move(TComponent* component, const GesturePoint& to);
+  void Size(TComponent* component, const GesturePoint& extent);
+  TWinControl* ContainerAt(const GesturePoint& at) const;
 
   Ide& FIde;
   std::filesystem::path FFile;
   std::string FFormClass;
   std::string FDesignedOn;
+  TFormDocument FDocument;  // the file as read, which the writer writes what is unchanged from
   FormDesigner* FDesigner = nullptr;
   std::vector<TCustomForm*> FWindows;  // open editor windows, in the order they opened
   TCustomForm* FFront = nullptr;       // the window in front

@@ -98,17 +98,18 @@ std::string AncestorInUnit(const fs::path& formFile, const std::string& classNam
 
 // A design session's reading: the top object may name a class other than root's (a form
 // of a new class is designed on its ancestor), and what the host does not know is kept.
-void ReadFormText(std::string_view text, TComponent* root, const std::string& fileName) {
+void ReadFormText(std::string_view text, TComponent* root, const std::string& fileName,
+                  TFormDocument& document) {
   TReadOptions options;
   options.KeepUnknown = true;
   options.FileName = fileName;
-  ReadComponentText(text, root, options);
+  ReadComponentText(text, root, options, document);
 }
 
 // The writer gives the file's own class name to the top object and writes what the
 // session did not change as it was read.
-std::string WriteFormText(TComponent* root) {
-  return WriteComponentText(root);
+std::string WriteFormText(TComponent* root, const TFormDocument& document) {
+  return WriteComponentText(root, document);
 }
 
 void CheckFormTarget(const fs::path& path) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "rtl/classes.h"
+#include "vcl/streaming.h"
 
 namespace host::session {
 
@@ -32,11 +33,13 @@ std::string AncestorInUnit(const std::filesystem::path& formFile, const std::str
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 
 // Reads the text of a form file (named fileName in errors) into root, whose class may be an
-// ancestor of the class the file names (the class the form is designed on). Components of
-// classes the host does not know, and values it cannot take, are kept as they were read.
-void ReadFormText(std::string_view text, TComponent* root, const std::string& fileName);
-// The text of root as a form file: the file it was read from, with the session's changes.
-std::string WriteFormText(TComponent* root);
+// ancestor of the class the file names (the class the form is designed on), keeping the
+// file in document. Components of classes the host does not know, and values it cannot
+// take, are kept as they were read.
+void ReadFormText(std::string_view text, TComponent* root, const std::string& fileName,
+                  TFormDocument& document);
+// The text of root as a form file: the file document holds, with the session's changes.
+std::string WriteFormText(TComponent* root, const TFormDocument& document);
 
 // Writes bytes to path through a temporary file in the same folder (written, flushed to
 // disk, then renamed over path), so path holds either its old bytes or the new ones. A

@@ -1,5 +1,7 @@
 #include "session/session_json.h"
 
+#include "session/gestures.h"
+
 namespace host::session {
 
 using json = nlohmann::ordered_json;
@@ -8,6 +10,11 @@ namespace {
 
 json RowJson(const InspectorRowState& r) {
   return {{"name", r.Name}, {"type", r.Type}, {"value", r.Value}, {"attributes", r.Attributes}};
+}
+
+json GeometryJson(const Geometry& g) {
+  return {{"left", g.Left},     {"top", g.Top},       {"width", g.Width},
+          {"height", g.Height}, {"visual", g.Visual}, {"align", g.Align}};
 }
 
 json RowsJson(const std::vector<InspectorRowState>& rows) {
@@ -22,6 +29,8 @@ const char* ChangeKindName(ChangeKind kind) {
   switch (kind) {
     case ChangeKind::ComponentAdded:
       return "componentAdded";
+    case ChangeKind::Bounds:
+      return "bounds";
     case ChangeKind::ComponentRemoved:
       return "componentRemoved";
     case ChangeKind::Selection:
@@ -57,7 +66,10 @@ const char* ChangeKindName(ChangeKind kind) {
 json ToJson(const DesignState& s) {
   json components = json::array();
   for (const auto& c : s.Components)
-    components.push_back({{"name", c.Name}, {"class", c.Class}, {"parent", c.Parent}});
+    components.push_back({{"name", c.Name},
+                          {"class", c.Class},
+                          {"parent", c.Parent},
+                          {"bounds", GeometryJson(c.Bounds)}});
   json editors = json::array();
   for (const auto& e : s.Editors)
     editors.push_back({{"collection", e.Collection},
@@ -84,7 +96,12 @@ json ToJson(const Change& c) {
     case ChangeKind::ComponentAdded:
       j["name"] = c.Subject;
       j["class"] = c.Value;
-      j["parent"] = c.Old;
+      j["parent"] = c.Parent;
+      break;
+    case ChangeKind::Bounds:
+      j["name"] = c.Subject;
+      j["bounds"] = GeometryJson(c.Bounds);
+      j["oldBounds"] = GeometryJson(c.OldBounds);
       break;
     case ChangeKind::ComponentRemoved:
       j["name"] = c.Subject;
@@ -102,7 +119,7 @@ json ToJson(const Change& c) {
       break;
     case ChangeKind::EditorOpened:
       j["collection"] = c.Subject;
-      j["caption"] = c.Old;
+      j["caption"] = c.Caption;
       j["rows"] = c.Items;
       j["selected"] = c.Rows;
       j["status"] = c.Value;
@@ -122,6 +139,7 @@ json ToJson(const Change& c) {
     case ChangeKind::EditorStatus:
       j["collection"] = c.Subject;
       j["status"] = c.Value;
+      j["old"] = c.Old;
       break;
     case ChangeKind::ModalEdit:
       j["keys"] = c.Value;
@@ -136,6 +154,55 @@ json ToJson(const Change& c) {
       break;
   }
   return j;
+}
+
+json ToJson(const Gesture& g) {
+  const GestureSpec& spec = SpecOf(g.Kind);
+  json j{{"kind", spec.Wire}};
+  for (std::string_view key : WireKeys(spec.Args)) {
+    if (key == "names") {
+      j["names"] = g.Names;
+    } else if (key == "parent") {
+      if (!g.Parent.empty()) j["parent"] = g.Parent;
+    } else if (key == "x") {
+      if (g.At) j["x"] = g.At->X;
+    } else if (key == "y") {
+      if (g.At) j["y"] = g.At->Y;
+    } else if (key == "width") {
+      j["width"] = g.Extent.X;
+    } else if (key == "height") {
+      j["height"] = g.Extent.Y;
+    } else if (key == "property") {
+      j["property"] = g.Property;
+    } else if (key == "text") {
+      j["text"] = g.Text;
+    } else if (key == "window") {
+      if (!g.Window.empty()) j["window"] = g.Window;
+    } else if (key == "rows") {
+      if (g.Rows.All) {
+        j["rows"] = "all";
+      } else {
+        json ranges = json::array();
+        for (const RowRange& r : g.Rows.Ranges) ranges.push_back({r.First, r.Last});
+        j["rows"] = {{"ranges", ranges}};
+      }
+    }
+  }
+  return j;
+}
+
+json GesturesJson() {
+  json out = json::array();
+  for (const GestureSpec& g : Gestures()) {
+    json keys = json::array();
+    for (const char* key : WireKeys(g.Args)) keys.push_back(key);
+    out.push_back({{"kind", g.Wire},
+                   {"verb", g.Verb},
+                   {"usage", Usage(g)},
+                   {"arguments", keys},
+                   {"help", g.Help}});
+  }
+  return out;
 }
 
 json ToJson(const StepResult& step) {

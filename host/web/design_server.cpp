@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "session/session_json.h"
 #include "web/page_files.h"
 #include "web/web_json.h"
 
@@ -399,6 +400,9 @@ struct DesignServer::Impl {
         std::lock_guard lock(PublishLock);
         return Reply{200, StateText, "application/json"};
       }));
+    });
+    Server.Get("/api/gestures", [](const httplib::Request&, httplib::Response& res) {
+      Send(res, JsonReply(200, {{"gestures", session::GesturesJson()}}));
     });
     Server.Get("/api/palette", [this](const httplib::Request&, httplib::Response& res) {
       Send(res, JsonReply(200, Palette));

@@ -5,6 +5,8 @@
 //   GET  /page/FILE                  its style sheet and script modules
 //   GET  /api/state                  {"version", "state", "pictures"}: what the IDE shows,
 //                                    and the kinds of pictures the server draws
+//   GET  /api/gestures               {"gestures": [{"kind", "verb", "usage", "arguments",
+//                                    "help"}]}: every gesture the session takes
 //   GET  /api/palette                {"pages": [{"name", "components": [...]}]}
 //   GET  /api/editor/rows?window=COLLECTION&from=F&count=C
 //                                    a slice of an editor window's rows

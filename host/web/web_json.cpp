@@ -4,6 +4,7 @@
 #include <climits>
 #include <utility>
 
+#include "session/gestures.h"
 #include "session/session_json.h"
 
 namespace host::web {
@@ -12,28 +13,6 @@ using json = nlohmann::ordered_json;
 using session::GestureKind;
 
 namespace {
-
-constexpr std::pair<GestureKind, const char*> kKinds[] = {
-    {GestureKind::Drop, "drop"},
-    {GestureKind::Select, "select"},
-    {GestureKind::DoubleClick, "doubleClick"},
-    {GestureKind::Delete, "delete"},
-    {GestureKind::CloseDesigner, "closeDesigner"},
-    {GestureKind::Inspect, "inspect"},
-    {GestureKind::Set, "set"},
-    {GestureKind::Values, "values"},
-    {GestureKind::Ellipsis, "ellipsis"},
-    {GestureKind::EditorAdd, "editorAdd"},
-    {GestureKind::EditorDelete, "editorDelete"},
-    {GestureKind::EditorUp, "editorUp"},
-    {GestureKind::EditorDown, "editorDown"},
-    {GestureKind::EditorSelect, "editorSelect"},
-    {GestureKind::EditorKey, "editorKey"},
-    {GestureKind::EditorType, "editorType"},
-    {GestureKind::EditorClose, "editorClose"},
-    {GestureKind::Show, "show"},
-    {GestureKind::Save, "save"},
-};
 
 // No gesture names more objects or row ranges than a person could pick.
 constexpr std::size_t kMaxNames = 10000;
@@ -92,10 +71,19 @@ json EditorJson(const session::EditorWindowState& e) {
 }  // namespace
 
 const char* GestureKindName(GestureKind kind) {
-  for (const auto& [k, name] : kKinds)
-    if (k == kind) return name;
-  return "";
+  return session::SpecOf(kind).Wire;
 }
+
+namespace {
+
+int Pixels(const json& j, const std::string& key) {
+  if (!j.is_number_integer()) throw BadRequest("\"" + key + "\" must be an integer");
+  const auto n = j.get<std::int64_t>();
+  if (n < -1000000 || n > 1000000) throw BadRequest("\"" + key + "\" is out of range");
+  return static_cast<int>(n);
+}
+
+}  // namespace
 
 session::Gesture GestureFromJson(const std::string& body) {
   json j = json::parse(body, nullptr, false);
@@ -104,11 +92,11 @@ session::Gesture GestureFromJson(const std::string& body) {
   const auto kind = j.find("kind");
   if (kind == j.end()) throw BadRequest("a gesture needs a \"kind\"");
   const std::string& kindName = String(*kind, "kind");
+  const session::GestureSpec* spec = session::FindWire(kindName);
+  if (!spec) throw BadRequest("unknown gesture kind \"" + kindName + "\"");
   session::Gesture g;
-  const auto* found = std::find_if(std::begin(kKinds), std::end(kKinds),
-                                   [&](const auto& k) { return kindName == k.second; });
-  if (found == std::end(kKinds)) throw BadRequest("unknown gesture kind \"" + kindName + "\"");
-  g.Kind = found->first;
+  g.Kind = spec->Kind;
+  std::optional<int> x, y;
   for (const auto& [key, value] : j.items()) {
     if (key == "kind") continue;
     if (key == "names") {
@@ -125,9 +113,28 @@ session::Gesture GestureFromJson(const std::string& body) {
       g.Window = String(value, "window");
     } else if (key == "rows") {
       g.Rows = Rows(value);
+    } else if (key == "x") {
+      x = Pixels(value, key);
+    } else if (key == "y") {
+      y = Pixels(value, key);
+    } else if (key == "width") {
+      g.Extent.X = Pixels(value, key);
+    } else if (key == "height") {
+      g.Extent.Y = Pixels(value, key);
     } else {
       throw BadRequest("unknown key \"" + key + "\"");
     }
+  }
+  if (x.has_value() != y.has_value()) throw BadRequest("a point needs both \"x\" and \"y\"");
+  if (x) g.At = session::GesturePoint{*x, *y};
+  // What the script's reader requires of a line, the JSON reader requires of a body.
+  const auto keys = session::WireKeys(spec->Args);
+  for (const char* key : keys) {
+    const std::string_view k = key;
+    const bool optional = k == "parent" || k == "window" || k == "text" ||
+                          (spec->Args == session::GestureArgs::Drop && (k == "x" || k == "y"));
+    if (!optional && !j.contains(k))
+      throw BadRequest(std::string("a ") + spec->Wire + " gesture needs \"" + key + "\"");
   }
   return g;
 }
@@ -162,32 +169,40 @@ json CompactState(const session::DesignState& s) {
 }
 
 json CompactStep(const session::StepResult& step) {
-  json changes = json::array();
+  // The session's own step, written without the editors' rows (counts and ranges instead)
+  // and without the state (the answer carries the compact state beside it).
+  auto large = [](const session::Change& c) {
+    return c.Kind == session::ChangeKind::EditorRows ||
+           c.Kind == session::ChangeKind::EditorOpened ||
+           c.Kind == session::ChangeKind::EditorSelection;
+  };
+  session::StepResult head;
+  head.Done = step.Done;
+  head.Rows = step.Rows;
+  head.Values = step.Values;
   for (const session::Change& c : step.Changes) {
-    if (c.Kind == session::ChangeKind::EditorRows || c.Kind == session::ChangeKind::EditorOpened) {
-      session::Change head = c;
-      head.Items.clear();
-      head.Rows.clear();
-      json j = session::ToJson(head);
-      j.erase("rows");
-      j["rowCount"] = c.Items.size();
-      if (c.Kind == session::ChangeKind::EditorOpened) j["selected"] = RowRanges(c.Rows);
-      changes.push_back(std::move(j));
-    } else if (c.Kind == session::ChangeKind::EditorSelection) {
-      json j = session::ToJson(session::Change{c.Kind, c.Subject, {}, {}, {}, {}});
-      j["selected"] = RowRanges(c.Rows);
-      changes.push_back(std::move(j));
-    } else {
-      changes.push_back(session::ToJson(c));
+    if (!large(c)) {
+      head.Changes.push_back(c);
+      continue;
     }
+    session::Change light;
+    light.Kind = c.Kind;
+    light.Subject = c.Subject;
+    light.Value = c.Value;
+    light.Caption = c.Caption;
+    head.Changes.push_back(std::move(light));
   }
-  json j{{"gesture", GestureKindName(step.Done.Kind)}, {"changes", std::move(changes)}};
-  if (step.Done.Kind == session::GestureKind::Inspect) {
-    session::DesignState rows;
-    rows.Inspector = step.Rows;
-    j["rows"] = session::ToJson(rows)["inspector"];
+  json full = session::ToJson(head);
+  for (std::size_t i = 0; i < step.Changes.size(); ++i) {
+    const session::Change& c = step.Changes[i];
+    if (!large(c)) continue;
+    json& change = full["changes"][i];
+    change.erase("rows");
+    if (c.Kind != session::ChangeKind::EditorSelection) change["rowCount"] = c.Items.size();
+    if (c.Kind != session::ChangeKind::EditorRows) change["selected"] = RowRanges(c.Rows);
   }
-  if (step.Done.Kind == session::GestureKind::Values) j["values"] = step.Values;
+  json j{{"gesture", GestureKindName(step.Done.Kind)}};
+  for (auto it = full.begin(); it != full.end(); ++it) j[it.key()] = std::move(it.value());
   return j;
 }
 

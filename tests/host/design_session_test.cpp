@@ -94,7 +94,7 @@ TEST_F(Session, DroppedComponentsAreNamedAsTheIdeNamesThemAndSelected) {
   // The first free number is taken again.
   EXPECT_EQ(Find(Step("drop tlumolistview"), ChangeKind::ComponentAdded)->Subject, "LumoListview1");
   const StepResult onto = Step("drop TLumoScrollButton on LumoListview2");
-  EXPECT_EQ(Find(onto, ChangeKind::ComponentAdded)->Old, "LumoListview2");
+  EXPECT_EQ(Find(onto, ChangeKind::ComponentAdded)->Parent, "LumoListview2");
 }
 
 TEST_F(Session, DoubleClickAndEllipsisReachOneWindowPerCollection) {
@@ -103,7 +103,7 @@ TEST_F(Session, DoubleClickAndEllipsisReachOneWindowPerCollection) {
   const Change* window = Find(opened, ChangeKind::EditorOpened);
   ASSERT_TRUE(window);
   EXPECT_EQ(window->Subject, "LumoListview1.Groups");
-  EXPECT_EQ(window->Old, "Lumo Colleciton Editor");
+  EXPECT_EQ(window->Caption, "Lumo Colleciton Editor");
   EXPECT_EQ(window->Value, "Selected:");
 
   // The ellipsis on the same collection brings the open window forward: no second one.

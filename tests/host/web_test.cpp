@@ -14,9 +14,13 @@
 #include <thread>
 
 #include "ide.h"
+#include "script/gesture_script.h"
 #include "session/design_session.h"
+#include "session/gestures.h"
+#include "session/session_json.h"
 #include "support/files.h"
 #include "web/design_server.h"
+#include "web/pictures.h"
 #include "web/web_json.h"
 
 namespace {
@@ -528,6 +532,154 @@ TEST_F(WebServer, StoppingEndsOpenEventStreams) {
   Main.join();
   listener.join();
   Main = std::thread([] {});
+}
+
+// --- every gesture of the session's table, by script and by JSON ----------------------------
+
+// One gesture as a script line and as the web's JSON, after the script lines of Setup ran;
+// Shows: a change kind the step reports, or a key of the step ("rows", "values").
+struct GestureCase {
+  const char* Wire;
+  std::vector<const char*> Setup;
+  const char* Line;
+  const char* Json;
+  const char* Shows;
+};
+
+void PrintTo(const GestureCase& c, std::ostream* os) {
+  *os << c.Wire;
+}
+
+const std::vector<const char*> kWithList = {"drop TLumoListview"};
+const std::vector<const char*> kWithEditor = {"drop TLumoListview", "dblclick LumoListview1"};
+const std::vector<const char*> kWithRows = {"drop TLumoListview", "dblclick LumoListview1",
+                                            "editor add", "editor add", "editor select 1"};
+
+const GestureCase kGestureCases[] = {
+    {"drop",
+     {},
+     "drop TLumoListview at 16 24",
+     R"({"kind":"drop","names":["TLumoListview"],"x":16,"y":24})",
+     "componentAdded"},
+    {"move", kWithList, "move LumoListview1 40 48",
+     R"({"kind":"move","names":["LumoListview1"],"x":40,"y":48})", "bounds"},
+    {"size", kWithList, "size LumoListview1 200 96",
+     R"({"kind":"size","names":["LumoListview1"],"width":200,"height":96})", "bounds"},
+    {"select", kWithList, "select Form1", R"({"kind":"select","names":["Form1"]})", "selection"},
+    {"doubleClick", kWithList, "dblclick LumoListview1",
+     R"({"kind":"doubleClick","names":["LumoListview1"]})", "editorOpened"},
+    {"delete", kWithList, "delete LumoListview1", R"({"kind":"delete","names":["LumoListview1"]})",
+     "componentRemoved"},
+    {"closeDesigner", {}, "close-designer", R"({"kind":"closeDesigner"})", "designerClosed"},
+    {"inspect", kWithList, "inspect", R"({"kind":"inspect"})", "rows"},
+    {"set", kWithList, "set Left 40", R"({"kind":"set","property":"Left","text":"40"})",
+     "property"},
+    {"values", kWithList, "values Align", R"({"kind":"values","property":"Align"})", "values"},
+    {"pick", kWithList, "pick Align alTop", R"({"kind":"pick","property":"Align","text":"alTop"})",
+     "property"},
+    {"ellipsis", kWithList, "ellipsis Groups", R"({"kind":"ellipsis","property":"Groups"})",
+     "editorOpened"},
+    {"editorAdd", kWithEditor, "editor add", R"({"kind":"editorAdd"})", "editorRows"},
+    {"editorDelete", kWithRows, "editor LumoListview1.Groups delete",
+     R"({"kind":"editorDelete","window":"LumoListview1.Groups"})", "editorRows"},
+    {"editorUp", kWithRows, "editor up", R"({"kind":"editorUp"})", "editorSelection"},
+    {"editorDown",
+     {"drop TLumoListview", "dblclick LumoListview1", "editor add", "editor add",
+      "editor select 0"},
+     "editor down",
+     R"({"kind":"editorDown"})",
+     "editorSelection"},
+    {"editorSelect", kWithRows, "editor select 0-1",
+     R"({"kind":"editorSelect","rows":{"ranges":[[0,1]]}})", "editorSelection"},
+    {"editorKey", kWithRows, "editor key Delete", R"({"kind":"editorKey","text":"Delete"})",
+     "editorRows"},
+    {"editorType", kWithRows, "editor type x", R"({"kind":"editorType","text":"x"})", "changes"},
+    {"editorClose", kWithEditor, "editor close", R"({"kind":"editorClose"})", "editorClosed"},
+    {"show", kWithList, "show", R"({"kind":"show"})", "changes"},
+    {"save", kWithList, "save", R"({"kind":"save"})", "saved"},
+};
+
+class EveryGesture : public WebServer, public testing::WithParamInterface<GestureCase> {};
+
+TEST_P(EveryGesture, ReadsTheSameFromAScriptLineAndFromJsonAndRunsOverTheWeb) {
+  const GestureCase& c = GetParam();
+  const std::optional<host::session::Gesture> line = host::script::ParseGesture(c.Line);
+  ASSERT_TRUE(line);
+  const host::session::Gesture body = host::web::GestureFromJson(c.Json);
+  EXPECT_TRUE(*line == body) << host::script::FormatGesture(body);
+  EXPECT_EQ(host::session::SpecOf(body.Kind).Wire, std::string(c.Wire));
+  // Each front writes the gesture back as it reads it.
+  EXPECT_TRUE(host::script::ParseGesture(host::script::FormatGesture(body)) == body)
+      << host::script::FormatGesture(body);
+  EXPECT_TRUE(host::web::GestureFromJson(host::session::ToJson(body).dump()) == body)
+      << host::session::ToJson(body).dump();
+
+  for (const char* setup : c.Setup)
+    Gesture(host::session::ToJson(*host::script::ParseGesture(setup)));
+  const json step = Gesture(json::parse(c.Json))["step"];
+  EXPECT_EQ(step["gesture"], c.Wire);
+  bool shown = step.contains(c.Shows);
+  for (const json& change : step["changes"]) shown = shown || change["kind"] == c.Shows;
+  EXPECT_TRUE(shown) << step.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryGesture, testing::ValuesIn(kGestureCases),
+                         [](const auto& info) { return std::string(info.param.Wire); });
+
+// A gesture added to the table without a row above would go untried over the web.
+TEST(GestureTable, EveryGestureHasACaseAboveAndOneRowOfItsOwn) {
+  for (const host::session::GestureSpec& g : host::session::Gestures()) {
+    EXPECT_TRUE(std::any_of(std::begin(kGestureCases), std::end(kGestureCases),
+                            [&](const GestureCase& c) { return std::string(c.Wire) == g.Wire; }))
+        << g.Wire;
+    EXPECT_EQ(host::session::FindWire(g.Wire), &g);
+    EXPECT_EQ(host::session::FindVerb(g.Verb), &g);
+    EXPECT_EQ(&host::session::SpecOf(g.Kind), &g);
+  }
+}
+
+TEST_F(WebServer, TheGestureTableIsARoute) {
+  const json table = Get("/api/gestures")["gestures"];
+  ASSERT_TRUE(table.is_array());
+  const auto pick =
+      std::find_if(table.begin(), table.end(), [](const json& g) { return g["kind"] == "pick"; });
+  ASSERT_NE(pick, table.end());
+  EXPECT_EQ((*pick)["usage"], "pick PROPERTY VALUE");
+  EXPECT_EQ((*pick)["arguments"], json::parse(R"(["property","text"])"));
+  const auto select = std::find_if(table.begin(), table.end(),
+                                   [](const json& g) { return g["kind"] == "editorSelect"; });
+  ASSERT_NE(select, table.end());
+  EXPECT_EQ((*select)["usage"], "editor [COLLECTION] select ROWS");
+}
+
+// --- the pictures idehost serve draws --------------------------------------------------------
+
+TEST(SessionPictures, DrawTheSessionsWindowsAndThePalette) {
+  const fs::path dir = test_support::FreshTestFolder("web-pictures");
+  std::ofstream(dir / "Unit1.dfm", std::ios::binary) << kPlainForm;
+  {
+    host::Ide ide;
+    ide.LoadDefaultPackages(IDE_BIN_DIR);
+    host::session::DesignSession session(ide, dir / "Unit1.dfm");
+    for (const char* line : {"drop TLumoListview", "dblclick LumoListview1"})
+      session.Run(*host::script::ParseGesture(line));
+    const host::web::PictureSource pictures = host::web::SessionPictures(ide.registries().Palette);
+    auto png = [&](const std::string& what, const std::map<std::string, std::string>& params) {
+      const std::optional<host::web::Picture> p = pictures(session, what, params);
+      return p && p->ContentType == "image/png" && p->Data.rfind("\x89PNG", 0) == 0;
+    };
+    EXPECT_TRUE(png("inspector", {{"property", "Left"}}));
+    EXPECT_TRUE(png("dropdown", {{"property", "Align"}}));
+    EXPECT_TRUE(png("toolbar", {{"window", "LumoListview1.Groups"}, {"index", "0"}}));
+    EXPECT_TRUE(png("palette", {{"page", ide.registries().Palette.Pages().at(0).Name}}));
+    // What the session does not show draws nothing, and the page goes on without it.
+    EXPECT_FALSE(pictures(session, "toolbar", {{"window", "LumoListview1.Items"}, {"index", "0"}}));
+    EXPECT_FALSE(pictures(session, "inspector", {{"property", "NoSuchRow"}}));
+    EXPECT_FALSE(
+        pictures(session, "toolbar", {{"window", "LumoListview1.Groups"}, {"index", "x"}}));
+    EXPECT_FALSE(pictures(session, "nothing", {}));
+  }
+  fs::remove_all(dir);
 }
 
 // --- the JSON of gestures and states ------------------------------------------------------

@@ -241,6 +241,10 @@ void TFormLumoCollectionEditor::DoShow() {
   Rebuild();
 }
 
+TPersistent* TFormLumoCollectionEditor::EditedObject() const {
+  return FCollection;
+}
+
 void TFormLumoCollectionEditor::ItemsModified(IDesigner*) {
   Refresh();
 }

@@ -84,6 +84,8 @@ class PACKAGE_API TFormLumoCollectionEditor : public TDesignWindow {
   void ItemDeleted(IDesigner* designer, TPersistent* item) override;
   void DesignerClosed(IDesigner* designer, bool goingDormant) override;
   void ItemsModified(IDesigner* designer) override;
+  // The collection it edits.
+  TPersistent* EditedObject() const override;
 
   // Refills the list from the collection; afterwards no row is selected.
   void Rebuild();

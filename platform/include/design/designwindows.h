@@ -22,6 +22,9 @@ class PLATFORM_API TDesignWindow : public TForm, public IDesignNotification, pub
 
   IDesigner* Designer() const noexcept { return FDesigner.get(); }
   void SetDesigner(IDesigner* designer) { FDesigner = designer; }
+  // The object of the designer's form the window edits (a collection, a component), for the
+  // IDE to tell its windows apart; null when it edits none of its own or has let it go.
+  virtual TPersistent* EditedObject() const { return nullptr; }
 
   // The notifications; the base handles none of them.
   void ItemDeleted(IDesigner* designer, TPersistent* item) override;

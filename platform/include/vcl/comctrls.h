@@ -291,6 +291,8 @@ class PLATFORM_API TStatusPanel : public TCollectionItem {
   void SetText(const std::string& text) { FText = text; }
   int Width() const noexcept { return FWidth; }
   void SetWidth(int width) { FWidth = width; }
+  // Its text, or its class name when it has none.
+  std::string GetDisplayName() override;
 
  private:
   std::string FText;

@@ -1,0 +1,130 @@
+#include "session/gestures.h"
+
+#include <algorithm>
+
+#include "rtl/sysutils.h"
+
+namespace host::session {
+
+namespace {
+
+using enum GestureArgs;
+
+constexpr GestureSpec kGestures[] = {
+    {GestureKind::Drop, "drop", "drop", "CLASS [at X Y] [on PARENT]", Drop,
+     "put a palette component on the form, at a point, inside a control"},
+    {GestureKind::Move, "move", "move", "COMPONENT X Y", Move,
+     "move a component: its Left and Top in its parent"},
+    {GestureKind::Size, "size", "size", "CONTROL WIDTH HEIGHT", Size,
+     "size a control: its Width and Height"},
+    {GestureKind::Select, "select", "select", "NAME [NAME...]", Names,
+     "select objects by name path (LumoListview1.Groups[0])"},
+    {GestureKind::DoubleClick, "doubleClick", "dblclick", "COMPONENT", Name,
+     "double-click a component (its component editor)", "doubleclick"},
+    {GestureKind::Delete, "delete", "delete", "COMPONENT", Name,
+     "delete a component and the controls it holds"},
+    {GestureKind::CloseDesigner, "closeDesigner", "close-designer", "", None,
+     "close the form's designer"},
+    {GestureKind::Inspect, "inspect", "inspect", "", None,
+     "the inspector's rows for the selection"},
+    {GestureKind::Set, "set", "set", "PROPERTY VALUE", PropertyValue,
+     "set a property of the selection (quote a value with blanks: 'two words')"},
+    {GestureKind::Values, "values", "values", "PROPERTY", Property,
+     "the drop-down values of a property"},
+    {GestureKind::Pick, "pick", "pick", "PROPERTY VALUE", PropertyValue,
+     "pick one of a property's drop-down values"},
+    {GestureKind::Ellipsis, "ellipsis", "ellipsis", "PROPERTY", Property,
+     "press a property's ellipsis button"},
+    {GestureKind::EditorAdd, "editorAdd", "editor add", "", Editor,
+     "the editor window's Add button"},
+    {GestureKind::EditorDelete, "editorDelete", "editor delete", "", Editor,
+     "the editor window's Delete button"},
+    {GestureKind::EditorUp, "editorUp", "editor up", "", Editor,
+     "the editor window's Move Up button"},
+    {GestureKind::EditorDown, "editorDown", "editor down", "", Editor,
+     "the editor window's Move Down button"},
+    {GestureKind::EditorSelect, "editorSelect", "editor select", "ROWS", EditorRows,
+     "select rows of the editor window's list: 1,2,4 or 1-3 or all or none"},
+    {GestureKind::EditorKey, "editorKey", "editor key", "KEY", EditorText,
+     "press a key in the editor window's list (Delete, Insert, Ctrl+A, 46)"},
+    {GestureKind::EditorType, "editorType", "editor type", "TEXT", EditorText,
+     "type characters into the editor window's list"},
+    {GestureKind::EditorClose, "editorClose", "editor close", "", Editor,
+     "close the editor window"},
+    {GestureKind::Show, "show", "show", "", None, "everything the IDE shows now"},
+    {GestureKind::Save, "save", "save", "[FILE]", OptionalText, "write the form file (atomically)"},
+};
+
+constexpr const char* kNoKeys[] = {"names"};  // never read: an empty span stands for none
+constexpr const char* kNameKeys[] = {"names"};
+constexpr const char* kDropKeys[] = {"names", "x", "y", "parent"};
+constexpr const char* kMoveKeys[] = {"names", "x", "y"};
+constexpr const char* kSizeKeys[] = {"names", "width", "height"};
+constexpr const char* kPropertyKeys[] = {"property"};
+constexpr const char* kPropertyValueKeys[] = {"property", "text"};
+constexpr const char* kTextKeys[] = {"text"};
+constexpr const char* kEditorKeys[] = {"window"};
+constexpr const char* kEditorRowsKeys[] = {"window", "rows"};
+constexpr const char* kEditorTextKeys[] = {"window", "text"};
+
+}  // namespace
+
+std::span<const GestureSpec> Gestures() {
+  return kGestures;
+}
+
+const GestureSpec& SpecOf(GestureKind kind) {
+  for (const GestureSpec& g : kGestures)
+    if (g.Kind == kind) return g;
+  throw GestureError("a gesture of an unknown kind");
+}
+
+const GestureSpec* FindWire(std::string_view wire) {
+  for (const GestureSpec& g : kGestures)
+    if (wire == g.Wire) return &g;
+  return nullptr;
+}
+
+const GestureSpec* FindVerb(std::string_view verb) {
+  for (const GestureSpec& g : kGestures)
+    if (SameText(verb, g.Verb) || (g.Alias && SameText(verb, g.Alias))) return &g;
+  return nullptr;
+}
+
+std::string Usage(const GestureSpec& spec) {
+  std::string verb = spec.Verb;
+  const std::size_t blank = verb.find(' ');
+  if (blank != std::string::npos) verb.insert(blank, " [COLLECTION]");
+  return *spec.Arguments ? verb + " " + spec.Arguments : verb;
+}
+
+std::span<const char* const> WireKeys(GestureArgs args) {
+  switch (args) {
+    case None:
+      return std::span<const char* const>(kNoKeys).first(0);
+    case Name:
+    case Names:
+      return kNameKeys;
+    case Drop:
+      return kDropKeys;
+    case Move:
+      return kMoveKeys;
+    case Size:
+      return kSizeKeys;
+    case Property:
+      return kPropertyKeys;
+    case PropertyValue:
+      return kPropertyValueKeys;
+    case OptionalText:
+      return kTextKeys;
+    case Editor:
+      return kEditorKeys;
+    case EditorRows:
+      return kEditorRowsKeys;
+    case EditorText:
+      return kEditorTextKeys;
+  }
+  return {};
+}
+
+}  // namespace host::session
