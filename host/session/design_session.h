@@ -32,6 +32,8 @@ class Inspector;
 
 namespace session {
 
+class FormUnit;
+
 enum class GestureKind {
   Drop,           // a palette class onto the form (at At when given), or onto Parent
   Move,           // Names[0] to At: Left and Top within its parent
@@ -186,6 +188,9 @@ struct StepResult {
   std::vector<InspectorRowState> Rows;  // Inspect
   std::vector<std::string> Values;      // Values, Pick: the drop-down values
   std::optional<DesignState> State;     // Show
+  // What the session says beside the changes, a line each: a unit it cannot follow or
+  // write, a method the unit lacks. Fronts show them as warnings.
+  std::vector<std::string> Notes;
 };
 
 // One window of the session, handed to a drawing routine by DrawWindows: the designed
@@ -247,6 +252,13 @@ class DesignSession {
   void DrawWindows(const std::function<void(const WindowView&)>& draw);
 
   const std::filesystem::path& File() const noexcept { return FFile; }
+  // What opening the form had to say (see StepResult::Notes).
+  const std::vector<std::string>& OpeningNotes() const noexcept { return FOpeningNotes; }
+
+  // A component new on the form (dropped, pasted): its field in the form class and the unit
+  // its class comes from in the uses clause or includes, when the form has a unit the
+  // session follows.
+  void AddToUnit(TComponent* component);
   bool IsOpen() const noexcept;
   bool IsModified() const noexcept;
 
@@ -274,6 +286,10 @@ class DesignSession {
   void Move(TComponent* component, const GesturePoint& to);
   void Size(TComponent* component, const GesturePoint& extent);
   TWinControl* ContainerAt(const GesturePoint& at) const;
+  void Rename(const std::string& newName);
+  void OpenUnit();
+
+  class UnitMethods;
 
   Ide& FIde;
   std::filesystem::path FFile;
@@ -293,7 +309,10 @@ class DesignSession {
   };
   std::shared_ptr<const std::vector<ComponentState>> FComponents;
   ComponentsKey FComponentsKey;
-  bool FClosedModified = false;  // the designer was closed with edits unsaved
+  bool FClosedModified = false;     // the designer was closed with edits unsaved
+  std::unique_ptr<FormUnit> FUnit;  // the form's unit, when there is one it follows
+  std::unique_ptr<UnitMethods> FMethods;
+  std::vector<std::string> FOpeningNotes;
 };
 
 }  // namespace session

@@ -312,7 +312,9 @@ void PrintTo(const RefusedTarget& c, std::ostream* os) {
 
 class RefusedSave : public Folder, public testing::WithParamInterface<RefusedTarget> {};
 
-const char* const kUnitSource = "unit Unit1;\n\ninterface\n\nimplementation\n\nend.\n";
+const char* const kUnitSource =
+    "unit Unit1;\n\ninterface\n\nuses\n  Forms;\n\ntype\n  TForm1 = class(TForm)\n  private\n  "
+    "end;\n\nvar\n  Form1: TForm1;\n\nimplementation\n\n{$R *.dfm}\n\nend.\n";
 
 TEST_P(RefusedSave, SaysWhyInOneLineAndKeepsEveryFile) {
   const RefusedTarget& c = GetParam();
