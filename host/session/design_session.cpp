@@ -608,7 +608,7 @@ DesignSession::Snapshot DesignSession::Take() {
   if (FDesigner) {
     TCustomForm* root = FDesigner->Root();
     // Taken again only after a component came or went, or after an edit (a rename, a new
-    // parent): a gesture that changes neither pays nothing for the components.
+    // parent, a move): a gesture that changes none of them pays nothing for the components.
     const ComponentsKey key{root, FDesigner->Notifications(), FDesigner->ModifiedCalls()};
     if (!FComponents || !(FComponentsKey == key)) {
       auto list = std::make_shared<std::vector<ComponentState>>();
