@@ -79,6 +79,7 @@ TMethod FormDesigner::CreateMethod(const std::string& name, PTypeInfo eventType)
 }
 
 void FormDesigner::Notification(TPersistent* instance, TOperation operation) {
+  ++FNotifications;
   if (operation != opRemove || !FRoot) return;
   if (!FSelection.empty()) std::erase(FSelection, instance);
   if (FAnnounced.contains(instance)) return;

@@ -62,6 +62,8 @@ class FormDesigner : public TImplements<TInterfacedObject, IDesigner, IDesignerH
   void SetModified(bool modified) noexcept { FModified = modified; }
   // How often Modified was called.
   int ModifiedCalls() const noexcept { return FModifiedCalls; }
+  // How often the form told of a component or item inserted or removed.
+  std::uint64_t Notifications() const noexcept { return FNotifications; }
   // How often this designer's ItemsModified was sent.
   int ItemsModifiedSent() const noexcept { return FItemsModifiedSent; }
   const std::vector<TPersistent*>& Selection() const noexcept { return FSelection; }
@@ -92,6 +94,7 @@ class FormDesigner : public TImplements<TInterfacedObject, IDesigner, IDesignerH
   bool FModified = false;
   bool FItemsModifiedPending = false;
   int FModifiedCalls = 0;
+  std::uint64_t FNotifications = 0;
   int FItemsModifiedSent = 0;
   int FSelectionChanges = 0;
   std::vector<ModalEditCall> FModalEdits;

@@ -344,7 +344,9 @@ struct DesignSession::Snapshot {
   };
   bool Open = false;
   bool Modified = false;
-  std::vector<ComponentState> Components;
+  // The form, then its components; shared with the snapshots before it while no component
+  // came, went or was edited in between.
+  std::shared_ptr<const std::vector<ComponentState>> Components;
   std::vector<std::string> Selection;
   std::vector<InspectorRowState> Inspector;
   std::vector<Window> Windows;
@@ -428,6 +430,15 @@ TPersistent* DesignSession::Resolve(const std::string& path) const {
     if (path[pos] == '.') {
       ++pos;
       const std::string name = ident();
+      // A stand-in's collection property, as items.
+      if (auto* standIn = ObjectAs<TUnknownComponent>(obj); standIn && !name.empty()) {
+        TUnknownCollection* items = standIn->Collection(name);
+        if (!items)
+          throw GestureError("unknown name " + path + ": " + prefix + " has no collection '" +
+                             name + "'");
+        obj = items;
+        continue;
+      }
       PPropInfo prop = name.empty() ? nullptr : GetPropInfo(obj->ClassType(), name);
       if (!prop || !prop->PropType || prop->PropType->Kind != tkClass)
         throw GestureError("unknown name " + path + ": " + prefix + " has no object property '" +
@@ -467,6 +478,8 @@ TComponent* DesignSession::ResolveComponent(const std::string& path) const {
 std::string DesignSession::NamePath(TPersistent* obj) const {
   if (!obj) return {};
   if (auto* c = ObjectAs<TComponent>(obj)) return c->Name();
+  if (auto* items = ObjectAs<TUnknownCollection>(obj))
+    return NamePath(TPersistentAccess::GetOwner(items)) + "." + items->PropertyName();
   int index = -1;
   if (TPersistent* collection = ItemCollection(obj, index))
     return NamePath(collection) + "[" + IntToStr(index) + "]";
@@ -594,15 +607,24 @@ DesignSession::Snapshot DesignSession::Take() {
   s.Modified = IsModified();
   if (FDesigner) {
     TCustomForm* root = FDesigner->Root();
-    s.Components.push_back({root->Name(), FFormClass, "", GeometryOf(root)});
-    for (int i = 0; i < root->ComponentCount(); ++i) {
-      TComponent* c = root->Components(i);
-      auto* control = ObjectAs<TControl>(c);
-      s.Components.push_back(
-          {c->Name(), c->ClassName(),
-           control && control->Parent() ? control->Parent()->Name() : std::string(),
-           GeometryOf(c)});
+    // Taken again only after a component came or went, or after an edit (a rename, a new
+    // parent): a gesture that changes neither pays nothing for the components.
+    const ComponentsKey key{root, FDesigner->Notifications(), FDesigner->ModifiedCalls()};
+    if (!FComponents || !(FComponentsKey == key)) {
+      auto list = std::make_shared<std::vector<ComponentState>>();
+      list->reserve(static_cast<std::size_t>(root->ComponentCount()) + 1);
+      list->push_back({root->Name(), FFormClass, "", GeometryOf(root)});
+      for (int i = 0; i < root->ComponentCount(); ++i) {
+        TComponent* c = root->Components(i);
+        auto* control = ObjectAs<TControl>(c);
+        list->push_back({c->Name(), c->ClassName(),
+                         control && control->Parent() ? control->Parent()->Name() : std::string(),
+                         GeometryOf(c)});
+      }
+      FComponents = std::move(list);
+      FComponentsKey = key;
     }
+    s.Components = FComponents;
     for (TPersistent* p : FDesigner->Selection()) s.Selection.push_back(NamePath(p));
     for (const InspectorRow& row : FIde.inspector().Rows())
       s.Inspector.push_back({row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes)});
@@ -641,12 +663,12 @@ DesignState DesignSession::State() {
   Snapshot s = Take();
   DesignState d;
   d.File = FFile.string();
-  d.Form = s.Components.empty() ? std::string() : s.Components.front().Name;
+  d.Form = !s.Components || s.Components->empty() ? std::string() : s.Components->front().Name;
   d.FormClass = FFormClass;
   d.DesignedOn = FDesignedOn;
   d.Open = s.Open;
   d.Modified = s.Modified;
-  d.Components = std::move(s.Components);
+  if (s.Components) d.Components = *s.Components;
   d.Selection = std::move(s.Selection);
   d.Inspector = std::move(s.Inspector);
   for (auto& w : s.Windows) d.Editors.push_back(std::move(w.State));
@@ -669,8 +691,10 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
   // The components of both lists in creation order: they share a first part (usually all
   // of it), and only what follows is looked up by name, so a gesture pays for the
   // components it added, removed or moved, not for every pair of components.
-  const std::vector<ComponentState>& was = before.Components;
-  const std::vector<ComponentState>& now = after.Components;
+  static const std::vector<ComponentState> kNone;
+  const std::vector<ComponentState>& was = before.Components ? *before.Components : kNone;
+  const std::vector<ComponentState>& now = after.Components ? *after.Components : kNone;
+  const bool shared = before.Components == after.Components;
   auto bounds = [&](const ComponentState& b, const ComponentState& a) {
     if (b.Bounds == a.Bounds) return;
     Change& c = Add(out, ChangeKind::Bounds);
@@ -678,14 +702,15 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
     c.Bounds = a.Bounds;
     c.OldBounds = b.Bounds;
   };
-  std::size_t same = std::min(was.size(), now.size());
-  for (std::size_t i = 0; i < same; ++i)
+  std::size_t same = shared ? was.size() : std::min(was.size(), now.size());
+  for (std::size_t i = 0; !shared && i < same; ++i)
     if (was[i].Name != now[i].Name) {
       same = i;
       break;
     }
   if (after.Open) {
-    for (std::size_t i = 0; i < same; ++i) bounds(was[i], now[i]);
+    if (!shared)
+      for (std::size_t i = 0; i < same; ++i) bounds(was[i], now[i]);
     if (same < was.size() || same < now.size()) {
       const std::size_t from = std::max<std::size_t>(same, 1);
       std::unordered_map<std::string_view, const ComponentState*> wasByName, nowByName;

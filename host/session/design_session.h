@@ -300,8 +300,17 @@ class DesignSession {
   std::vector<TCustomForm*> FWindows;  // open editor windows, in the order they opened
   TCustomForm* FFront = nullptr;       // the window in front
   std::uint64_t FEventsSeen = 0;       // desktop events already looked at (EventCount)
-  bool FClosedModified = false;        // the designer was closed with edits unsaved
-  std::unique_ptr<FormUnit> FUnit;     // the form's unit, when there is one it follows
+  // The components as last taken, and the designer's counts they were taken at.
+  struct ComponentsKey {
+    TCustomForm* Root = nullptr;
+    std::uint64_t Notifications = 0;
+    int Edits = 0;
+    bool operator==(const ComponentsKey&) const = default;
+  };
+  std::shared_ptr<const std::vector<ComponentState>> FComponents;
+  ComponentsKey FComponentsKey;
+  bool FClosedModified = false;     // the designer was closed with edits unsaved
+  std::unique_ptr<FormUnit> FUnit;  // the form's unit, when there is one it follows
   std::unique_ptr<UnitMethods> FMethods;
   std::vector<std::string> FOpeningNotes;
 };

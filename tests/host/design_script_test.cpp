@@ -285,14 +285,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailingScript{"NotARegularFile", "drop TLumoListview\nsave /dev/full\n",
                       "2: cannot write /dev/full: it is not a regular file"},
         // A NUL byte is shown, not taken for the end of the message.
-        FailingScript{"NulInAGesture", "drop TLumoListview\nfrob\0nicate x\n"s,
-                      "2: unknown gesture 'frob\\0nicate' (drop, select, dblclick, delete, "
-                      "close-designer, inspect, set, values, pick, ellipsis, editor, show, save)"},
+        FailingScript{
+            "NulInAGesture", "drop TLumoListview\nfrob\0nicate x\n"s,
+            "2: unknown gesture 'frob\\0nicate' (drop, move, size, select, dblclick, delete, "
+            "close-designer, inspect, set, values, pick, ellipsis, editor, show, save)"},
         FailingScript{"NulInAValue", "drop TLumoListview\nset Left 'tw\0elve'\n"s,
                       "2: EConvertError: 'tw\\0elve' is not a valid integer value"},
-        FailingScript{"ControlCharacters", "drop TLumoListview\nfrob\x1B[2Jnicate x\n",
-                      "2: unknown gesture 'frob\\x1B[2Jnicate' (drop, select, dblclick, delete, "
-                      "close-designer, inspect, set, values, pick, ellipsis, editor, show, save)"}),
+        FailingScript{
+            "ControlCharacters", "drop TLumoListview\nfrob\x1B[2Jnicate x\n",
+            "2: unknown gesture 'frob\\x1B[2Jnicate' (drop, move, size, select, dblclick, delete, "
+            "close-designer, inspect, set, values, pick, ellipsis, editor, show, save)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A save never replaces a file that holds something else than a form (the unit's source,

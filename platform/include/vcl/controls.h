@@ -144,7 +144,8 @@ class PLATFORM_API TWinControl : public TControl {
   void SetTabStop(bool on) { FTabStop = on; }
 
   // Lays the children out by their Align: top, bottom, left and right edges first, in
-  // control order, then the client-aligned ones in what is left.
+  // control order, then the client-aligned ones in what is left. A control with neither
+  // width nor height yet lays nothing out (its children keep their sizes).
   void Realign();
 
   // Keyboard input as the window receives it: a key press goes down (KeyDown, OnKeyDown)

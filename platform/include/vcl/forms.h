@@ -78,8 +78,12 @@ class PLATFORM_API TCustomForm : public TWinControl {
   int ShowCount() const noexcept { return FShowCount; }
 
   void SetVisible(bool visible) override;
+  // The client area: the form without its borders and caption bar. Setting it sizes the
+  // form around it, as a form file's ClientWidth and ClientHeight do.
   int ClientWidth() const override;
   int ClientHeight() const override;
+  void SetClientWidth(int width);
+  void SetClientHeight(int height);
 
   IDesignerHook* DesignerHook() const noexcept { return FDesignerHook.get(); }
   void SetDesignerHook(IDesignerHook* hook) { FDesignerHook = hook; }
