@@ -103,7 +103,10 @@ TEST_P(UnitSession, DropDeleteAndRenameKeepTheFieldsAndUnitsInStep) {
   Steps({"drop TImageList", "drop TLumoListview", "set Images ImageList1", "drop TLumoTaskBand"});
   // Nothing is written before a save.
   EXPECT_EQ(ReadFile(Unit), unitBefore);
-  Steps({"delete LumoTaskBand1", "select LumoListview1", "set Name Catalog", "save"});
+  Steps({"delete LumoTaskBand1", "select LumoListview1"});
+  EXPECT_EQ(Row("Name"), "LumoListview1");  // the inspector's first row
+  Steps({"set Name Catalog", "save"});
+  EXPECT_EQ(Row("Name"), "Catalog");
   const std::string unit = ReadFile(Unit);
   EXPECT_THAT(unit,
               HasSubstr(Field("ImageList1", "TImageList") + Field("Catalog", "TLumoListview")));
