@@ -87,7 +87,11 @@ TEST_P(Layouts, AlignedControlsFillWhatTheFileGives) {
   for (bool session : {true, false}) {
     SCOPED_TRACE(session ? "session" : "resource");
     auto form = NewSampleForm();
-    ReadComponentText(text, form.get(), session ? Session() : TReadOptions{});
+    TFormDocument doc;
+    if (session)
+      ReadComponentText(text, form.get(), Session(), doc);
+    else
+      ReadComponentText(text, form.get(), TReadOptions{});
     TListView* list = List(form.get());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Left(), c.Left);
@@ -95,7 +99,7 @@ TEST_P(Layouts, AlignedControlsFillWhatTheFileGives) {
     EXPECT_EQ(list->Width(), c.Width);
     EXPECT_EQ(list->Height(), c.Height);
     if (session) {
-      EXPECT_EQ(WriteComponentText(form.get()), text);
+      EXPECT_EQ(WriteComponentText(form.get(), doc), text);
     }
   }
 }
@@ -115,19 +119,20 @@ TEST(FormLayout, AControlAlignedOnASizelessFormKeepsItsSizeUntilTheFormHasOne) {
       "  end\n"
       "end\n");
   auto form = NewSampleForm();
-  ReadComponentText(text, form.get(), Session());
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), Session(), doc);
   TListView* list = List(form.get());
   ASSERT_NE(list, nullptr);
   list->SetAlign(alClient);
   EXPECT_EQ(list->Width(), 200);
   EXPECT_EQ(list->Height(), 150);
-  const std::string saved = WriteComponentText(form.get());
+  const std::string saved = WriteComponentText(form.get(), doc);
   EXPECT_THAT(saved, HasSubstr(CRLF("    Width = 200\n    Height = 150\n    Align = alClient\n")));
   form->SetClientWidth(320);
   form->SetClientHeight(240);
   EXPECT_EQ(list->Width(), 320);
   EXPECT_EQ(list->Height(), 240);
-  EXPECT_THAT(WriteComponentText(form.get()),
+  EXPECT_THAT(WriteComponentText(form.get(), doc),
               HasSubstr(CRLF("    Width = 320\n    Height = 240\n")));
 }
 
@@ -143,19 +148,21 @@ TEST(FormLayout, WritesTheClientSizeWhereTheFileHadIt) {
       "  ClientWidth = 400\n"
       "end\n");
   auto form = NewSampleForm();
-  ReadComponentText(text, form.get(), Session());
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), Session(), doc);
   EXPECT_EQ(form->Width(), 408);
-  EXPECT_EQ(WriteComponentText(form.get()), text);
+  EXPECT_EQ(WriteComponentText(form.get(), doc), text);
   form->SetCaption("Other");
-  EXPECT_EQ(WriteComponentText(form.get()), CRLF("object Form1: TSampleForm\n"
-                                                 "  Left = 0\n"
-                                                 "  Top = 0\n"
-                                                 "  Caption = 'Other'\n"
-                                                 "  ClientHeight = 300\n"
-                                                 "  ClientWidth = 400\n"
-                                                 "end\n"));
+  EXPECT_EQ(WriteComponentText(form.get(), doc), CRLF("object Form1: TSampleForm\n"
+                                                      "  Left = 0\n"
+                                                      "  Top = 0\n"
+                                                      "  Caption = 'Other'\n"
+                                                      "  ClientHeight = 300\n"
+                                                      "  ClientWidth = 400\n"
+                                                      "end\n"));
   auto again = NewSampleForm();
-  ReadComponentText(WriteComponentText(form.get()), again.get(), Session());
+  TFormDocument againDoc;
+  ReadComponentText(WriteComponentText(form.get(), doc), again.get(), Session(), againDoc);
   EXPECT_EQ(again->ClientWidth(), 400);
   EXPECT_EQ(again->ClientHeight(), 300);
 }
