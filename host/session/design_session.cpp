@@ -286,6 +286,19 @@ void DesignSession::OpenUnit() {
                               " does not declare; the name is kept");
 }
 
+// The inspector's rows, led by Name when one component is selected: the IDE's own row,
+// which `set Name` renames through.
+std::vector<InspectorRowState> DesignSession::InspectorRows() {
+  std::vector<InspectorRowState> rows;
+  const std::vector<TPersistent*>& selection = Designer().Selection();
+  if (selection.size() == 1)
+    if (auto* component = ObjectAs<TComponent>(selection.front()))
+      rows.push_back({"Name", "TComponentName", component->Name(), {}});
+  for (const InspectorRow& row : FIde.inspector().Rows())
+    rows.push_back({row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes)});
+  return rows;
+}
+
 void DesignSession::AddToUnit(TComponent* component) {
   if (!FUnit || !component || component->Name().empty()) return;
   bool platformUnit = false;
@@ -626,8 +639,7 @@ DesignSession::Snapshot DesignSession::Take() {
     }
     s.Components = FComponents;
     for (TPersistent* p : FDesigner->Selection()) s.Selection.push_back(NamePath(p));
-    for (const InspectorRow& row : FIde.inspector().Rows())
-      s.Inspector.push_back({row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes)});
+    s.Inspector = InspectorRows();
     s.ModalEdits = FDesigner->ModalEdits().size();
   }
   for (TCustomForm* w : Windows()) {
@@ -894,8 +906,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     }
     case GestureKind::Inspect:
       Designer();
-      for (const InspectorRow& row : FIde.inspector().Rows())
-        result.Rows.push_back({row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes)});
+      result.Rows = InspectorRows();
       return;
     case GestureKind::Set: {
       if (SameText(g.Property, "Name")) {

@@ -287,6 +287,7 @@ class DesignSession {
   void Size(TComponent* component, const GesturePoint& extent);
   TWinControl* ContainerAt(const GesturePoint& at) const;
   void Rename(const std::string& newName);
+  std::vector<InspectorRowState> InspectorRows();
   void OpenUnit();
 
   class UnitMethods;
