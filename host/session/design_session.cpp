@@ -13,11 +13,13 @@
 #include "design/designintf.h"
 #include "design/designwindows.h"
 #include "design/propedit.h"
+#include "designer/designer_host.h"
 #include "ide.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 #include "session/component_library.h"
 #include "session/form_file.h"
+#include "session/gestures.h"
 #include "vcl/actnlist.h"
 #include "vcl/comctrls.h"
 #include "vcl/controls.h"
@@ -139,18 +141,19 @@ std::string AlignName(TAlign align) {
   return GetEnumName(info, static_cast<int>(align));
 }
 
-// The size of a non-visual component's icon on the form.
-constexpr int kIconSize = 28;
-
 // A non-visual component's place on the form: the Left and Top the form file gives it.
 TPoint DesignPosition(TComponent* component) {
-  (void)component;
-  return {0, 0};
+  const auto info = static_cast<std::uint32_t>(component->DesignInfo());
+  return {static_cast<std::int16_t>(info & 0xFFFF), static_cast<std::int16_t>(info >> 16)};
 }
 
 void SetDesignPosition(TComponent* component, const TPoint& at) {
-  (void)component;
-  (void)at;
+  if (at.X < -32768 || at.X > 32767 || at.Y < -32768 || at.Y > 32767)
+    throw GestureError("a non-visual component's place is within -32768 to 32767 (" +
+                       IntToStr(at.X) + ", " + IntToStr(at.Y) + ")");
+  const auto lo = static_cast<std::uint32_t>(static_cast<std::uint16_t>(at.X));
+  const auto hi = static_cast<std::uint32_t>(static_cast<std::uint16_t>(at.Y));
+  component->SetDesignInfo(static_cast<std::int32_t>(lo | (hi << 16)));
 }
 
 // A control's bounds (the form's: its client area at 0, 0); a non-visual component's design
@@ -164,7 +167,7 @@ Geometry GeometryOf(TComponent* component) {
          control->Height(), true,           AlignName(control->Align())};
   } else {
     const TPoint at = DesignPosition(component);
-    g = {at.X, at.Y, kIconSize, kIconSize, false, "alNone"};
+    g = {at.X, at.Y, kComponentIconSize, kComponentIconSize, false, "alNone"};
   }
   return g;
 }
@@ -377,6 +380,53 @@ TListView* FindList(TCustomForm* window) {
   return nullptr;
 }
 
+// The editor window's actions the tool-bar gestures press.
+struct ButtonAction {
+  GestureKind Kind;
+  const char* Action;
+};
+constexpr ButtonAction kButtonActions[] = {
+    {GestureKind::EditorAdd, "ActionNewItem"},
+    {GestureKind::EditorDelete, "ActionDeleteItem"},
+    {GestureKind::EditorUp, "ActionUpItem"},
+    {GestureKind::EditorDown, "ActionDownItem"},
+};
+
+const char* ActionOf(GestureKind kind) {
+  for (const ButtonAction& b : kButtonActions)
+    if (b.Kind == kind) return b.Action;
+  return "";
+}
+
+// The window's tool bar, left to right, from its own buttons and their actions.
+std::vector<ToolButtonState> ToolButtons(TCustomForm* window) {
+  std::vector<ToolButtonState> out;
+  TToolBar* bar = nullptr;
+  for (int i = 0; i < window->ComponentCount() && !bar; ++i)
+    bar = ObjectAs<TToolBar>(window->Components(i));
+  if (!bar) return out;
+  for (int i = 0; i < bar->ButtonCount(); ++i) {
+    TToolButton* b = bar->Buttons(i);
+    ToolButtonState s;
+    if (b->IsSeparator()) {
+      s.Separator = true;
+      out.push_back(std::move(s));
+      continue;
+    }
+    s.Caption = b->Caption();
+    s.Hint = b->Hint();
+    TCustomAction* action = b->Action();
+    if (s.Hint.empty() && action) s.Hint = action->Hint();
+    s.ImageIndex = b->ImageIndex();
+    s.Enabled = b->Enabled();
+    if (action)
+      for (const ButtonAction& a : kButtonActions)
+        if (action->Name() == a.Action) s.Gesture = SpecOf(a.Kind).Wire;
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
 std::string StatusOf(TCustomForm* window) {
   for (int i = 0; i < window->ComponentCount(); ++i)
     if (auto* bar = ObjectAs<TStatusBar>(window->Components(i)))
@@ -446,8 +496,9 @@ DesignSession::Snapshot DesignSession::Take() {
     for (int i = 0; i < root->ComponentCount(); ++i) {
       TComponent* c = root->Components(i);
       auto* control = ObjectAs<TControl>(c);
+      auto* standIn = ObjectAs<TUnknownComponent>(c);
       s.Components.push_back(
-          {c->Name(), c->ClassName(),
+          {c->Name(), standIn ? standIn->FileClassName() : c->ClassName(),
            control && control->Parent() ? control->Parent()->Name() : std::string(),
            GeometryOf(c)});
     }
@@ -470,6 +521,7 @@ DesignSession::Snapshot DesignSession::Take() {
       }
     }
     ws.Status = StatusOf(w);
+    ws.Buttons = ToolButtons(w);
     ws.Foreground = w == FFront;
     s.Windows.push_back({w, std::move(ws)});
   }
@@ -496,6 +548,7 @@ DesignState DesignSession::State() {
   d.Modified = s.Modified;
   d.Components = std::move(s.Components);
   d.Selection = std::move(s.Selection);
+  d.Grid = {kDesignGrid.Step, kDesignGrid.Show, kDesignGrid.Snap};
   d.Inspector = std::move(s.Inspector);
   for (auto& w : s.Windows) d.Editors.push_back(std::move(w.State));
   return d;
@@ -581,6 +634,7 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
       c.Caption = a.State.Caption;
       c.Items = a.State.Rows;
       c.Rows = a.State.Selected;
+      c.Buttons = a.State.Buttons;
       continue;
     }
     if (a.State.Rows != b->State.Rows) {
@@ -592,6 +646,11 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
       Change& c = Add(out, ChangeKind::EditorSelection);
       c.Subject = name;
       c.Rows = a.State.Selected;
+    }
+    if (a.State.Buttons != b->State.Buttons) {
+      Change& c = Add(out, ChangeKind::EditorButtons);
+      c.Subject = name;
+      c.Buttons = a.State.Buttons;
     }
     if (a.State.Status != b->State.Status) {
       Change& c = Add(out, ChangeKind::EditorStatus);
@@ -729,16 +788,10 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       return;
     }
     case GestureKind::EditorAdd:
-      Press(Window(g.Window), "ActionNewItem");
-      return;
     case GestureKind::EditorDelete:
-      Press(Window(g.Window), "ActionDeleteItem");
-      return;
     case GestureKind::EditorUp:
-      Press(Window(g.Window), "ActionUpItem");
-      return;
     case GestureKind::EditorDown:
-      Press(Window(g.Window), "ActionDownItem");
+      Press(Window(g.Window), ActionOf(g.Kind));
       return;
     case GestureKind::EditorSelect:
       SelectRows(Window(g.Window), g.Rows);
@@ -769,6 +822,14 @@ namespace {
 
 std::string NameOf(TComponent* c) {
   return c->Name().empty() ? c->ClassName() : c->Name();
+}
+
+// A stand-in keeps the file's text of its properties and writes nothing else back: a new
+// place or size would be lost on saving, so it is refused.
+void RefuseStandIn(TComponent* component, const char* what) {
+  if (auto* standIn = ObjectAs<TUnknownComponent>(component))
+    throw GestureError(NameOf(component) + " is a " + standIn->FileClassName() +
+                       ", a class the IDE does not know: its " + what + " cannot be changed here");
 }
 
 // Whether dropped controls go into it: the form and the stand-ins of controls the host does
@@ -862,6 +923,7 @@ void DesignSession::Drop(const Gesture& g) {
 // alClient one cannot move at all); a non-visual component's place on the form.
 void DesignSession::Move(TComponent* component, const GesturePoint& to) {
   if (component == Root()) throw GestureError("the form itself is not moved on the form");
+  RefuseStandIn(component, "place");
   auto* control = ObjectAs<TControl>(component);
   if (!control) {
     SetDesignPosition(component, {to.X, to.Y});
@@ -897,16 +959,21 @@ void DesignSession::Size(TComponent* component, const GesturePoint& extent) {
   auto* control = ObjectAs<TControl>(component);
   if (!control)
     throw GestureError(NameOf(component) + " is a non-visual component and has no size");
+  RefuseStandIn(component, "size");
   if (extent.X < 0 || extent.Y < 0)
     throw GestureError(IntToStr(extent.X) + " x " + IntToStr(extent.Y) +
                        " is not a size: width and height are 0 or more");
   int width = extent.X;
   int height = extent.Y;
   if (component == Root()) {
+    // The form's client area: its outer size is what its frame takes more.
+    // What the frame takes is measured at the asked size (a form has a least frame).
     auto* form = static_cast<TCustomForm*>(component);
-    // The form's client area: its outer size grows by what its frame takes.
-    width += form->Width() - form->ClientWidth();
-    height += form->Height() - form->ClientHeight();
+    const TRect was = form->BoundsRect();
+    form->SetBounds(was.Left, was.Top, width, height);
+    width += width - form->ClientWidth();
+    height += height - form->ClientHeight();
+    form->SetBounds(was.Left, was.Top, was.Right - was.Left, was.Bottom - was.Top);
   } else {
     switch (control->Align()) {
       case alClient:

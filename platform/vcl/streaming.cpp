@@ -1021,6 +1021,41 @@ bool Unstored(TClass cls, std::string_view name) {
   return cls->InheritsFrom(ClassOf<TFont>()) && SameText(name, "Size");
 }
 
+// A non-visual component keeps its place on the designer's form as Left and Top, read and
+// written like published integers though it publishes neither (its DesignInfo).
+std::int64_t DesignLeft(TObject* obj) {
+  return static_cast<std::int16_t>(static_cast<TComponent*>(obj)->DesignInfo() & 0xFFFF);
+}
+std::int64_t DesignTop(TObject* obj) {
+  return static_cast<std::int16_t>(
+      (static_cast<std::uint32_t>(static_cast<TComponent*>(obj)->DesignInfo()) >> 16) & 0xFFFF);
+}
+void SetDesignPosition(TObject* obj, std::int64_t left, std::int64_t top) {
+  const auto lo = static_cast<std::uint32_t>(static_cast<std::uint16_t>(left));
+  const auto hi = static_cast<std::uint32_t>(static_cast<std::uint16_t>(top));
+  static_cast<TComponent*>(obj)->SetDesignInfo(static_cast<std::int32_t>(lo | (hi << 16)));
+}
+constexpr TPropInfo kDesignLeft{
+    "Left", &IntegerTypeInfo, &DesignLeft,
+    [](TObject* obj, std::int64_t v) { SetDesignPosition(obj, v, DesignTop(obj)); }};
+constexpr TPropInfo kDesignTop{
+    "Top", &IntegerTypeInfo, &DesignTop,
+    [](TObject* obj, std::int64_t v) { SetDesignPosition(obj, DesignLeft(obj), v); }};
+
+bool HasDesignPosition(TClass cls) {
+  return cls->InheritsFrom(ClassOf<TComponent>()) && !cls->InheritsFrom(ClassOf<TControl>());
+}
+
+// The published property of that name, or a non-visual component's Left or Top.
+PPropInfo StoredProp(TClass cls, std::string_view name) {
+  if (PPropInfo p = GetPropInfo(cls, name)) return p;
+  if (HasDesignPosition(cls)) {
+    if (SameText(name, "Left")) return &kDesignLeft;
+    if (SameText(name, "Top")) return &kDesignTop;
+  }
+  return nullptr;
+}
+
 // The slots of each class met during one read or write.
 class SlotCache {
  public:
@@ -1099,6 +1134,14 @@ class SlotCache {
       }
       out.push_back(std::move(s));
     }
+    if (depth == 0 && HasDesignPosition(cls))
+      for (PPropInfo p : {&kDesignLeft, &kDesignTop}) {
+        Slot s;
+        s.Name = p->Name;
+        s.Prop = p;
+        s.Kind = SlotKind::Ordinal;
+        out.push_back(std::move(s));
+      }
     for (const TBinaryProperty* b : binaries) {
       Slot s;
       s.Name = prefix + b->Name;
@@ -1128,7 +1171,7 @@ TObject* SlotTarget(TObject* obj, const Slot& s) {
     if (GetPropInfo(obj->ClassType(), p->Name) != p) return nullptr;
     obj = p->GetObj(obj);
   }
-  if (obj && s.Prop && GetPropInfo(obj->ClassType(), s.Prop->Name) != s.Prop) return nullptr;
+  if (obj && s.Prop && StoredProp(obj->ClassType(), s.Prop->Name) != s.Prop) return nullptr;
   return obj;
 }
 
@@ -1636,7 +1679,8 @@ class Reader {
             if (plain) FResolved = {target->ClassType(), qualified, nullptr, b};
             return nullptr;
           }
-      PPropInfo prop = GetPropInfo(target->ClassType(), part);
+      PPropInfo prop = dot == std::string_view::npos ? StoredProp(target->ClassType(), part)
+                                                     : GetPropInfo(target->ClassType(), part);
       if (!prop) Refuse("Property " + std::string(part) + " does not exist");
       if (dot == std::string_view::npos) {
         if (plain) FResolved = {target->ClassType(), qualified, prop, nullptr};
