@@ -42,9 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   session.KeepUnknown = true;
   std::string saved;
   TSessionForm* form = New<TSessionForm>();
+  TFormDocument doc;
   try {
-    ReadComponentText(text, form, session);
-    saved = WriteComponentText(form);
+    ReadComponentText(text, form, session, doc);
+    saved = WriteComponentText(form, doc);
   } catch (const Exception&) {
     TObject::Free(form);
     return 0;  // the reader's answer to bad input
@@ -52,10 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TObject::Free(form);
 
   TSessionForm* again = New<TSessionForm>();
+  TFormDocument againDoc;
   std::string resaved;
   try {
-    ReadComponentText(saved, again, session);
-    resaved = WriteComponentText(again);
+    ReadComponentText(saved, again, session, againDoc);
+    resaved = WriteComponentText(again, againDoc);
   } catch (const Exception&) {
     std::abort();  // the writer wrote what its reader refuses
   }

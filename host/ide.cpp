@@ -1,5 +1,7 @@
 #include "ide.h"
 
+#include "designer/collection_editor.h"
+
 namespace host {
 
 Ide::Ide(IdeSettings settings)
@@ -9,7 +11,11 @@ Ide::Ide(IdeSettings settings)
       FPackages(this),
       FRegistries(std::make_unique<Registries>(FPackages)),
       FDesigners(std::make_unique<DesignerHost>(FDesktop)),
-      FInspector(std::make_unique<Inspector>(*FRegistries)) {}
+      FInspector(std::make_unique<Inspector>(*FRegistries)) {
+  // The IDE's own collection editor opens every collection no package has an editor for.
+  FRegistries->PropertyEditors.SetIdeDefault(ClassTypeInfoOf<TCollection>(),
+                                             TPropertyEditorClass::Of<TCollectionProperty>());
+}
 
 Ide::~Ide() {
   FPackages.UnloadAll();

@@ -134,9 +134,14 @@ void ReadList(benchmark::State& state, bool session) {
   options.KeepUnknown = session;
   for (auto _ : state) {
     auto* form = New<TBenchForm>();
-    ReadComponentText(text, form, options);
+    TFormDocument doc;
+    if (session)
+      ReadComponentText(text, form, options, doc);
+    else
+      ReadComponentText(text, form, options);
     state.PauseTiming();
     TObject::Free(form);
+    doc.Clear();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -155,9 +160,13 @@ void WriteList(benchmark::State& state, bool session) {
   TReadOptions options;
   options.KeepUnknown = session;
   auto* form = New<TBenchForm>();
-  ReadComponentText(text, form, options);
+  TFormDocument doc;
+  if (session)
+    ReadComponentText(text, form, options, doc);
+  else
+    ReadComponentText(text, form, options);
   for (auto _ : state) {
-    std::string out = WriteComponentText(form);
+    std::string out = WriteComponentText(form, doc);
     benchmark::DoNotOptimize(out.data());
     if (out != text) state.SkipWithError("the written form differs from the one read");
   }

@@ -16,16 +16,22 @@ Desktop::~Desktop() {
   SetWindowsSystem(FPrevious);
 }
 
+void Desktop::Record(const DesktopEvent& event) {
+  if (FEvents.size() == kKeptEvents) FEvents.pop_front();
+  FEvents.push_back(event);
+  ++FCount;
+}
+
 void Desktop::Beep(DWORD frequency, DWORD duration) {
-  FEvents.push_back({DesktopEvent::Beep, frequency, duration});
+  Record({DesktopEvent::Beep, frequency, duration});
 }
 
 void Desktop::SetForegroundWindow(HWND window) {
-  FEvents.push_back({DesktopEvent::Foreground, 0, 0, window});
+  Record({DesktopEvent::Foreground, 0, 0, window});
 }
 
 void Desktop::InvalidateRect(HWND window, const TRect* rect, bool erase) {
-  FEvents.push_back({DesktopEvent::Invalidate, 0, 0, window, rect == nullptr, erase});
+  Record({DesktopEvent::Invalidate, 0, 0, window, rect == nullptr, erase});
 }
 
 std::vector<DesktopEvent> Desktop::EventsOf(DesktopEvent::Kind kind) const {

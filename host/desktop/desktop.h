@@ -1,8 +1,13 @@
 // The desktop the packages' Windows calls act on: it records beeps, foreground-window
 // requests and invalidated windows in order, so people and tests can see them. It owns the
 // application object (the owner of the IDE's windows) and runs the message loop.
+//
+// The record keeps the newest events only (kKeptEvents of them): it tells what the last
+// gestures did, and does not grow with a session of any length.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -33,7 +38,13 @@ class Desktop : public TWindowsSystem {
   void SetForegroundWindow(HWND window) override;
   void InvalidateRect(HWND window, const TRect* rect, bool erase) override;
 
-  const std::vector<DesktopEvent>& Events() const noexcept { return FEvents; }
+  static constexpr std::size_t kKeptEvents = 4096;
+
+  // The recorded events, oldest first: at most kKeptEvents, the newest ones.
+  const std::deque<DesktopEvent>& Events() const noexcept { return FEvents; }
+  // How many events there have been since the desktop was made, those no longer kept and
+  // those cleared included: the last of Events() is event number EventCount() - 1.
+  std::uint64_t EventCount() const noexcept { return FCount; }
   std::vector<DesktopEvent> EventsOf(DesktopEvent::Kind kind) const;
   void ClearEvents() { FEvents.clear(); }
 
@@ -46,7 +57,10 @@ class Desktop : public TWindowsSystem {
   bool HasPendingMessages() const noexcept;
 
  private:
-  std::vector<DesktopEvent> FEvents;
+  void Record(const DesktopEvent& event);
+
+  std::deque<DesktopEvent> FEvents;
+  std::uint64_t FCount = 0;
   std::deque<std::function<void()>> FPosted;
   TWindowsSystem* FPrevious;
   TApplication* FApplication = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "design/vcleditors.h"
+#include "inspector/stand_in_property.h"
 #include "registry/property_editors.h"
 #include "registry/registries.h"
 #include "rtl/sysutils.h"
@@ -29,10 +30,42 @@ void SetCellColors(TCanvas* canvas, bool selected, TColor back) {
 }  // namespace
 
 struct Inspector::Candidate {
-  PPropInfo Prop = nullptr;  // of the first selected object
+  PPropInfo Prop = nullptr;  // of the first selected object; null for a stand-in's
   TPropertyEditorClass EditorClass;
   IntfPtr<TPropertyEditor> Editor;
+  std::string Name;      // a stand-in's property
+  std::string TypeName;  // a stand-in's property: the kind of its value
 };
+
+// Stand-ins show the properties their file gave them, by name: those every selected
+// stand-in has. A selection that mixes them with known components shows none.
+std::vector<Inspector::Candidate> Inspector::StandInCandidates(
+    const std::vector<TPersistent*>& selection, std::string_view only) {
+  std::vector<Candidate> out;
+  for (TPersistent* p : selection)
+    if (!IsStandIn(p)) return out;
+  const std::vector<TPersistent*>& standIns = selection;
+  const int count = static_cast<int>(standIns.size());
+  std::vector<std::vector<TUnknownProperty>> props;
+  for (TPersistent* s : standIns) props.push_back(StandInProperties(s));
+  for (const TUnknownProperty& p : props.front()) {
+    if (!only.empty() && !SameText(p.Name, only)) continue;
+    bool common = true;
+    for (std::size_t i = 1; common && i < props.size(); ++i)
+      common = std::any_of(props[i].begin(), props[i].end(),
+                           [&](const TUnknownProperty& q) { return SameText(q.Name, p.Name); });
+    if (!common) continue;
+    Candidate c{nullptr, TPropertyEditorClass::Of<TStandInProperty>(), nullptr, p.Name,
+                TStandInProperty::KindName(p.Kind)};
+    c.Editor = TPropertyEditor::CreateEditor(c.EditorClass, FDesigner, count);
+    static_cast<TStandInProperty*>(c.Editor.get())->SetPropertyName(p.Name);
+    for (int i = 0; i < count; ++i)
+      c.Editor->SetPropEntry(i, standIns[static_cast<std::size_t>(i)], nullptr);
+    c.Editor->Initialize();
+    out.push_back(std::move(c));
+  }
+  return out;
+}
 
 Inspector::Inspector(Registries& registries) : FEditors(registries.PropertyEditors) {}
 Inspector::~Inspector() = default;
@@ -57,6 +90,8 @@ std::vector<Inspector::Candidate> Inspector::Candidates(const std::vector<TPersi
                                                         bool makeEditors, std::string_view only) {
   std::vector<Candidate> out;
   if (selection.empty()) return out;
+  if (std::any_of(selection.begin(), selection.end(), [](TPersistent* p) { return IsStandIn(p); }))
+    return StandInCandidates(selection, only);
   const int count = static_cast<int>(selection.size());
   TClass first = selection.front()->ClassType();
   for (PPropInfo prop : GetPropList(first)) {
@@ -74,7 +109,7 @@ std::vector<Inspector::Candidate> Inspector::Candidates(const std::vector<TPersi
       if (common) props.push_back(other);
     }
     if (!common) continue;
-    Candidate c{prop, editorClass, nullptr};
+    Candidate c{prop, editorClass, nullptr, {}, {}};
     if (makeEditors || count > 1) {
       c.Editor = TPropertyEditor::CreateEditor(editorClass, FDesigner, count);
       for (int i = 0; i < count; ++i)
@@ -91,24 +126,48 @@ std::vector<Inspector::Candidate> Inspector::Candidates(const std::vector<TPersi
 std::vector<InspectorRow> Inspector::Rows() {
   std::vector<InspectorRow> rows;
   for (Candidate& c : Candidates(Selection(), true, {})) {
-    rows.push_back(InspectorRow{c.Editor->GetName(), c.Prop->PropType ? c.Prop->PropType->Name : "",
-                                std::string(c.EditorClass.get()->Name), c.Editor->GetVisualValue(),
-                                c.Editor->GetAttributes()});
+    const std::string type = !c.Prop ? c.TypeName : c.Prop->PropType ? c.Prop->PropType->Name : "";
+    rows.push_back(InspectorRow{c.Editor->GetName(), type, std::string(c.EditorClass.get()->Name),
+                                c.Editor->GetVisualValue(), c.Editor->GetAttributes()});
   }
   return rows;
 }
 
 std::vector<std::string> Inspector::PropertyNames() {
   std::vector<std::string> names;
-  for (const Candidate& c : Candidates(Selection(), false, {})) names.emplace_back(c.Prop->Name);
+  for (const Candidate& c : Candidates(Selection(), false, {}))
+    names.emplace_back(c.Prop ? c.Prop->Name : c.Name);
   return names;
 }
 
 IntfPtr<TPropertyEditor> Inspector::MakeEditor(std::string_view name) {
   if (name.empty()) NotFound(name);
-  std::vector<Candidate> found = Candidates(Selection(), true, name);
+  const std::vector<TPersistent*> selection = Selection();
+  std::vector<Candidate> found = Candidates(selection, true, name);
+  if (found.empty() && TakesNewProperty(name)) {
+    // A property the stand-ins' file does not give: set, it is written after the others.
+    const int count = static_cast<int>(selection.size());
+    IntfPtr<TPropertyEditor> editor = TPropertyEditor::CreateEditor(
+        TPropertyEditorClass::Of<TStandInProperty>(), FDesigner, count);
+    static_cast<TStandInProperty*>(editor.get())->SetPropertyName(std::string(name));
+    for (int i = 0; i < count; ++i)
+      editor->SetPropEntry(i, selection[static_cast<std::size_t>(i)], nullptr);
+    editor->Initialize();
+    return editor;
+  }
   if (found.empty()) NotFound(name);
   return std::move(found.front().Editor);
+}
+
+bool Inspector::TakesNewProperty(std::string_view name) {
+  const std::vector<TPersistent*> selection = Selection();
+  if (selection.empty() || name.empty()) return false;
+  for (TPersistent* p : selection) {
+    if (!IsStandIn(p)) return false;
+    for (const TUnknownProperty& prop : StandInProperties(p))
+      if (SameText(prop.Name, name)) return false;
+  }
+  return true;
 }
 
 std::string Inspector::Value(std::string_view name) {

@@ -68,6 +68,9 @@ class Inspector {
   // The drop-down values (sorted when the editor asks for paSortList); none unless the
   // editor has paValueList.
   std::vector<std::string> Values(std::string_view name);
+  // Whether name is a property the selection does not show that typing a value adds: so
+  // for stand-ins, which take any property their class might have.
+  bool TakesNewProperty(std::string_view name);
   // Typing a value and pressing Enter. A property whose editor has paReadOnly raises
   // EPropertyError "Property <name> is read-only".
   void SetValue(std::string_view name, const std::string& text);
@@ -89,6 +92,8 @@ class Inspector {
   struct Candidate;
   std::vector<Candidate> Candidates(const std::vector<TPersistent*>& selection, bool makeEditors,
                                     std::string_view only);
+  std::vector<Candidate> StandInCandidates(const std::vector<TPersistent*>& selection,
+                                           std::string_view only);
 
   PropertyEditorRegistry& FEditors;
   IntfPtr<IDesigner> FDesigner;

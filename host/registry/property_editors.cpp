@@ -18,6 +18,10 @@ void PropertyEditorRegistry::Register(PTypeInfo propertyType, TClass componentCl
       PropertyEditorRegistration{propertyType, componentClass, propertyName, editorClass, package});
 }
 
+void PropertyEditorRegistry::SetIdeDefault(PTypeInfo classType, TPropertyEditorClass editorClass) {
+  FIdeDefaults.emplace_back(classType, editorClass);
+}
+
 namespace {
 TClass ClassOfType(PTypeInfo type) {
   if (!type || type->Kind != tkClass) return nullptr;
@@ -69,6 +73,8 @@ TPropertyEditorClass PropertyEditorRegistry::EditorClassFor(PTypeInfo propertyTy
                                                             std::string_view propertyName) const {
   if (const PropertyEditorRegistration* r = Find(propertyType, componentClass, propertyName))
     return r->EditorClass;
+  for (const auto& [type, editor] : FIdeDefaults)
+    if (TypeMatches(type, propertyType)) return editor;
   return DefaultPropertyEditorClass(propertyType);
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "design/propedit.h"
@@ -44,8 +45,14 @@ class PropertyEditorRegistry {
   const PropertyEditorRegistration* Find(PTypeInfo propertyType, TClass componentClass,
                                          std::string_view propertyName) const;
 
-  // The editor class for the property: the registered one, or the platform's default for
-  // the property's kind. Empty when a registration hides the property.
+  // The IDE's own editor for properties of a class type (and its descendants) that no
+  // registration covers, as the collection editor is for every TCollection. It is not a
+  // registration: any registration that applies wins over it.
+  void SetIdeDefault(PTypeInfo classType, TPropertyEditorClass editorClass);
+
+  // The editor class for the property: the registered one, else the IDE's own default for
+  // its class, else the platform's default for the property's kind. Empty when a
+  // registration hides the property.
   TPropertyEditorClass EditorClassFor(PTypeInfo propertyType, TClass componentClass,
                                       std::string_view propertyName) const;
 
@@ -58,6 +65,7 @@ class PropertyEditorRegistry {
 
  private:
   std::vector<PropertyEditorRegistration> FRegistrations;
+  std::vector<std::pair<PTypeInfo, TPropertyEditorClass>> FIdeDefaults;
 };
 
 }  // namespace host

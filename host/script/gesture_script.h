@@ -29,7 +29,8 @@ namespace host::script {
 // Raised for a line that is not a gesture; the message says what is wrong with it.
 class SyntaxError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit SyntaxError(const std::string& message)
+      : std::runtime_error(session::EscapeControls(message)) {}
 };
 
 // The gesture a line holds, or none for a blank or comment line. Raises SyntaxError.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <regex>
+#include <utility>
 
 #include "rtl/sysutils.h"
 #include "vcl/streaming.h"
@@ -98,26 +99,58 @@ std::string AncestorInUnit(const fs::path& formFile, const std::string& classNam
 
 // A design session's reading: the top object may name a class other than root's (a form
 // of a new class is designed on its ancestor), and what the host does not know is kept.
-void ReadFormText(std::string_view text, TComponent* root, const std::string& fileName) {
+void ReadFormText(std::string_view text, TComponent* root, const std::string& fileName,
+                  TFormDocument& document) {
   TReadOptions options;
   options.KeepUnknown = true;
+  options.DesignMethods = true;
   options.FileName = fileName;
-  ReadComponentText(text, root, options);
+  ReadComponentText(text, root, options, document);
 }
 
 // The writer gives the file's own class name to the top object and writes what the
 // session did not change as it was read.
-std::string WriteFormText(TComponent* root) {
-  return WriteComponentText(root);
+std::string WriteFormText(TComponent* root, const TFormDocument& document) {
+  return WriteComponentText(root, document);
+}
+
+void CheckFormTarget(const fs::path& path) {
+  struct stat st {};
+  // What is not a regular file is refused by the writer itself.
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;  // the writer says why it cannot be written
+  // The header is on the first line; blank lines or a byte order mark may come before it.
+  std::string head(4096, '\0');
+  ssize_t n;
+  do {
+    n = ::read(fd, head.data(), head.size());
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n < 0) return;
+  head.resize(static_cast<std::size_t>(n));
+  try {
+    ReadFormHeader(head, path.string());
+  } catch (const EReadError&) {
+    throw SaveError("cannot write " + path.string() +
+                    ": it is not a form file, and a form would replace what it holds");
+  }
 }
 
 void WriteFileAtomically(const fs::path& given, std::string_view bytes) {
+  PendingWrite(given, bytes).Commit();
+}
+
+PendingWrite::PendingWrite(const fs::path& given, std::string_view bytes) : FGiven(given.string()) {
   auto fail = [&](const std::string& why) -> void {
     throw SaveError("cannot write " + given.string() + ": " + why);
   };
-  // A link is written through: the file it names is replaced, the link stays.
+  // A link is written through: the file it names is replaced, the link stays. A link to
+  // nothing is not followed to make a file where it points, nor replaced itself.
   std::error_code ec;
-  const fs::path path = fs::is_symlink(given, ec) ? fs::weakly_canonical(given, ec) : given;
+  const bool link = fs::is_symlink(given, ec);
+  if (link && !fs::exists(given, ec)) fail("it is a symbolic link to a file that does not exist");
+  const fs::path path = link ? fs::weakly_canonical(given, ec) : given;
   struct stat st {};
   mode_t mode = 0644;
   if (::stat(path.c_str(), &st) == 0) {
@@ -159,13 +192,31 @@ void WriteFileAtomically(const fs::path& given, std::string_view bytes) {
     ::unlink(temp.c_str());
     fail(std::strerror(err));
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  FPath = path;
+  FFolder = folder;
+  FTemp = std::move(temp);
+}
+
+PendingWrite::PendingWrite(PendingWrite&& other) noexcept
+    : FGiven(std::move(other.FGiven)),
+      FPath(std::move(other.FPath)),
+      FFolder(std::move(other.FFolder)),
+      FTemp(std::exchange(other.FTemp, std::string())) {}
+
+PendingWrite::~PendingWrite() {
+  if (!FTemp.empty()) ::unlink(FTemp.c_str());
+}
+
+void PendingWrite::Commit() {
+  if (FTemp.empty()) return;
+  const std::string temp = std::exchange(FTemp, std::string());
+  if (::rename(temp.c_str(), FPath.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
-    fail(std::strerror(err));
+    throw SaveError("cannot write " + FGiven + ": " + std::strerror(err));
   }
   // The rename itself reaches the disk with the folder.
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+  if (const int dir = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }

@@ -1,11 +1,16 @@
 #include "web/design_server.h"
 
 #include <httplib.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <future>
@@ -15,6 +20,7 @@
 #include <thread>
 
 #include "session/session_json.h"
+#include "web/connections.h"
 #include "web/page_files.h"
 #include "web/web_json.h"
 
@@ -26,8 +32,6 @@ namespace {
 
 constexpr const char* kTokenHeader = "X-Idehost-Token";
 constexpr int kMaxRowSlice = 2000;
-// Server-sent event streams hold a worker each; the rest serve requests.
-constexpr std::size_t kWorkers = 48;
 
 struct Reply {
   int Status = 200;
@@ -220,6 +224,51 @@ const char* StatusText(int status) {
   }
 }
 
+// Only SO_REUSEADDR (a restarted server binds while old connections linger): the
+// library's default SO_REUSEPORT would let a second server listen on the same port too.
+void ExclusiveAddress(socket_t sock) {
+  int yes = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+// Why host:port cannot be bound, asked of the system with a socket of the same options.
+std::string BindProblem(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV | AI_PASSIVE;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found) != 0)
+    return "no such address";
+  std::string problem = "address in use or not this machine's";
+  if (found) {
+    const int sock = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+    if (sock >= 0) {
+      ExclusiveAddress(sock);
+      if (bind(sock, found->ai_addr, found->ai_addrlen) != 0)
+        problem = errno == EADDRINUSE      ? "address in use"
+                  : errno == EADDRNOTAVAIL ? "not an address of this machine"
+                  : errno == EACCES        ? "permission denied"
+                                           : problem;
+      close(sock);
+    }
+  }
+  freeaddrinfo(found);
+  return problem;
+}
+
+// Counts an event stream while its response lives.
+class EventTicket {
+ public:
+  explicit EventTicket(ConnectionServer& server) : FServer(server) {}
+  ~EventTicket() { FServer.EndEventStream(); }
+  EventTicket(const EventTicket&) = delete;
+  EventTicket& operator=(const EventTicket&) = delete;
+
+ private:
+  ConnectionServer& FServer;
+};
+
 }  // namespace
 
 std::string RandomToken() {
@@ -231,11 +280,12 @@ std::string RandomToken() {
 }
 
 struct DesignServer::Impl {
-  Impl(session::DesignSession& s, const ServerOptions& o) : Session(s), Options(o) {}
+  Impl(session::DesignSession& s, const ServerOptions& o)
+      : Session(s), Options(o), Server(ConnectionLimits{.RequestArrival = o.RequestArrival}) {}
 
   session::DesignSession& Session;
   const ServerOptions& Options;
-  httplib::Server Server;
+  ConnectionServer Server;
   std::thread Listener;
   CallQueue Calls;
   std::vector<std::string> Hosts;  // Host headers accepted, lower case
@@ -283,23 +333,22 @@ struct DesignServer::Impl {
 
   // Host, Origin and token, before any route runs.
   httplib::Server::HandlerResponse Check(const httplib::Request& req, httplib::Response& res) {
+    // A refused request's body is never read: the connection ends with the answer.
+    auto refuse = [&](const std::string& message) {
+      ConnectionServer::CloseAfterAnswer();
+      res.set_header("Connection", "close");
+      Send(res, ErrorReply(403, message));
+      return httplib::Server::HandlerResponse::Handled;
+    };
     const std::string host = req.get_header_value("Host");
-    if (!HostAllowed(host)) {
-      Send(res, ErrorReply(403, "the Host header does not name this server"));
-      return httplib::Server::HandlerResponse::Handled;
-    }
+    if (!HostAllowed(host)) return refuse("the Host header does not name this server");
     if (req.has_header("Origin") &&
-        Lower(req.get_header_value("Origin")) != "http://" + Lower(host)) {
-      Send(res, ErrorReply(403, "requests from another origin are refused"));
-      return httplib::Server::HandlerResponse::Handled;
-    }
+        Lower(req.get_header_value("Origin")) != "http://" + Lower(host))
+      return refuse("requests from another origin are refused");
     const std::string token = req.has_header(kTokenHeader) ? req.get_header_value(kTokenHeader)
                                                            : req.get_param_value("token");
-    if (!SameSecret(token, Options.Token)) {
-      Send(res,
-           ErrorReply(403, token.empty() ? "the request carries no token" : "the token is wrong"));
-      return httplib::Server::HandlerResponse::Handled;
-    }
+    if (!SameSecret(token, Options.Token))
+      return refuse(token.empty() ? "the request carries no token" : "the token is wrong");
     return httplib::Server::HandlerResponse::Unhandled;
   }
 
@@ -415,12 +464,37 @@ struct DesignServer::Impl {
       const std::string window = req.get_param_value("window");
       Send(res, Calls.Call([&] { return Rows(window, *from, *count); }));
     });
-    Server.Post("/api/gesture", [this](const httplib::Request& req, httplib::Response& res) {
-      if (req.get_header_value("Content-Type").rfind("application/json", 0) != 0)
+    // The body is read here, up to the limit whatever its encoding (the library's own
+    // limit holds only for bodies of a declared length).
+    Server.Post("/api/gesture", [this](const httplib::Request& req, httplib::Response& res,
+                                       const httplib::ContentReader& reader) {
+      if (req.get_header_value("Content-Type").rfind("application/json", 0) != 0) {
+        ConnectionServer::CloseAfterAnswer();
+        res.set_header("Connection", "close");
         return Send(res, ErrorReply(415, "a gesture is sent as application/json"));
+      }
+      std::string body;
+      bool tooLarge = false;
+      if (req.has_header("Content-Length")) {
+        const std::string length = req.get_header_value("Content-Length");
+        tooLarge =
+            length.size() > 18 || std::strtoull(length.c_str(), nullptr, 10) > Options.MaxBody;
+      }
+      const bool read = !tooLarge && reader([&](const char* data, std::size_t n) {
+        if (body.size() + n > Options.MaxBody) return !(tooLarge = true);
+        body.append(data, n);
+        return true;
+      });
+      if (!read) {
+        ConnectionServer::CloseAfterAnswer();
+        res.set_header("Connection", "close");
+        return Send(res, tooLarge || res.status == 413
+                             ? ErrorReply(413, StatusText(413))
+                             : ErrorReply(400, "the request body could not be read"));
+      }
       session::Gesture g;
       try {
-        g = GestureFromJson(req.body);
+        g = GestureFromJson(body);
       } catch (const BadRequest& e) {
         return Send(res, ErrorReply(400, e.what()));
       }
@@ -445,11 +519,28 @@ struct DesignServer::Impl {
         return {200, std::move(picture->Data), picture->ContentType};
       }));
     });
+    // Any other body is refused unread.
+    auto refuse = [](int status, const char* message) {
+      return [status, message](const httplib::Request&, httplib::Response& res,
+                               const httplib::ContentReader&) {
+        ConnectionServer::CloseAfterAnswer();
+        res.set_header("Connection", "close");
+        Send(res, ErrorReply(status, message));
+      };
+    };
+    Server.Post(".*", refuse(404, StatusText(404)));
+    Server.Put(".*", refuse(405, StatusText(405)));
+    Server.Patch(".*", refuse(405, StatusText(405)));
+    Server.Delete(".*", refuse(405, StatusText(405)));
+    // Each tab's stream is counted apart from the connections that carry requests.
     Server.Get("/api/events", [this](const httplib::Request&, httplib::Response& res) {
       res.set_header("Cache-Control", "no-store");
+      if (!Server.BeginEventStream())
+        return Send(res, ErrorReply(503, "too many pages are listening to this server"));
+      auto ticket = std::make_shared<EventTicket>(Server);
       auto sent = std::make_shared<std::uint64_t>(0);
       res.set_chunked_content_provider(
-          "text/event-stream", [this, sent](std::size_t, httplib::DataSink& sink) {
+          "text/event-stream", [this, sent, ticket](std::size_t, httplib::DataSink& sink) {
             std::unique_lock lock(PublishLock);
             Published.wait_for(lock, std::chrono::seconds(15),
                                [&] { return Stopping || Version != *sent; });
@@ -472,7 +563,7 @@ struct DesignServer::Impl {
     }
     Published.notify_all();
     Calls.Close();
-    Server.stop();
+    Server.Shutdown();
     if (Listener.joinable()) Listener.join();
   }
 };
@@ -495,7 +586,7 @@ int DesignServer::Start() {
   s.Palette = {{"pages", std::move(pages)}};
   s.Refresh();
 
-  s.Server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  s.Server.set_socket_options(ExclusiveAddress);
   s.Server.set_payload_max_length(FOptions.MaxBody);
   // Answers go out as soon as they are written, not held back for the next packet.
   s.Server.set_tcp_nodelay(true);
@@ -509,15 +600,16 @@ int DesignServer::Start() {
                          : s.Server.bind_to_port(FOptions.Host, FPort = FOptions.Port);
   if (!bound)
     throw std::runtime_error("cannot listen on " + UrlHost(FOptions.Host) +
-                             (FOptions.Port ? ":" + std::to_string(FOptions.Port) : "") +
-                             " (address in use or not this machine's)");
+                             (FOptions.Port ? ":" + std::to_string(FOptions.Port) : "") + ": " +
+                             BindProblem(FOptions.Host, FOptions.Port));
+  s.Server.WidenBacklog();
   s.Port = FPort;
   const std::string port = ":" + std::to_string(FPort);
   s.Hosts.push_back(Lower(UrlHost(FOptions.Host)) + port);
   if (IsLoopback(FOptions.Host))
     for (const char* h : {"localhost", "127.0.0.1", "[::1]"}) s.Hosts.push_back(h + port);
   s.AnyAddressLiteral = IsAnyAddress(FOptions.Host);
-  s.Listener = std::thread([&s] { s.Server.listen_after_bind(); });
+  s.Listener = std::thread([&s] { s.Server.Listen(); });
   return FPort;
 }
 

@@ -19,9 +19,12 @@
 // X-Idehost-Token), its Host names the bound address (or localhost) with the port, its
 // Origin, when sent, is the server's own; bodies are limited and validated. The session
 // is driven only from the thread that calls Run: request handlers run on the server's
-// worker threads and hand their session calls to it.
+// connection threads and hand their session calls to it. A request has a bounded time to
+// arrive, event streams are counted apart from the connections that carry requests, and a
+// stop ends every connection's wait.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -52,9 +55,12 @@ using PictureSource =
 
 struct ServerOptions {
   std::string Host = "127.0.0.1";
-  int Port = 0;                           // 0: a free port
-  std::string Token;                      // empty: RandomToken()
-  std::size_t MaxBody = 64 * 1024;        // larger request bodies get 413
+  int Port = 0;                     // 0: a free port
+  std::string Token;                // empty: RandomToken()
+  std::size_t MaxBody = 64 * 1024;  // larger request bodies get 413
+  // From a request's first byte to its last; a slower request is refused and its
+  // connection closed.
+  std::chrono::milliseconds RequestArrival = std::chrono::seconds(10);
   std::vector<PalettePage> Palette;       // what the page's palette offers
   PictureSource Pictures;                 // none: the page draws with HTML alone
   std::vector<std::string> PictureKinds;  // the kinds of "what" Pictures draws

@@ -101,12 +101,25 @@ void TComponent::RemoveComponent(TComponent* component) {
   // Searched from the end: components go last-created first when their owner is freed.
   if (std::find(FComponents.rbegin(), FComponents.rend(), component) == FComponents.rend()) return;
   Notification(component, opRemove);
+  ClearReference(component);
   auto it = std::find(FComponents.rbegin(), FComponents.rend(), component);
   if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
   component->FOwner = nullptr;
 }
 
 void TComponent::Notification(TComponent*, TOperation) {}
+
+// The owner's published object property of the component's name (a form's field, which the
+// form reader binds) holds it no longer once the component leaves the owner, so nothing
+// reads it after it is freed. An owner that is itself going is left alone.
+void TComponent::ClearReference(TComponent* component) {
+  if (component->FName.empty() || FComponentState.Contains(csDestroying)) return;
+  PPropInfo field = GetPropInfo(ClassType(), component->FName);
+  if (!field || !field->PropType || field->PropType->Kind != tkClass || !field->GetObj ||
+      !field->SetObj)
+    return;
+  if (field->GetObj(this) == component) field->SetObj(this, nullptr);
+}
 
 void TComponent::FreeNotification(TComponent* component) {
   if (!component || component == this) return;

@@ -14,6 +14,21 @@ int TCollectionItem::Index() const {
   return FCollection ? FCollection->IndexOf(this) : -1;
 }
 
+void TCollectionItem::SetIndex(int index) {
+  if (!FCollection) return;
+  std::vector<TCollectionItem*>& items = FCollection->FItems;
+  if (index < 0 || index >= static_cast<int>(items.size()))
+    throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  const int from = Index();
+  if (from == index) return;
+  auto at = items.begin();
+  if (from < index)
+    std::rotate(at + from, at + from + 1, at + index + 1);
+  else
+    std::rotate(at + index, at + from, at + from + 1);
+  FCollection->Changed();
+}
+
 std::string TCollectionItem::GetDisplayName() {
   return ClassName();
 }

@@ -335,6 +335,10 @@ void TToolBar::Notification(TComponent* component, TOperation operation) {
 
 TStatusPanel::~TStatusPanel() = default;
 
+std::string TStatusPanel::GetDisplayName() {
+  return FText.empty() ? ClassName() : FText;
+}
+
 TStatusPanels::TStatusPanels(TStatusBar* owner)
     : TCollection(owner, TCollectionItemClass::Of<TStatusPanel>()) {}
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "imagelist_streams.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -18,9 +19,23 @@ IMPLEMENT_CLASS_PROPS(TImageList, kImageListProps);
 TCustomImageList::~TCustomImageList() = default;
 TImageList::~TImageList() = default;
 
+void TCustomImageList::Changing() {
+  if (!FStreamError.empty())
+    throw EInvalidOperation("Cannot change the pictures of " +
+                            (Name().empty() ? std::string("an image list") : Name()) +
+                            ": its data is kept as read (" + FStreamError + ")");
+  ++FRevision;
+}
+
 void TCustomImageList::SetWidth(int width) {
   if (width < 1) throw EInvalidOperation("Invalid image size: width " + IntToStr(width));
   if (width == FWidth) return;
+  // A form file may give the size after data that could not be decoded: it is kept.
+  if (!FStreamError.empty() && ComponentState().Contains(csLoading)) {
+    FWidth = width;
+    return;
+  }
+  Changing();
   FWidth = width;
   FImages.clear();
 }
@@ -28,6 +43,11 @@ void TCustomImageList::SetWidth(int width) {
 void TCustomImageList::SetHeight(int height) {
   if (height < 1) throw EInvalidOperation("Invalid image size: height " + IntToStr(height));
   if (height == FHeight) return;
+  if (!FStreamError.empty() && ComponentState().Contains(csLoading)) {
+    FHeight = height;
+    return;
+  }
+  Changing();
   FHeight = height;
   FImages.clear();
 }
@@ -38,6 +58,7 @@ int TCustomImageList::Add(std::span<const std::uint32_t> pixels) {
     throw EInvalidOperation("Invalid image: " + IntToStr(static_cast<std::int64_t>(pixels.size())) +
                             " pixels given, " + IntToStr(static_cast<std::int64_t>(expected)) +
                             " expected");
+  Changing();
   FImages.emplace_back(pixels.begin(), pixels.end());
   return Count() - 1;
 }
@@ -51,6 +72,7 @@ int TCustomImageList::AddFilled(std::uint32_t argb) {
 void TCustomImageList::Delete(int index) {
   if (index < 0 || index >= Count())
     throw EInvalidOperation("Image index out of range: " + IntToStr(index));
+  Changing();
   FImages.erase(FImages.begin() + index);
 }
 
@@ -60,7 +82,15 @@ const std::vector<std::uint32_t>& TCustomImageList::Image(int index) const {
   return FImages[static_cast<std::size_t>(index)];
 }
 
+void TCustomImageList::Clear() noexcept {
+  FStreamError.clear();
+  FStream.clear();
+  ++FRevision;
+  FImages.clear();
+}
+
 std::string TCustomImageList::ImageData() const {
+  if (!FStreamError.empty()) return "(kept as read) " + FStreamError;
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
   for (const auto& image : FImages) {
@@ -90,7 +120,28 @@ void TCustomImageList::SetImageData(const std::string& data) {
       p += 8;
     }
   }
+  Changing();
   FImages = std::move(images);
+}
+
+void TCustomImageList::ReadStream(std::string_view bytes) {
+  try {
+    imagelist_streams::Pictures p = imagelist_streams::Decode(bytes);
+    FStreamError.clear();
+    FWidth = p.Width;
+    FHeight = p.Height;
+    FImages = std::move(p.Images);
+  } catch (const EReadError& e) {
+    FStreamError = e.Message();
+    FImages.clear();
+  }
+  FStream.assign(bytes);
+  FStreamRevision = ++FRevision;
+}
+
+std::string TCustomImageList::WriteStream() const {
+  if (!FStream.empty() && FRevision == FStreamRevision) return FStream;
+  return imagelist_streams::EncodeLike(FStream, FWidth, FHeight, FImages);
 }
 
 void TCustomImageList::DrawOverlay(TCanvas* canvas, int x, int y, int index, int overlay,

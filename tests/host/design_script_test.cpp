@@ -22,6 +22,7 @@ using test_support::WriteFile;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::StartsWith;
+using namespace std::string_literals;
 
 const char* const kPlainForm = "object Form1: TForm1\r\n  Caption = 'Form1'\r\nend\r\n";
 
@@ -235,7 +236,7 @@ TEST_F(Folder, ThePromptGoesOnAfterAnError) {
 
 struct FailingScript {
   const char* Name;
-  const char* Script;  // DIR stands for the test's folder
+  std::string Script;  // DIR stands for the test's folder
   const char* Error;   // the whole stderr after "idehost: STEPS:"
 };
 
@@ -286,8 +287,97 @@ INSTANTIATE_TEST_SUITE_P(
         FailingScript{"UnwritableTarget", "drop TLumoListview\nsave DIR/NotAFolder/Unit1.dfm\n",
                       "2: cannot write DIR/NotAFolder/Unit1.dfm: Not a directory"},
         FailingScript{"NotARegularFile", "drop TLumoListview\nsave /dev/full\n",
-                      "2: cannot write /dev/full: it is not a regular file"}),
+                      "2: cannot write /dev/full: it is not a regular file"},
+        // A NUL byte is shown, not taken for the end of the message.
+        FailingScript{
+            "NulInAGesture", "drop TLumoListview\nfrob\0nicate x\n"s,
+            "2: unknown gesture 'frob\\0nicate' (drop, move, size, select, dblclick, delete, "
+            "close-designer, inspect, set, values, pick, ellipsis, editor, show, save)"},
+        FailingScript{"NulInAValue", "drop TLumoListview\nset Left 'tw\0elve'\n"s,
+                      "2: EConvertError: 'tw\\0elve' is not a valid integer value"},
+        FailingScript{
+            "ControlCharacters", "drop TLumoListview\nfrob\x1B[2Jnicate x\n",
+            "2: unknown gesture 'frob\\x1B[2Jnicate' (drop, move, size, select, dblclick, delete, "
+            "close-designer, inspect, set, values, pick, ellipsis, editor, show, save)"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A save never replaces a file that holds something else than a form (the unit's source,
+// the running script) with a form, nor follows a link to nothing: one line, exit 1, and
+// every file as it was.
+struct RefusedTarget {
+  const char* Name;
+  const char* Target;  // in the test's folder
+  const char* Why;
+};
+
+void PrintTo(const RefusedTarget& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class RefusedSave : public Folder, public testing::WithParamInterface<RefusedTarget> {};
+
+const char* const kUnitSource =
+    "unit Unit1;\n\ninterface\n\nuses\n  Forms;\n\ntype\n  TForm1 = class(TForm)\n  private\n  "
+    "end;\n\nvar\n  Form1: TForm1;\n\nimplementation\n\n{$R *.dfm}\n\nend.\n";
+
+TEST_P(RefusedSave, SaysWhyInOneLineAndKeepsEveryFile) {
+  const RefusedTarget& c = GetParam();
+  WriteFile(Dir / "Unit1.pas", kUnitSource);
+  fs::create_symlink(Dir / "Missing.dfm", Dir / "Gone.dfm");
+  const std::string script = "drop TLumoListview\n";
+  const std::string steps = (Dir / "steps.txt").string();
+  const fs::path target = Dir / c.Target;
+  const std::string refused = "cannot write " + target.string() + ": " + c.Why + "\n";
+  for (const bool option : {false, true}) {
+    SCOPED_TRACE(option ? "--save FILE" : "save FILE");
+    const CommandRun r = option ? Design(script, {"--save", target.string()})
+                                : Design(script + "save " + target.string() + "\n");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "idehost: " + (option ? std::string("--save: ") : steps + ":2: ") + refused);
+    EXPECT_EQ(ReadFile(Form), kPlainForm);
+    EXPECT_EQ(ReadFile(Dir / "Unit1.pas"), kUnitSource);
+    EXPECT_EQ(ReadFile(Dir / "steps.txt"),
+              option ? script : script + "save " + target.string() + "\n");
+    EXPECT_TRUE(fs::is_symlink(Dir / "Gone.dfm"));
+    EXPECT_THAT(Files(Dir), ElementsAre("Gone.dfm", "Unit1.dfm", "Unit1.pas", "steps.txt"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedSave,
+    testing::Values(RefusedTarget{"TheUnitSource", "Unit1.pas",
+                                  "it is not a form file, and a form would replace what it holds"},
+                    RefusedTarget{"TheRunningScript", "steps.txt",
+                                  "it is not a form file, and a form would replace what it holds"},
+                    RefusedTarget{"ALinkToNothing", "Gone.dfm",
+                                  "it is a symbolic link to a file that does not exist"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// What a save may write over: another form file, an empty file, a link to a form file (the
+// file it names is written, the link stays).
+TEST_F(Folder, SavesOverAnotherFormAnEmptyFileAndThroughALink) {
+  WriteFile(Dir / "Other.dfm", "\xEF\xBB\xBF\r\nobject Other: TForm\r\nend\r\n");
+  WriteFile(Dir / "Empty.dfm", "");
+  WriteFile(Dir / "Linked.dfm", kPlainForm);
+  fs::create_symlink(Dir / "Linked.dfm", Dir / "Link.dfm");
+  const CommandRun r =
+      Design("drop TLumoListview\nsave " + (Dir / "Other.dfm").string() + "\nsave " +
+             (Dir / "Empty.dfm").string() + "\nsave " + (Dir / "Link.dfm").string() + "\n");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  for (const char* written : {"Other.dfm", "Empty.dfm", "Linked.dfm"})
+    EXPECT_THAT(ReadFile(Dir / written), HasSubstr("object LumoListview1: TLumoListview"))
+        << written;
+  EXPECT_TRUE(fs::is_symlink(Dir / "Link.dfm"));
+}
+
+// A folder given as the script is no script: nothing runs, one line, exit 1.
+TEST_F(Folder, AFolderAsTheScriptIsOneLine) {
+  const CommandRun r = Idehost({"design", Form.string(), "--script", Dir.string(), "--save"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "idehost: " + Dir.string() + ": cannot read the script: it is a folder\n");
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+}
 
 // A disk that fills while the form is written: the old file stays and no temporary file
 // is left behind.

@@ -131,6 +131,36 @@ TEST_F(Session, DoubleClickAndEllipsisReachOneWindowPerCollection) {
   EXPECT_EQ(Editor(0).Rows.size(), 3u);
 }
 
+// The desktop keeps its newest events only, however long the session: the record does
+// not grow with every gesture, and the session still follows the window in front once the
+// events it looked at are long gone.
+TEST_F(Session, TheDesktopRecordStaysBoundedAndTheFrontIsStillFollowed) {
+  Steps({"drop TLumoListview", "dblclick LumoListview1", "editor add",
+         "select LumoListview1.Groups[0]", "ellipsis Items"});
+  EXPECT_TRUE(Editor(1).Foreground);
+  host::Desktop& desktop = ide.desktop();
+  const std::uint64_t before = desktop.EventCount();
+  for (int i = 0; i < 500; ++i) Steps({"editor add", "editor select 0", "editor delete"});
+  TCustomForm* front = nullptr;
+  session->DrawWindows([&](const host::session::WindowView& w) {
+    if (w.Kind == "editor" && w.Name == "LumoListview1.Groups[0].Items") front = w.Form;
+  });
+  ASSERT_NE(front, nullptr);
+  const std::size_t extra = 3 * host::Desktop::kKeptEvents;
+  for (std::size_t i = 0; i < extra; ++i) InvalidateRect(front->Handle(), nullptr, true);
+  EXPECT_EQ(desktop.Events().size(), host::Desktop::kKeptEvents);
+  EXPECT_GE(desktop.EventCount(), before + 500 + extra);
+  EXPECT_EQ(desktop.Events().back().What, host::DesktopEvent::Invalidate);
+  EXPECT_EQ(desktop.Events().back().Window, front->Handle());
+
+  Step("select LumoListview1");
+  const StepResult forward = Step("ellipsis Groups");
+  ASSERT_TRUE(Find(forward, ChangeKind::Foreground));
+  EXPECT_EQ(Find(forward, ChangeKind::Foreground)->Subject, "LumoListview1.Groups");
+  EXPECT_TRUE(Editor(0).Foreground);
+  EXPECT_EQ(desktop.Events().size(), host::Desktop::kKeptEvents);
+}
+
 TEST_F(Session, EditorRowsFollowAddDeleteMoveAndTheDesignerFollowsTheRows) {
   Steps({"drop TLumoListview", "dblclick LumoListview1"});
   for (int i = 0; i < 6; ++i) Step("editor add");

@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +21,7 @@
 #include "session/design_session.h"
 #include "session/gestures.h"
 #include "session/session_json.h"
+#include "support/command.h"
 #include "support/files.h"
 #include "web/design_server.h"
 #include "web/pictures.h"
@@ -53,6 +57,7 @@ class WebServer : public testing::Test {
         host::web::ServerOptions options;
         options.Token = kToken;
         options.MaxBody = 1024;
+        options.RequestArrival = RequestArrival;
         options.Palette = {{"CorVantis", {"TLumoListview"}}};
         options.Pictures = [](host::session::DesignSession&, const std::string& what,
                               const std::map<std::string, std::string>& params)
@@ -76,9 +81,14 @@ class WebServer : public testing::Test {
   }
 
   void TearDown() override {
-    if (auto* server = Server.load()) server->Stop();
-    Main.join();
+    Stop();
     fs::remove_all(Dir);
+  }
+
+  // Ends the server and its thread (SetUp starts another).
+  void Stop() {
+    if (auto* server = Server.load()) server->Stop();
+    if (Main.joinable()) Main.join();
   }
 
   httplib::Headers Auth() const { return {{"X-Idehost-Token", kToken}}; }
@@ -105,6 +115,7 @@ class WebServer : public testing::Test {
     return state["editors"].empty() ? json() : state["editors"][0];
   }
 
+  std::chrono::milliseconds RequestArrival = std::chrono::seconds(10);
   fs::path Dir;
   fs::path Form;
   std::thread Main;
@@ -534,6 +545,188 @@ TEST_F(WebServer, StoppingEndsOpenEventStreams) {
   Main = std::thread([] {});
 }
 
+// --- what slow, large or many clients cannot do ------------------------------------------
+
+// A plain TCP connection to the server, for what an HTTP client library does not send.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) : FSock(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    Connected = connect(FSock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawConnection() { close(FSock); }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool Send(const std::string& text) {
+    return send(FSock, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+  // Whether something (an answer, or the end) can be read within ms.
+  bool Readable(int ms) {
+    pollfd p{FSock, POLLIN, 0};
+    return poll(&p, 1, ms) > 0;
+  }
+  // What arrives until it holds what, nothing comes for ms, or the connection ends.
+  std::string ReceiveUntil(const std::string& what, int ms) {
+    std::string text;
+    char buf[4096];
+    while (text.find(what) == std::string::npos && Readable(ms)) {
+      const ssize_t n = recv(FSock, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+  // True once the server has ended the connection (reading what it answered first).
+  bool Closed(int ms) {
+    char buf[4096];
+    while (Readable(ms)) {
+      const ssize_t n = recv(FSock, buf, sizeof buf, 0);
+      if (n <= 0) return true;
+    }
+    return false;
+  }
+
+  bool Connected = false;
+
+ private:
+  int FSock;
+};
+
+std::string RequestHead(const std::string& line, int port) {
+  return line + "\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Idehost-Token: " + kToken +
+         "\r\n";
+}
+
+// A second server on a port one already listens on fails at once (the kernel would
+// otherwise share the port's connections between the two); idehost serve says so in one
+// line and exits 1.
+TEST_F(WebServer, ASecondServerOnTheSamePortIsRefused) {
+  host::Ide ide;
+  ide.LoadDefaultPackages(IDE_BIN_DIR);
+  host::session::DesignSession session(ide, Form);
+  host::web::ServerOptions options;
+  options.Port = Port;
+  host::web::DesignServer second(session, options);
+  try {
+    second.Start();
+    ADD_FAILURE() << "a second server listens on " << Port;
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("address in use"));
+  }
+
+  const auto run = test_support::Idehost({"serve", Form.string(), "--port", std::to_string(Port)});
+  EXPECT_EQ(run.Status, 1) << run.Out;
+  EXPECT_THAT(run.Err, HasSubstr("address in use"));
+  EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+  // The first server still answers, with its own token.
+  EXPECT_EQ(Get("/api/state")["version"], 1);
+}
+
+// A body sent in chunks is refused as soon as it passes the limit, not read whole first.
+TEST_F(WebServer, AChunkedBodyPastTheLimitIsRefusedWhileItArrives) {
+  RawConnection c(Port);
+  ASSERT_TRUE(c.Connected);
+  ASSERT_TRUE(c.Send(RequestHead("POST /api/gesture HTTP/1.1", Port) +
+                     "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  const std::string chunk = "4000\r\n" + std::string(0x4000, ' ') + "\r\n";
+  // 64 MiB at most; the limit is 1 KiB.
+  std::size_t sent = 0;
+  while (sent < (64u << 20) && !c.Readable(0) && c.Send(chunk)) sent += 0x4000;
+  const std::string answer = c.ReceiveUntil("\r\n", 5000);
+  EXPECT_THAT(answer, StartsWith("HTTP/1.1 413")) << "after " << sent << " bytes";
+  EXPECT_LT(sent, 16u << 20) << "the body was read whole before the answer";
+  EXPECT_EQ(Get("/api/state")["version"], 1);
+}
+
+// Slow senders and open event streams leave the server free for everyone else.
+TEST_F(WebServer, SlowSendersAndManyListenersLeaveOthersAnswered) {
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 50; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(Port));
+    ASSERT_TRUE(slow.back()->Connected);
+    ASSERT_TRUE(slow.back()->Send("GET /api/state HTTP/1.1\r\n"));
+  }
+  std::vector<std::unique_ptr<RawConnection>> listeners;
+  for (int i = 0; i < 60; ++i) {
+    listeners.push_back(std::make_unique<RawConnection>(Port));
+    ASSERT_TRUE(listeners.back()->Connected);
+    ASSERT_TRUE(listeners.back()->Send(RequestHead("GET /api/events HTTP/1.1", Port) + "\r\n"));
+  }
+  for (auto& l : listeners)
+    EXPECT_THAT(l->ReceiveUntil("event: state", 5000), HasSubstr("event: state"));
+  for (auto& c : slow) c->Send("X-Slow: 1\r\n");
+
+  httplib::Client client("127.0.0.1", Port);
+  client.set_connection_timeout(5, 0);
+  client.set_read_timeout(5, 0);
+  auto state = client.Get("/api/state", Auth());
+  ASSERT_TRUE(state) << "a normal client got no answer";
+  EXPECT_EQ(state->status, 200);
+  auto step = client.Post("/api/gesture", Auth(), kDrop, "application/json");
+  ASSERT_TRUE(step);
+  EXPECT_EQ(step->status, 200);
+  for (auto& l : listeners)
+    EXPECT_THAT(l->ReceiveUntil("event: state", 5000), HasSubstr("event: state"));
+}
+
+// A request that takes longer than its time to arrive is refused and its connection
+// closed, however steadily it sends.
+TEST_F(WebServer, ARequestTooSlowToArriveIsCutOff) {
+  Stop();
+  RequestArrival = std::chrono::milliseconds(300);
+  SetUp();
+  RawConnection c(Port);
+  ASSERT_TRUE(c.Connected);
+  ASSERT_TRUE(c.Send("GET /api/state HTTP/1.1\r\n"));
+  bool closed = false;
+  for (int i = 0; i < 100 && !closed; ++i) {
+    c.Send("X-Slow: 1\r\n");
+    closed = c.Closed(50);
+  }
+  EXPECT_TRUE(closed) << "the connection still sends its header after 5 s";
+}
+
+// A stop before, during or just after the start ends the server every time.
+TEST(WebServerStop, AStopAtAnyMomentOfTheStartEndsTheServer) {
+  const fs::path dir = test_support::FreshTestFolder("web-stop-test");
+  const fs::path form = dir / "Unit1.dfm";
+  std::ofstream(form, std::ios::binary) << kPlainForm;
+  host::Ide ide;
+  ide.LoadDefaultPackages(IDE_BIN_DIR);
+  host::session::DesignSession session(ide, form);
+  for (int i = 0; i < 60; ++i) {
+    host::web::DesignServer server(session, {});
+    switch (i % 3) {
+      case 0:  // before Run
+        server.Start();
+        server.Stop();
+        server.Run();
+        break;
+      case 1: {  // while the listener starts
+        server.Start();
+        std::thread stopper([&] { server.Stop(); });
+        server.Run();
+        stopper.join();
+        break;
+      }
+      default:  // once it answers
+        server.Start();
+        std::thread stopper([&] {
+          httplib::Client c("127.0.0.1", server.Port());
+          c.Get("/api/state");
+          server.Stop();
+        });
+        server.Run();
+        stopper.join();
+    }
+  }
+  fs::remove_all(dir);
+}
+
 // --- every gesture of the session's table, by script and by JSON ----------------------------
 
 // One gesture as a script line and as the web's JSON, after the script lines of Setup ran;
@@ -680,6 +873,22 @@ TEST(SessionPictures, DrawTheSessionsWindowsAndThePalette) {
     EXPECT_FALSE(pictures(session, "nothing", {}));
   }
   fs::remove_all(dir);
+}
+
+// Stopping with a connection idle between requests or half-way through one is prompt:
+// their waits end with the stop.
+TEST_F(WebServer, StoppingEndsIdleAndHalfSentConnections) {
+  Stop();
+  RequestArrival = std::chrono::minutes(10);
+  SetUp();
+  RawConnection idle(Port);
+  RawConnection half(Port);
+  ASSERT_TRUE(idle.Send(RequestHead("GET /api/state HTTP/1.1", Port) + "\r\n"));
+  EXPECT_THAT(idle.ReceiveUntil("\r\n", 5000), StartsWith("HTTP/1.1 200"));
+  ASSERT_TRUE(half.Send("GET /api/state HTTP/1.1\r\n"));
+  Stop();
+  EXPECT_TRUE(idle.Closed(1000));
+  EXPECT_TRUE(half.Closed(1000));
 }
 
 // --- the JSON of gestures and states ------------------------------------------------------

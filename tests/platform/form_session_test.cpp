@@ -122,14 +122,16 @@ class NoOpSession : public testing::TestWithParam<SessionFile> {};
 TEST_P(NoOpSession, SavesTheFileItRead) {
   const SessionFile& f = GetParam();
   auto form = NewSampleForm();
-  ReadComponentText(*f.Text, form.get(), Session());
-  EXPECT_EQ(FormClassName(form.get()), f.FileClass);
-  const std::string saved = WriteComponentText(form.get());
+  TFormDocument doc;
+  ReadComponentText(*f.Text, form.get(), Session(), doc);
+  EXPECT_EQ(doc.FileClassName(), f.FileClass);
+  const std::string saved = WriteComponentText(form.get(), doc);
   EXPECT_EQ(saved, *f.Text);
   // And the saved file opens to the same again.
   auto again = NewSampleForm();
-  ReadComponentText(saved, again.get(), Session());
-  EXPECT_EQ(WriteComponentText(again.get()), saved);
+  TFormDocument againDoc;
+  ReadComponentText(saved, again.get(), Session(), againDoc);
+  EXPECT_EQ(WriteComponentText(again.get(), againDoc), saved);
   EXPECT_EQ(again->ComponentCount(), form->ComponentCount());
 }
 
@@ -140,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Dialects, NoOpSession,
 
 TEST(DesignSession, MakesStandInsAndSetsWhatItKnows) {
   auto form = NewSampleForm();
-  ReadComponentText(kDelphiForm, form.get(), Session());
+  TFormDocument doc;
+  ReadComponentText(kDelphiForm, form.get(), Session(), doc);
   EXPECT_EQ(form->Left(), 16);
   EXPECT_EQ(form->Caption(), "Caf\xE9 \xE2\x98\xBA and more");
 
@@ -170,13 +173,17 @@ TEST(DesignSession, MakesStandInsAndSetsWhatItKnows) {
   EXPECT_EQ(thing->Blob, "\xCA\xFE");
   thing->OnClick(thing);
   EXPECT_EQ(form->Clicks, 1);
-  EXPECT_NE(ObjectAs<TUnknownComponent>(form->FindComponent("Button2")), nullptr);
+  // The frame owns what it holds.
+  EXPECT_EQ(form->FindComponent("Button2"), nullptr);
+  EXPECT_NE(ObjectAs<TUnknownComponent>(form->FindComponent("Frame11")->FindComponent("Button2")),
+            nullptr);
 }
 
 // What a session changes is written anew; everything else keeps its text and place.
 TEST(DesignSession, WritesWhatChangedAndKeepsTheRest) {
   auto form = NewSampleForm();
-  ReadComponentText(kDelphiForm, form.get(), Session());
+  TFormDocument doc;
+  ReadComponentText(kDelphiForm, form.get(), Session(), doc);
   auto* list = ObjectAs<TListView>(form->FindComponent("List1"));
   ASSERT_NE(list, nullptr);
   list->SetViewStyle(vsList);
@@ -206,24 +213,64 @@ TEST(DesignSession, WritesWhatChangedAndKeepsTheRest) {
   replace("      CAFE}\n    Caption = 'new'\n  end\n",
           "      CAFE}\n    Caption = 'new'\n  end\n  object Thing9: TSampleThing\n"
           "    Flag = True\n  end\n");
-  EXPECT_EQ(WriteComponentText(form.get()), expected);
+  EXPECT_EQ(WriteComponentText(form.get(), doc), expected);
 }
 
 // A component freed in the session takes what was kept of it along: a new one of the same
 // name and class starts afresh.
 TEST(DesignSession, ForgetsAFreedComponentsKeptValues) {
   auto form = NewSampleForm();
-  ReadComponentText(kDelphiForm, form.get(), Session());
+  TFormDocument doc;
+  ReadComponentText(kDelphiForm, form.get(), Session(), doc);
   auto* panel = ObjectAs<TUnknownComponent>(form->FindComponent("Panel1"));
   TObject::Free(form->FindComponent("List1"));
   auto* list = New<TListView>(form.get());
   list->SetName("List1");
   list->SetParent(panel);
-  const std::string text = WriteComponentText(form.get());
+  const std::string text = WriteComponentText(form.get(), doc);
   EXPECT_THAT(text, testing::Not(HasSubstr("GridLines")));
   EXPECT_THAT(text, testing::Not(HasSubstr("List1Change")));
   EXPECT_THAT(text,
               HasSubstr(CRLF("    Anchors = [akLeft, akTop]\n    object List1: TListView\n")));
+}
+
+// A form whose class has a field for a component: the reader binds the field, and when the
+// component is freed in the session the field lets go of it, so the writer reads no freed
+// memory (it read the freed component's name through the field).
+class TFieldForm : public TForm {
+  DECLARE_CLASS(TFieldForm, TForm)
+
+ public:
+  TFieldForm() : TForm(nullptr, CreateNew) {}
+  TListView* List1 = nullptr;
+};
+const TPropInfo kFieldFormProps[] = {
+    Published<&TFieldForm::List1, &TFieldForm::List1>("List1"),
+};
+IMPLEMENT_CLASS_PROPS(TFieldForm, kFieldFormProps);
+
+TEST(DesignSession, AFreedComponentLeavesTheFormsFieldEmpty) {
+  const std::string text = CRLF(
+      "object Form1: TFieldForm\n"
+      "  object List1: TListView\n"
+      "    Left = 8\n"
+      "  end\n"
+      "  object List2: TListView\n"
+      "    Left = 16\n"
+      "  end\n"
+      "end\n");
+  std::unique_ptr<TFieldForm, void (*)(TFieldForm*)> form(New<TFieldForm>(),
+                                                          [](TFieldForm* f) { TObject::Free(f); });
+  ReadComponentText(text, form.get(), Session());
+  ASSERT_NE(form->List1, nullptr);
+  EXPECT_EQ(form->List1, form->FindComponent("List1"));
+  TObject::Free(form->List1);
+  EXPECT_EQ(form->List1, nullptr);
+  EXPECT_EQ(WriteComponentText(form.get()), CRLF("object Form1: TFieldForm\n"
+                                                 "  object List2: TListView\n"
+                                                 "    Left = 16\n"
+                                                 "  end\n"
+                                                 "end\n"));
 }
 
 // A collection given twice is read once; the second stays as read (it freed the items
@@ -242,11 +289,12 @@ TEST(DesignSession, ReadsACollectionOnce) {
       "  end\n"
       "end\n");
   auto form = NewSampleForm();
-  ReadComponentText(text, form.get(), Session());
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), Session(), doc);
   auto* thing = ObjectAs<TSampleThing>(form->FindComponent("Thing1"));
   ASSERT_EQ(thing->Items->Count(), 1);
   EXPECT_EQ(static_cast<TSampleItem*>(thing->Items->Items(0))->Caption, "kept");
-  EXPECT_EQ(WriteComponentText(form.get()), text);
+  EXPECT_EQ(WriteComponentText(form.get(), doc), text);
 }
 
 // Pictures of an older file (hex text in ImageData) stay as they were until the session
@@ -261,12 +309,13 @@ TEST(DesignSession, KeepsOlderPicturesUntilTheyChange) {
       "  end\n"
       "end\n");
   auto form = NewSampleForm();
-  ReadComponentText(text, form.get(), Session());
-  EXPECT_EQ(WriteComponentText(form.get()), text);
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), Session(), doc);
+  EXPECT_EQ(WriteComponentText(form.get(), doc), text);
   auto* images = ObjectAs<TImageList>(form->FindComponent("Images"));
   ASSERT_EQ(images->Count(), 1);
   images->AddFilled(0xFFFFFFFF);
-  EXPECT_EQ(WriteComponentText(form.get()),
+  EXPECT_EQ(WriteComponentText(form.get(), doc),
             CRLF("object Form1: TSampleForm\n"
                  "  object Images: TImageList\n"
                  "    Width = 1\n"
@@ -286,13 +335,15 @@ TEST(DesignSession, WritesAFollowingValueWhereTheFileHadIt) {
       "  Font.Size = 8\n"
       "end\n");
   auto form = NewSampleForm();
-  ReadComponentText(text, form.get(), Session());
-  EXPECT_EQ(WriteComponentText(form.get()), text);
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), Session(), doc);
+  EXPECT_EQ(WriteComponentText(form.get(), doc), text);
   form->Font()->SetHeight(-16);
-  const std::string saved = WriteComponentText(form.get());
+  const std::string saved = WriteComponentText(form.get(), doc);
   EXPECT_THAT(saved, HasSubstr(CRLF("  Font.Height = -16\n  Font.Size = ")));
   auto again = NewSampleForm();
-  ReadComponentText(saved, again.get(), Session());
+  TFormDocument againDoc;
+  ReadComponentText(saved, again.get(), Session(), againDoc);
   EXPECT_EQ(again->Font()->Height(), -16);
   auto fresh = NewSampleForm();
   fresh->Font()->SetHeight(-16);
@@ -301,11 +352,12 @@ TEST(DesignSession, WritesAFollowingValueWhereTheFileHadIt) {
 
 TEST(DesignSession, KeepsTheLineEndingsOfTheFile) {
   auto form = NewSampleForm();
-  ReadComponentText(kLazarusForm, form.get(), Session());
+  TFormDocument doc;
+  ReadComponentText(kLazarusForm, form.get(), Session(), doc);
   auto* added = New<TSampleThing>(form.get());
   added->SetName("Thing9");
   added->Count = 1;
-  const std::string text = WriteComponentText(form.get());
+  const std::string text = WriteComponentText(form.get(), doc);
   EXPECT_EQ(text.find('\r'), std::string::npos);
   EXPECT_THAT(text, HasSubstr("  object Thing9: TSampleThing\n    Count = 1\n  end\nend\n"));
 }
@@ -334,7 +386,6 @@ TEST(DesignSession, StrictReadingStaysTheDefault) {
     EXPECT_THAT(e.Message(), HasSubstr("line 2, column 3: Class TMemo not found"));
   }
   EXPECT_EQ(form->ComponentCount(), 0);
-  EXPECT_EQ(FormClassName(form.get()), "TSampleForm");
 }
 
 TEST(DesignSession, ABadFileIsStillAnErrorAndLeavesNothing) {
@@ -343,14 +394,345 @@ TEST(DesignSession, ABadFileIsStillAnErrorAndLeavesNothing) {
   bad.replace(bad.find("Ratio = 1.5E+02"), 15, "Ratio = 1.5E+02)");
   TReadOptions options = Session();
   options.FileName = "Unit1.dfm";
+  TFormDocument doc;
   try {
-    ReadComponentText(bad, form.get(), options);
+    ReadComponentText(bad, form.get(), options, doc);
     FAIL() << "no error";
   } catch (const EReadError& e) {
     EXPECT_EQ(e.Message(), "Unit1.dfm:42:20: property name expected but ')' found");
   }
   EXPECT_EQ(form->ComponentCount(), 0);
-  EXPECT_EQ(FormClassName(form.get()), "TSampleForm");
+  EXPECT_EQ(doc.Root(), nullptr);
+  EXPECT_EQ(doc.FileClassName(), "");
+}
+
+// The document is the session's: it serves the root it was read into, a later read
+// replaces it, and it empties when its root goes.
+TEST(DesignSession, TheDocumentBelongsToTheRootItWasReadInto) {
+  const std::string first = "object Form2: TForm2\n  Caption = 'one'\n  Left = 00007\nend\n";
+  const std::string second = "object Form3: TForm3\n  Left = $10\nend\n";
+  const std::string anew = CRLF("object Form2: TSampleForm\n  Left = 7\n  Caption = 'one'\nend\n");
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(first, form.get(), Session(), doc);
+  EXPECT_EQ(doc.Root(), form.get());
+  EXPECT_EQ(doc.FileClassName(), "TForm2");
+
+  // Another root read strictly, or written with this document, is written anew.
+  auto other = NewSampleForm();
+  ReadComponentText("object Other: TSampleForm\n  Left = 00007\nend\n", other.get());
+  EXPECT_EQ(WriteComponentText(other.get(), doc),
+            CRLF("object Other: TSampleForm\n  Left = 7\nend\n"));
+  EXPECT_EQ(WriteComponentText(form.get()), anew);
+
+  // Moved, as a session holding it by value may be, it still serves its root.
+  TFormDocument held = std::move(doc);
+  EXPECT_EQ(WriteComponentText(form.get(), held), first);
+
+  auto again = NewSampleForm();
+  ReadComponentText(second, again.get(), Session(), held);
+  EXPECT_EQ(held.FileClassName(), "TForm3");
+  EXPECT_EQ(WriteComponentText(again.get(), held), second);
+  EXPECT_EQ(WriteComponentText(form.get(), held), anew);
+
+  again.reset();
+  EXPECT_EQ(held.Root(), nullptr);
+  EXPECT_EQ(held.FileClassName(), "");
+  // A document outliving its root, and a root outliving its document, are both safe.
+  TFormDocument last;
+  ReadComponentText(first, form.get(), Session(), last);
+  last.Clear();
+  EXPECT_EQ(WriteComponentText(form.get(), last), anew);
+}
+
+// --- frames: an inline frame owns what it holds, and its `inherited X` names its own X
+
+// A component by its owners' names from the form down: "Frame21.Panel1".
+TComponent* Owned(TComponent* root, std::string_view path) {
+  TComponent* c = root;
+  while (c && !path.empty()) {
+    const std::size_t dot = path.find('.');
+    c = c->FindComponent(path.substr(0, dot));
+    path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+  }
+  return c;
+}
+
+struct FramePlace {
+  const char* Path;              // by owners' names
+  const char* Parent = nullptr;  // the control it sits in, when it is one
+  bool Missing = false;          // no component has that path
+};
+struct FrameShape {
+  const char* Name;
+  std::string Text;
+  std::vector<FramePlace> Places;
+};
+void PrintTo(const FrameShape& s, std::ostream* os) {
+  *os << s.Name;
+}
+
+const FrameShape kFrameShapes[] = {
+    {"FormThenFrame",
+     CRLF("object Form1: TForm1\n"
+          "  Caption = 'A'\n"
+          "  object Panel1: TPanel\n"
+          "    Width = 10\n"
+          "    object Frame11: TFrame1\n"
+          "      Width = 20\n"
+          "    end\n"
+          "  end\n"
+          "  inline Frame21: TFrame2\n"
+          "    Left = 5\n"
+          "    inherited Panel1: TPanel\n"
+          "      Width = 30\n"
+          "    end\n"
+          "  end\n"
+          "end\n"),
+     {{"Panel1", "Form1"},
+      {"Panel1.Frame11", nullptr, true},
+      {"Frame11", "Panel1"},
+      {"Frame21", "Form1"},
+      {"Frame21.Panel1", "Frame21"}}},
+    {"FrameThenForm",
+     CRLF("object Form1: TForm1\n"
+          "  inline Frame21: TFrame2\n"
+          "    inherited Label1: TLabel\n"
+          "      Caption = 'in frame'\n"
+          "    end\n"
+          "  end\n"
+          "  object Label1: TLabel\n"
+          "    Caption = 'on form'\n"
+          "  end\n"
+          "end\n"),
+     {{"Frame21.Label1", "Frame21"}, {"Label1", "Form1"}}},
+    {"TwoFramesOneInnerName",
+     CRLF("object Form1: TForm1\n"
+          "  inline FrameA: TFrame2\n"
+          "    inherited Panel1: TPanel\n"
+          "      Width = 1\n"
+          "    end\n"
+          "  end\n"
+          "  inline FrameB: TFrame2\n"
+          "    Top = 50\n"
+          "    inherited Panel1: TPanel\n"
+          "      Width = 2\n"
+          "    end\n"
+          "  end\n"
+          "end\n"),
+     {{"FrameA.Panel1", "FrameA"}, {"FrameB.Panel1", "FrameB"}}},
+    {"FormsXHoldsTheFrame",
+     CRLF("object Form1: TForm1\n"
+          "  object Panel1: TPanel\n"
+          "    Width = 10\n"
+          "    inline Frame11: TFrame1\n"
+          "      inherited Panel1: TPanel\n"
+          "        Width = 40\n"
+          "        inherited Button1: TButton\n"
+          "          Caption = 'in'\n"
+          "        end\n"
+          "      end\n"
+          "    end\n"
+          "  end\n"
+          "end\n"),
+     {{"Panel1", "Form1"},
+      {"Frame11", "Panel1"},
+      {"Frame11.Panel1", "Frame11"},
+      {"Frame11.Button1", "Panel1"}}},
+    // Known classes in a frame, one of them named like a component of the form, and
+    // references from the frame to what it holds.
+    {"KnownComponentsInAFrame",
+     CRLF("object Form1: TForm1\n"
+          "  object Thing1: TSampleThing\n"
+          "    Count = 1\n"
+          "  end\n"
+          "  inline Frame21: TFrame2 [1]\n"
+          "    Tag = 4\n"
+          "    inherited Thing1: TSampleThing\n"
+          "      Count = 2\n"
+          "      Buddy = Thing2\n"
+          "    end\n"
+          "    inherited Thing2: TSampleThing\n"
+          "      Caption = 'second'\n"
+          "    end\n"
+          "  end\n"
+          "  object Thing3: TSampleThing\n"
+          "    Buddy = Thing1\n"
+          "  end\n"
+          "end\n"),
+     {{"Thing1", nullptr}, {"Frame21.Thing1", nullptr}, {"Frame21.Thing2", nullptr}}},
+};
+
+class FrameSession : public testing::TestWithParam<FrameShape> {};
+
+TEST_P(FrameSession, OpensAndSavesEveryBlockWhereItStood) {
+  const FrameShape& shape = GetParam();
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(shape.Text, form.get(), Session(), doc);
+  for (const FramePlace& p : shape.Places) {
+    TComponent* c = Owned(form.get(), p.Path);
+    if (p.Missing) {
+      EXPECT_EQ(c, nullptr) << p.Path;
+      continue;
+    }
+    ASSERT_NE(c, nullptr) << p.Path;
+    if (p.Parent) {
+      auto* control = ObjectAs<TControl>(c);
+      ASSERT_NE(control, nullptr) << p.Path;
+      ASSERT_NE(control->Parent(), nullptr) << p.Path;
+      EXPECT_EQ(control->Parent()->Name(), p.Parent) << p.Path;
+    }
+  }
+  EXPECT_EQ(WriteComponentText(form.get(), doc), shape.Text);
+  auto again = NewSampleForm();
+  TFormDocument againDoc;
+  ReadComponentText(shape.Text, again.get(), Session(), againDoc);
+  EXPECT_EQ(WriteComponentText(again.get(), againDoc), shape.Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FrameSession, testing::ValuesIn(kFrameShapes),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// An edit of a component a frame holds is written in the frame's block; the form's
+// component of the same name stays as read, and references still name the frame's.
+TEST(Frames, WritesAFramesComponentInItsBlock) {
+  const FrameShape& shape = kFrameShapes[4];
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(shape.Text, form.get(), Session(), doc);
+  auto* inner = ObjectAs<TSampleThing>(Owned(form.get(), "Frame21.Thing1"));
+  auto* second = ObjectAs<TSampleThing>(Owned(form.get(), "Frame21.Thing2"));
+  auto* outer = ObjectAs<TSampleThing>(Owned(form.get(), "Thing1"));
+  ASSERT_NE(inner, nullptr);
+  ASSERT_NE(outer, nullptr);
+  ASSERT_NE(inner, outer);
+  EXPECT_EQ(inner->Count, 2);
+  EXPECT_EQ(outer->Count, 1);
+  EXPECT_EQ(inner->Buddy, second);
+  EXPECT_EQ(ObjectAs<TSampleThing>(Owned(form.get(), "Thing3"))->Buddy, outer);
+
+  inner->Count = 7;
+  std::string expected = shape.Text;
+  const std::string from = CRLF("      Count = 2\n");
+  expected.replace(expected.find(from), from.size(), CRLF("      Count = 7\n"));
+  EXPECT_EQ(WriteComponentText(form.get(), doc), expected);
+
+  // A frame's component that goes takes only its own block along.
+  inner->Buddy = nullptr;
+  TObject::Free(second);
+  std::string without = expected;
+  const std::string block =
+      CRLF("    inherited Thing2: TSampleThing\n      Caption = 'second'\n    end\n");
+  without.erase(without.find(block), block.size());
+  const std::string buddy = CRLF("      Buddy = Thing2\n");
+  without.erase(without.find(buddy), buddy.size());
+  EXPECT_EQ(WriteComponentText(form.get(), doc), without);
+}
+
+// Strictly read, an `inherited X` a frame does not hold is an error naming X.
+TEST(Frames, StrictReadingWantsTheFramesOwnComponent) {
+  auto form = NewSampleForm();
+  try {
+    ReadComponentText(CRLF("object Form1: TSampleForm\n"
+                           "  object Thing1: TSampleThing\n"
+                           "  end\n"
+                           "  inline Frame1: TSampleThing\n"
+                           "    inherited Thing1: TSampleThing\n"
+                           "    end\n"
+                           "  end\n"
+                           "end\n"),
+                      form.get());
+    FAIL() << "no error";
+  } catch (const EReadError& e) {
+    EXPECT_THAT(e.Message(), HasSubstr("line 5, column 5: no inherited component Thing1"));
+  }
+  EXPECT_EQ(form->ComponentCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// --- what an untouched save keeps: the layout of known collections and child indexes
+
+struct KeptLayout {
+  const char* Name;
+  std::string Text;
+};
+void PrintTo(const KeptLayout& k, std::ostream* os) {
+  *os << k.Name;
+}
+
+const KeptLayout kKeptLayouts[] = {
+    {"BlanksAfterTheOpeningAndItemEnds", CRLF("object Form1: TSampleForm\n"
+                                              "  object List1: TListView\n"
+                                              "    Columns = <  \n"
+                                              "      item \n"
+                                              "        Caption = 'A'\n"
+                                              "      end  \n"
+                                              "      item\n"
+                                              "        Width = 60\n"
+                                              "      end> \n"
+                                              "  end\n"
+                                              "end\n")},
+    {"ClosingOnALineOfItsOwn",
+     "object Form1: TSampleForm\n"
+     "  object List1: TListView\n"
+     "    Columns = <\n"
+     "      item\n"
+     "        Caption = 'A'\n"
+     "      end\n"
+     "      item\n"
+     "        Width = 60\n"
+     "      end\n"
+     "    >\n"
+     "  end\n"
+     "end\n"},
+    {"ChildIndexWithoutABlank", CRLF("object Form1: TSampleForm\n"
+                                     "  inherited Label1: TLabel[0]\n"
+                                     "    Caption = 'Hi'\n"
+                                     "  end\n"
+                                     "  object List1: TListView [1]\n"
+                                     "  end\n"
+                                     "end\n")},
+};
+
+class KeptLayoutSession : public testing::TestWithParam<KeptLayout> {};
+
+TEST_P(KeptLayoutSession, SavesUntouchedTextByteForByte) {
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(GetParam().Text, form.get(), Session(), doc);
+  EXPECT_EQ(WriteComponentText(form.get(), doc), GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KeptLayoutSession, testing::ValuesIn(kKeptLayouts),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// An item the session adds or changes is written the IDE's way; the others keep theirs.
+TEST(KeptLayout, AnAddedItemIsWrittenAnewAndTheRestKeepTheirText) {
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(kKeptLayouts[1].Text, form.get(), Session(), doc);
+  auto* list = ObjectAs<TListView>(form->FindComponent("List1"));
+  ASSERT_NE(list, nullptr);
+  list->Columns()->Add()->SetCaption("C");
+  EXPECT_EQ(WriteComponentText(form.get(), doc),
+            "object Form1: TSampleForm\n"
+            "  object List1: TListView\n"
+            "    Columns = <\n"
+            "      item\n"
+            "        Caption = 'A'\n"
+            "      end\n"
+            "      item\n"
+            "        Width = 60\n"
+            "      end\n"
+            "      item\n"
+            "        Caption = 'C'\n"
+            "      end>\n"
+            "  end\n"
+            "end\n");
 }
 
 }  // namespace

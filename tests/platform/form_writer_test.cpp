@@ -180,8 +180,8 @@ TEST(FormWriter, WritesTheHeaderChildrenInCreationOrderAndNestedControls) {
   const std::string text = WriteComponentText(form.get());
   EXPECT_EQ(text, CRLF("object Form1: TSampleForm\n"
                        "  Caption = 'Main'\n"
+                       // aligned to the top of a form with no size yet: it keeps its own
                        "  object Bar: TToolBar\n"
-                       "    Width = 0\n"  // aligned to the empty form's top
                        "    object Button: TToolButton\n"
                        "    end\n"
                        "  end\n"
@@ -286,9 +286,10 @@ TEST(FormRoundTrip, TheEditorWindowsFormFile) {
   auto form = NewSampleForm();
   TReadOptions options;
   options.KeepUnknown = true;
-  ReadComponentText(text, form.get(), options);
-  EXPECT_EQ(FormClassName(form.get()), "TFormLumoCollectionEditor");
-  EXPECT_EQ(WriteComponentText(form.get()), text);
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), options, doc);
+  EXPECT_EQ(doc.FileClassName(), "TFormLumoCollectionEditor");
+  EXPECT_EQ(WriteComponentText(form.get(), doc), text);
 
   // The four tool-bar pictures: add, delete, up, down.
   auto* images = ObjectAs<TImageList>(form->FindComponent("ImageList1"));
@@ -320,10 +321,11 @@ TEST(FormRoundTrip, TheTaskPanelFormsFormFile) {
   auto form = NewSampleForm();
   TReadOptions options;
   options.KeepUnknown = true;
-  ReadComponentText(kTaskPanelFormFile, form.get(), options);
+  TFormDocument doc;
+  ReadComponentText(kTaskPanelFormFile, form.get(), options, doc);
   EXPECT_EQ(form->Caption(), "Form1");
-  EXPECT_EQ(FormClassName(form.get()), "TForm1");
-  EXPECT_EQ(WriteComponentText(form.get()), kTaskPanelFormFile);
+  EXPECT_EQ(doc.FileClassName(), "TForm1");
+  EXPECT_EQ(WriteComponentText(form.get(), doc), kTaskPanelFormFile);
 }
 
 TEST(FormRoundTrip, AHundredThousandItems) {

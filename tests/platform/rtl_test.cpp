@@ -189,6 +189,33 @@ TEST(Components, OwnerFreesOwnedAndNamesAreChecked) {
   TObject::Free(owner);  // frees a and b; the sanitizer build sees a leak otherwise
 }
 
+// An owner's published field named like a component it owns (as a form's fields are) lets
+// go of the component when it leaves the owner, freed or removed; a field that holds
+// another component of that name is left alone.
+TEST(Components, AnOwnersFieldLetsGoOfTheComponentThatLeaves) {
+  auto* owner = new TWidget();
+  auto* buddy = new TWidget(owner);
+  buddy->SetName("Buddy");
+  owner->Buddy = buddy;
+  TObject::Free(buddy);
+  EXPECT_EQ(owner->Buddy, nullptr);
+
+  auto* removed = new TWidget(owner);
+  removed->SetName("Buddy");
+  owner->Buddy = removed;
+  owner->RemoveComponent(removed);
+  EXPECT_EQ(owner->Buddy, nullptr);
+
+  auto* namesake = new TWidget(owner);
+  namesake->SetName("Buddy");
+  owner->Buddy = removed;
+  TObject::Free(namesake);
+  EXPECT_EQ(owner->Buddy, removed);
+  owner->Buddy = nullptr;
+  TObject::Free(removed);
+  TObject::Free(owner);
+}
+
 // --- strings --------------------------------------------------------------------------
 
 struct ReplaceCase {

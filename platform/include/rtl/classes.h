@@ -89,6 +89,8 @@ class PLATFORM_API TComponent : public TPersistent {
   void SetComponentStateFlag(TComponentStateFlag flag, bool on) noexcept;
 
  private:
+  void ClearReference(TComponent* component);
+
   TComponent* FOwner = nullptr;
   std::string FName;
   std::vector<TComponent*> FComponents;

@@ -18,6 +18,9 @@ class PLATFORM_API TCollectionItem : public TPersistent {
   TCollection* Collection() const noexcept { return FCollection; }
   // The item's position in its collection, or -1 outside one.
   int Index() const;
+  // Moves the item to that position, the items between shifting by one; an index outside
+  // [0, Count) is an EListError and moves nothing. Outside a collection it does nothing.
+  void SetIndex(int index);
   virtual std::string GetDisplayName();
   std::string GetNamePath() override;
 
@@ -58,6 +61,7 @@ class PLATFORM_API TCollection : public TPersistent {
   virtual void Changed() {}
 
  private:
+  friend class TCollectionItem;
   TPersistent* FOwner = nullptr;
   TCollectionItemClass FItemClass;
   std::vector<TCollectionItem*> FItems;

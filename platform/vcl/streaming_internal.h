@@ -1,0 +1,319 @@
+// What the parts of form streaming share: the class registry's lookups, the collection and
+// binary-property registry, the syntax tree the parser builds, the slots the reader and
+// writer see an object through, and the records a design session keeps of the file it
+// read. Private to the platform's vcl sources; the public side is vcl/streaming.h,
+// which also describes the format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
+#include "vcl/streaming.h"
+
+namespace form_streaming {
+
+// --- the class registry (streaming_classes.cpp)
+
+// Guards the registered classes, integer constants, collection accesses and binary
+// properties.
+extern std::mutex gClassLock;
+
+// Type information is compared by identity and, since every library carries its own copy
+// of a header-declared type's information, by name.
+bool SameType(PTypeInfo a, PTypeInfo b) noexcept;
+// The named constants of an integer type (the colours, and what packages register).
+bool IdentToInt(PTypeInfo type, std::string_view ident, std::int64_t& value);
+bool IntToIdent(PTypeInfo type, std::int64_t value, std::string& ident);
+
+// --- collections and binary properties (streaming_collections.cpp, streaming_binary.cpp)
+
+// Drops the collection accesses and binary properties of classes whose code lives in
+// module (the caller holds gClassLock).
+void DropModuleStreaming(HINSTANCE module) noexcept;
+void DropModuleBinaries(HINSTANCE module) noexcept;
+// Bumps the generation the cached collection access is checked against.
+void StreamingChanged() noexcept;
+
+// How to reach the items of a collection of that class, or null when it is none.
+const TCollectionAccess* CollectionAccessOf(TClass cls);
+// The binary properties of cls (nearest class's first).
+std::vector<const TBinaryProperty*> BinaryPropertiesOf(TClass cls);
+
+// --- the text of a form file: lexer, syntax tree, parser (streaming_parser.cpp)
+
+struct Place {
+  int Line = 1;
+  int Column = 1;
+};
+
+// A read error that already says where it happened.
+class EPlacedReadError : public EReadError {
+ public:
+  using EReadError::EReadError;
+};
+
+// Where errors are reported: the file's name (may be empty).
+struct ErrorContext {
+  std::string FileName;
+
+  std::string Format(Place at, const std::string& what) const {
+    if (!FileName.empty())
+      return FileName + ":" + IntToStr(at.Line) + ":" + IntToStr(at.Column) + ": " + what;
+    return "Error reading form file at line " + IntToStr(at.Line) + ", column " +
+           IntToStr(at.Column) + ": " + what;
+  }
+  [[noreturn]] void Fail(Place at, const std::string& what) const {
+    throw EPlacedReadError(Format(at, what));
+  }
+};
+
+// The syntax tree. Text and names are views into the source (or into the tree's arena for
+// decoded strings), so a tree lives no longer than the text it was read from.
+enum class VKind : std::uint8_t { Integer, Float, String, Ident, Set, List, Collection, Binary };
+
+struct FProp;
+struct FItem {
+  Place At;
+  std::vector<FProp> Props;
+  // "item" and "end" with the blanks after them on their lines, as read; empty where more
+  // follows on the line.
+  std::string_view Head;
+  std::string_view End;
+};
+
+struct FValue {
+  VKind Kind = VKind::Integer;
+  Place At;
+  std::int64_t Int = 0;
+  double Float = 0;
+  std::string_view Str;
+  std::string_view Text;         // as read
+  std::vector<FValue> Elements;  // Set, List
+  std::vector<FItem> Items;      // Collection
+  // Collection: from the end of the property's name through the '<' and the blanks after
+  // it on its line, and from the last item's "end" through the '>' and the blanks after
+  // it; each empty where more follows on the line.
+  std::string_view Open;
+  std::string_view Close;
+};
+
+struct FProp {
+  Place At;
+  std::string_view Name;
+  std::string_view Tail;  // from the end of the name to the end of the value, as read
+  FValue Value;
+  bool Applied = true;  // false: kept as read in a design session, not set
+};
+
+enum class Head : std::uint8_t { Object, Inherited, Inline };
+
+struct FObject {
+  Place At;
+  Head Kind = Head::Object;
+  std::string_view Name;
+  std::string_view Class;
+  std::string_view Index;  // "[n]" as read with the blanks before it, or empty
+  std::vector<FProp> Props;
+  std::vector<FObject> Children;
+};
+
+struct Tree {
+  std::string Source;  // kept in a design session; otherwise the caller's text is used
+  std::deque<std::string> Arena;
+  FObject Root;
+  std::string LineEnd = "\r\n";
+};
+
+// The UTF-8 encoding of a code point, appended to out.
+void AppendUtf8(std::string& out, std::uint32_t cp);
+
+// Parses the whole text into tree.Root; throws EPlacedReadError on a syntax error.
+void ParseFormText(std::string_view text, Tree& tree, const ErrorContext& errors);
+
+// --- what a form file stores of an object: slots, their values and defaults
+// (streaming_slots.cpp)
+
+enum class SlotKind : std::uint8_t {
+  Ordinal,
+  String,
+  Reference,
+  Method,
+  Strings,
+  Collection,
+  Binary
+};
+
+// One stored property of a class; properties of nested objects (Font.Name) are flattened
+// into slots of their own, reached through Path.
+struct Slot {
+  TClass Owner = nullptr;  // the class whose slot it is
+  std::string Name;
+  std::vector<PPropInfo> Path;  // the object properties leading to the property
+  PPropInfo Prop = nullptr;     // null for a binary property
+  const TBinaryProperty* Binary = nullptr;
+  SlotKind Kind = SlotKind::Ordinal;
+  bool Unstored = false;  // written only where the file had it
+};
+
+inline bool IsStringKind(TTypeKind k) {
+  return k == tkLString || k == tkWString || k == tkUString || k == tkString;
+}
+inline bool IsOrdinalKind(TTypeKind k) {
+  return k == tkInteger || k == tkInt64 || k == tkChar || k == tkWChar || k == tkEnumeration ||
+         k == tkSet;
+}
+
+// The slots of each class met during one read or write.
+class SlotCache {
+ public:
+  SlotCache() = default;
+  SlotCache(const SlotCache&) = delete;  // FLast points into this one's map
+  SlotCache& operator=(const SlotCache&) = delete;
+
+  // Asked for every object, mostly for the class asked for last (a collection's items).
+  const std::vector<Slot>& Of(TClass cls) {
+    if (cls == FLastClass && FLast) return *FLast;
+    return Lookup(cls);
+  }
+  // The slot of that name (ignoring case) among slots, or null.
+  static const Slot* Find(const std::vector<Slot>& slots, std::string_view name) {
+    for (const Slot& s : slots)
+      if (SameText(s.Name, name)) return &s;
+    return nullptr;
+  }
+
+ private:
+  const std::vector<Slot>& Lookup(TClass cls);
+  void Collect(TClass cls, const std::string& prefix, const std::vector<PPropInfo>& path,
+               std::vector<Slot>& out, int depth);
+
+  std::unordered_map<TClass, std::vector<Slot>> FSlots;
+  TClass FLastClass = nullptr;
+  const std::vector<Slot>* FLast = nullptr;
+};
+
+// The object a slot's property lives on (obj itself, or Font for Font.Name), or null.
+TObject* SlotTarget(TObject* obj, const Slot& s);
+// The published property of that name, or a non-visual component's Left or Top (its
+// place on the designer's form, kept in its DesignInfo); null for none.
+PPropInfo StoredProp(TClass cls, std::string_view name);
+
+// Names the methods and components values refer to, as the form file writes them.
+class NameContext {
+ public:
+  explicit NameContext(TComponent* root);
+  TComponent* Root() const noexcept { return FRoot; }
+  // The method's name when it is one of the root's published methods bound to the root.
+  std::string MethodName(const TMethod& m) const;
+  // The component's name as a reference: its own for the root and its components, the
+  // owner's name and its own for another form's.
+  std::string ComponentName(TObject* obj) const;
+
+ private:
+  TComponent* FRoot;
+  std::unordered_map<TMethodCode, std::string_view> FMethods;
+};
+
+// A slot's value as a comparable key (empty for the default of a reference, event, list,
+// binary data or string): the value model's canonical form, independent of layout.
+std::string SlotKey(TObject* obj, const Slot& s, const NameContext& names);
+
+inline std::uint64_t HashKey(std::string_view key) noexcept {
+  std::uint64_t h = 1469598103934665603ull;
+  for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
+}
+
+// The hashes of every slot's key, taken once a design session's read is done: a slot
+// whose hash is still the same was not changed since.
+// They are appended to out, one a slot, in the slots' order.
+void AppendSnapshot(TObject* obj, const std::vector<Slot>& slots, const NameContext& names,
+                    std::vector<std::uint64_t>& out);
+
+// --- design-session documents (streaming_documents.cpp)
+
+struct ObjRecord {
+  FObject* Node;
+  TComponent* FileParent;  // the object it was nested in
+  std::size_t Seq;         // its place in the file
+  TClass Class;            // what it was made as, so a reused address is not mistaken for it
+  std::vector<std::uint64_t> Snapshot;
+};
+
+struct ItemRecord {
+  FItem* Node;
+  TPersistent* Collection;
+  std::span<const std::uint64_t> Snapshot;  // in its document's ItemHashes
+};
+
+class Keeper;
+
+struct Document {
+  std::shared_ptr<Tree> File;
+  TComponent* Root = nullptr;
+  Keeper* Watch = nullptr;
+  std::string FileClass;
+  std::unordered_map<const TPersistent*, ObjRecord> Objects;
+  std::unordered_map<const TPersistent*, ItemRecord> Items;
+  // The items' snapshots end to end, filled once when the file is read and never changed
+  // after, so the records' views into it last as long as the document.
+  std::vector<std::uint64_t> ItemHashes;
+  ~Document();
+  // The records dropped, as when the root goes.
+  void Forget() noexcept;
+};
+
+// Hears of the root's and the recorded components' destruction: a component's record goes
+// with it, and every record with the root.
+class Keeper : public TComponent {
+ public:
+  explicit Keeper(Document* doc) : FDoc(doc) {}
+  void Notification(TComponent* component, TOperation operation) override;
+  void Forget() noexcept { FDoc = nullptr; }
+
+ private:
+  Document* FDoc;
+};
+
+// --- the reader (streaming_reader.cpp) and the writer (streaming_writer.cpp)
+
+// Applies a parsed file to root; with a document to keep, the records of this read
+// replace what it held once the read is done.
+void ReadTree(const std::shared_ptr<Tree>& tree, TComponent* root, const TReadOptions& options,
+              const ErrorContext& errors, std::unique_ptr<Document>* keep);
+// The form file of root, as doc (a document of root, or null) says.
+std::string WriteTree(TComponent* root, const Document* doc);
+
+}  // namespace form_streaming
+
+// --- stand-ins (streaming_standins.cpp)
+
+// Reaches a stand-in's record of the file object it stands for.
+struct TUnknownAccess {
+  static void Set(TUnknownComponent* c, std::string fileClass, std::shared_ptr<const void> keep,
+                  const form_streaming::FObject* node) {
+    c->FFileClass = std::move(fileClass);
+    c->FKeep = std::move(keep);
+    c->FNode = node;
+  }
+  static const form_streaming::FObject* Node(const TUnknownComponent* c) {
+    return static_cast<const form_streaming::FObject*>(c->FNode);
+  }
+};
+
+struct TFormDocumentAccess {
+  static std::unique_ptr<form_streaming::Document>& Of(TFormDocument& d) noexcept { return d.FDoc; }
+  static const form_streaming::Document* Of(const TFormDocument& d) noexcept {
+    return d.FDoc.get();
+  }
+};

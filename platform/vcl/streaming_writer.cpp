@@ -1,0 +1,591 @@
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "rtl/classes.h"
+#include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
+#include "streaming_internal.h"
+#include "vcl/actnlist.h"
+#include "vcl/controls.h"
+#include "vcl/forms.h"
+#include "vcl/menus.h"
+#include "vcl/streaming.h"
+
+// The writer: components written as the text of a form file.
+
+namespace form_streaming {
+
+namespace {
+
+constexpr std::size_t kStringPiece = 64;  // bytes of a string per line
+constexpr std::size_t kBinaryLine = 32;   // bytes of binary data per line
+
+bool IsUtf8(std::string_view s) noexcept {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    for (std::size_t k = 1; k <= n; ++k) {
+      if (i + k >= s.size()) return false;
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) ||
+        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+// A string as the form file writes it: printable runs quoted, the rest as #nnn.
+void AppendQuoted(std::string& out, std::string_view s, bool utf8) {
+  if (s.empty()) {
+    out += "''";
+    return;
+  }
+  bool open = false;
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool plain = (c >= 32 && c < 127) || (c >= 128 && utf8);
+    if (plain) {
+      if (!open) out.push_back('\'');
+      open = true;
+      out.push_back(ch);
+      if (ch == '\'') out.push_back('\'');
+    } else {
+      if (open) out.push_back('\'');
+      open = false;
+      out.push_back('#');
+      out += IntToStr(c);
+    }
+  }
+  if (open) out.push_back('\'');
+}
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+class Writer {
+ public:
+  Writer(TComponent* root, const Document* doc) : FRoot(root), FNames(root), FDoc(doc) {
+    if (FDoc) FEol = FDoc->File->LineEnd;
+  }
+  ~Writer() {
+    for (auto& [cls, obj] : FDefaults)
+      if (obj) TObject::Free(obj);
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  std::string Run() {
+    Arrange();
+    WriteComponent(FRoot, 0);
+    return std::move(FOut);
+  }
+
+ private:
+  // --- the objects: who is written inside whom, in which order
+  const ObjRecord* RecordOf(const TComponent* c) const {
+    if (!FDoc) return nullptr;
+    auto it = FDoc->Objects.find(c);
+    if (it == FDoc->Objects.end() || it->second.Class != c->ClassType()) return nullptr;
+    return &it->second;
+  }
+  const ItemRecord* ItemRecordOf(const TPersistent* item, const TPersistent* collection) const {
+    if (!FDoc) return nullptr;
+    auto it = FDoc->Items.find(item);
+    if (it == FDoc->Items.end() || it->second.Collection != collection) return nullptr;
+    return &it->second;
+  }
+
+  bool Alive(const TComponent* c) const { return c == FRoot || FIndex.count(c) != 0; }
+
+  TComponent* FileParentOf(TComponent* c, const ObjRecord* rec) const {
+    TComponent* recorded =
+        rec && rec->FileParent && Alive(rec->FileParent) ? rec->FileParent : FRoot;
+    TComponent* derived = nullptr;
+    if (ObjectAs<TUnknownComponent>(c)) {
+      derived = nullptr;
+    } else if (auto* control = ObjectAs<TControl>(c)) {
+      derived = control->Parent();
+    } else if (auto* item = ObjectAs<TMenuItem>(c)) {
+      if (TMenuItem* up = item->Parent()) {
+        auto menu = FMenus.find(up);
+        derived = menu != FMenus.end() ? menu->second : up;
+      }
+    } else if (auto* action = ObjectAs<TContainedAction>(c)) {
+      derived = action->ActionList();
+    }
+    if (derived && derived != c && Alive(derived)) return derived;
+    return recorded;
+  }
+
+  // The root's components and what they own in turn (an inline frame owns what it holds),
+  // each before what it owns.
+  void CollectOwned(TComponent* owner, std::vector<TComponent*>& out) {
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+      TComponent* c = owner->Components(i);
+      out.push_back(c);
+      if (c->ComponentCount() > 0) CollectOwned(c, out);
+    }
+  }
+
+  void Arrange() {
+    std::vector<TComponent*> all;
+    all.reserve(static_cast<std::size_t>(FRoot->ComponentCount()));
+    CollectOwned(FRoot, all);
+    for (std::size_t i = 0; i < all.size(); ++i) FIndex.emplace(all[i], static_cast<int>(i));
+    for (TComponent* c : all)
+      if (auto* menu = ObjectAs<TMenu>(c)) FMenus.emplace(menu->Items(), menu);
+    constexpr std::size_t kUnrecorded = std::size_t(1) << 40;
+    std::vector<std::pair<std::size_t, TComponent*>> order;
+    order.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      TComponent* c = all[i];
+      const ObjRecord* rec = RecordOf(c);
+      order.emplace_back(rec ? rec->Seq : kUnrecorded + i, c);
+    }
+    std::sort(order.begin(), order.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, c] : order) FChildren[FileParentOf(c, RecordOf(c))].push_back(c);
+    // What a chain of parents does not lead to from the root goes at the root's end.
+    std::unordered_map<const TComponent*, bool> reached;
+    std::vector<TComponent*> stack{FRoot};
+    while (!stack.empty()) {
+      TComponent* c = stack.back();
+      stack.pop_back();
+      auto it = FChildren.find(c);
+      if (it == FChildren.end()) continue;
+      for (TComponent* child : it->second)
+        if (reached.emplace(child, true).second) stack.push_back(child);
+    }
+    for (const auto& [key, c] : order)
+      if (!reached.count(c)) {
+        FChildren[FRoot].push_back(c);
+        FChildren.erase(c);
+        reached.emplace(c, true);
+      }
+  }
+
+  // --- output
+  void Indent(int n) { FOut.append(static_cast<std::size_t>(n), ' '); }
+  void EndLine() { FOut += FEol; }
+
+  void WriteComponent(TComponent* c, int indent) {
+    if (indent / 2 > kMaxFormNesting)
+      throw EWriteError("Cannot write " + c->Name() + ": components nested deeper than " +
+                        IntToStr(kMaxFormNesting) + " levels do not read back");
+    const ObjRecord* rec = RecordOf(c);
+    auto* standIn = ObjectAs<TUnknownComponent>(c);
+    const Head kind = rec ? rec->Node->Kind : Head::Object;
+    Indent(indent);
+    FOut += kind == Head::Inherited ? "inherited " : kind == Head::Inline ? "inline " : "object ";
+    std::string cls = standIn && !standIn->FileClassName().empty() ? standIn->FileClassName()
+                      : c == FRoot && FDoc                         ? FDoc->FileClass
+                                                                   : c->ClassName();
+    if (!c->Name().empty()) {
+      FOut += c->Name();
+      FOut += ": ";
+    }
+    FOut += cls;
+    if (rec) FOut += rec->Node->Index;
+    EndLine();
+    if (standIn) {
+      WriteStandIn(*standIn, indent + 2);
+    } else {
+      WriteProps(
+          c, rec ? &rec->Node->Props : nullptr,
+          rec ? std::span<const std::uint64_t>(rec->Snapshot) : std::span<const std::uint64_t>(),
+          indent + 2);
+    }
+    auto it = FChildren.find(c);
+    if (it != FChildren.end())
+      for (TComponent* child : it->second) WriteComponent(child, indent + 2);
+    Indent(indent);
+    FOut += "end";
+    EndLine();
+  }
+
+  // A stand-in's properties as read, each value set since in its place, new ones after.
+  void WriteStandIn(const TUnknownComponent& standIn, int indent) {
+    const FObject* node = TUnknownAccess::Node(&standIn);
+    if (node)
+      for (const FProp& p : node->Props) {
+        const TUnknownCollection* items = standIn.MadeCollection(p.Name);
+        if (items && items->Touched())
+          WriteItems(p.Name, *items, indent);
+        else if (const TUnknownComponent::Edit* e = standIn.EditOf(p.Name))
+          WriteEdit(p.Name, *e, indent);
+        else
+          WriteRecorded(p, indent);
+      }
+    for (const TUnknownComponent::Edit& e : standIn.Edits()) {
+      const bool read =
+          node && std::any_of(node->Props.begin(), node->Props.end(),
+                              [&](const FProp& p) { return SameText(p.Name, e.Name); });
+      if (read) continue;
+      const TUnknownCollection* items = standIn.MadeCollection(e.Name);
+      if (items && items->Touched())
+        WriteItems(e.Name, *items, indent);
+      else
+        WriteEdit(e.Name, e, indent);
+    }
+  }
+
+  // A stand-in's collection from its items: what an item kept as read in its text.
+  void WriteItems(std::string_view name, const TUnknownCollection& items, int indent) {
+    Indent(indent);
+    FOut += name;
+    FOut += " = <";
+    const int n = items.Count();
+    if (n == 0) FOut += '>';
+    EndLine();
+    for (int i = 0; i < n; ++i) {
+      const auto* item = static_cast<const TUnknownItem*>(items.Items(i));
+      Indent(indent + 2);
+      FOut += "item";
+      EndLine();
+      for (const TUnknownItem::Value& v : item->Values()) {
+        Indent(indent + 4);
+        FOut += v.Name;
+        if (!v.Read.empty()) {
+          FOut += v.Read;
+        } else if (v.Kind == TUnknownValueKind::String) {
+          WriteString(v.Text, indent + 4);
+        } else {
+          FOut += " = ";
+          FOut += v.Text;
+        }
+        EndLine();
+      }
+      Indent(indent + 2);
+      FOut += i == n - 1 ? "end>" : "end";
+      EndLine();
+    }
+  }
+
+  void WriteEdit(std::string_view name, const TUnknownComponent::Edit& e, int indent) {
+    Indent(indent);
+    FOut += name;
+    if (e.Kind == TUnknownValueKind::String) {
+      WriteString(e.Value, indent);
+    } else {
+      FOut += " = ";
+      FOut += e.Value;
+    }
+    EndLine();
+  }
+
+  void WriteRecorded(const FProp& p, int indent) {
+    Indent(indent);
+    FOut += p.Name;
+    FOut += p.Tail;
+    EndLine();
+  }
+
+  TObject* DefaultOf(TClass cls) {
+    if (cls->InheritsFrom(ClassOf<TCustomForm>())) cls = ClassOf<TForm>();
+    auto it = FDefaults.find(cls);
+    if (it != FDefaults.end()) return it->second;
+    TObject* obj = nullptr;
+    try {
+      obj = cls == ClassOf<TForm>() ? New<TForm>(nullptr, CreateNew) : cls->Create();
+    } catch (const std::exception&) {
+      obj = nullptr;
+    }
+    FDefaults.emplace(cls, obj);
+    return obj;
+  }
+
+  std::string DefaultKey(TObject* defaults, const Slot& s) const {
+    if (defaults) return SlotKey(defaults, s, FNames);
+    return s.Kind == SlotKind::Ordinal ? std::string(8, '\0') : std::string();
+  }
+
+  // The class's published Action object property, or null.
+  PPropInfo ActionPropOf(TClass cls) {
+    auto it = FActionProps.find(cls);
+    if (it != FActionProps.end()) return it->second;
+    PPropInfo p = GetPropInfo(cls, "Action");
+    if (p && (p->PropType->Kind != tkClass || !p->GetObj)) p = nullptr;
+    FActionProps.emplace(cls, p);
+    return p;
+  }
+
+  // Whether a value is stored: it differs from the default, is not the root's field of
+  // the component of that name, and is not what the object takes from its action.
+  bool Stored(TObject* obj, const Slot& s, const std::string& key, TObject* defaults) {
+    if (s.Kind == SlotKind::Reference && obj == FRoot && s.Path.empty() && SameText(key, s.Name))
+      return false;
+    if (s.Path.empty() && s.Kind != SlotKind::Collection) {
+      if (PPropInfo actionProp = ActionPropOf(obj->ClassType());
+          actionProp && !SameText(s.Name, "Action"))
+        if (TObject* action = actionProp->GetObj(obj)) {
+          const Slot* linked = SlotCache::Find(FSlots.Of(action->ClassType()), s.Name);
+          if (linked && linked->Kind == s.Kind && SlotKey(action, *linked, FNames) == key)
+            return false;
+        }
+    }
+    return key != DefaultKey(defaults, s);
+  }
+
+  void WriteProps(TPersistent* obj, const std::vector<FProp>* recorded,
+                  std::span<const std::uint64_t> snapshot, int indent) {
+    const std::vector<Slot>& slots = FSlots.Of(obj->ClassType());
+    TObject* defaults = DefaultOf(obj->ClassType());
+    std::vector<bool> done(slots.size(), false);
+    auto untouched = [&](std::size_t i, const std::string& key) {
+      return i < snapshot.size() && snapshot[i] == HashKey(key);
+    };
+    if (recorded)
+      for (const FProp& p : *recorded) {
+        const Slot* s = SlotCache::Find(slots, p.Name);
+        if (!s) {
+          // A property this host does not know, or the older form of binary data, which a
+          // change of that data supersedes.
+          const Slot* newer = Superseding(slots, p.Name);
+          if (newer && !untouched(static_cast<std::size_t>(newer - slots.data()),
+                                  SlotKey(obj, *newer, FNames)))
+            continue;
+          WriteRecorded(p, indent);
+          continue;
+        }
+        const std::size_t i = static_cast<std::size_t>(s - slots.data());
+        done[i] = true;
+        if (s->Kind == SlotKind::Collection) {
+          if (p.Applied)
+            WriteCollection(obj, *s, &p, indent);
+          else
+            WriteRecorded(p, indent);  // one the collection did not take
+          continue;
+        }
+        const std::string key = SlotKey(obj, *s, FNames);
+        if (untouched(i, key)) {
+          WriteRecorded(p, indent);
+        } else if (s->Unstored) {
+          WriteValue(obj, *s, p.Name, indent);  // where the file had it, as it is now
+        } else if (Stored(obj, *s, key, defaults)) {
+          WriteValue(obj, *s, p.Name, indent);
+        }
+      }
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      if (done[i]) continue;
+      const Slot& s = slots[i];
+      if (s.Kind == SlotKind::Collection) {
+        WriteCollection(obj, s, nullptr, indent);
+        continue;
+      }
+      if (s.Unstored) continue;
+      const std::string key = SlotKey(obj, s, FNames);
+      if (untouched(i, key)) continue;  // as it was read, where the file left it out
+      if (Stored(obj, s, key, defaults)) WriteValue(obj, s, s.Name, indent);
+    }
+  }
+
+  // The binary slot whose data the published property of that name held in older files.
+  static const Slot* Superseding(const std::vector<Slot>& slots, std::string_view name) {
+    for (const Slot& s : slots) {
+      if (s.Kind != SlotKind::Binary || !s.Binary->Replaces) continue;
+      const std::size_t dot = s.Name.rfind('.');
+      const std::string prefix = dot == std::string::npos ? "" : s.Name.substr(0, dot + 1);
+      if (SameText(prefix + s.Binary->Replaces, name)) return &s;
+    }
+    return nullptr;
+  }
+
+  void WriteValue(TObject* obj, const Slot& s, std::string_view name, int indent) {
+    TObject* target = SlotTarget(obj, s);
+    if (!target) return;
+    Indent(indent);
+    FOut += name;
+    switch (s.Kind) {
+      case SlotKind::Ordinal:
+        FOut += " = ";
+        FOut += OrdinalText(s.Prop, s.Prop->GetOrd(target));
+        break;
+      case SlotKind::String:
+        WriteString(s.Prop->GetStr(target), indent);
+        break;
+      case SlotKind::Reference:
+        FOut += " = ";
+        FOut += FNames.ComponentName(s.Prop->GetObj(target));
+        break;
+      case SlotKind::Method:
+        FOut += " = ";
+        FOut += FNames.MethodName(s.Prop->GetMethod(target));
+        break;
+      case SlotKind::Strings: {
+        auto* list = ObjectAs<TStrings>(s.Prop->GetObj(target));
+        FOut += " = (";
+        const int n = list ? list->Count() : 0;
+        if (n == 0) FOut += ')';
+        for (int i = 0; i < n; ++i) {
+          EndLine();
+          Indent(indent + 2);
+          const std::string& e = list->Get(i);
+          AppendQuoted(FOut, e, IsUtf8(e));
+          if (i == n - 1) FOut += ')';
+        }
+        break;
+      }
+      case SlotKind::Binary: {
+        const std::string bytes = s.Binary->Write(target);
+        FOut += " = {";
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+          if (i % kBinaryLine == 0) {
+            EndLine();
+            Indent(indent + 2);
+          }
+          const auto b = static_cast<unsigned char>(bytes[i]);
+          FOut.push_back(kHexDigits[b >> 4]);
+          FOut.push_back(kHexDigits[b & 15]);
+        }
+        FOut += '}';
+        break;
+      }
+      case SlotKind::Collection:
+        break;
+    }
+    EndLine();
+  }
+
+  void WriteString(const std::string& value, int indent) {
+    const bool utf8 = IsUtf8(value);
+    if (value.size() <= kStringPiece) {
+      FOut += " = ";
+      AppendQuoted(FOut, value, utf8);
+      return;
+    }
+    FOut += " =";
+    for (std::size_t at = 0; at < value.size(); at += kStringPiece) {
+      EndLine();
+      Indent(indent + 2);
+      AppendQuoted(FOut, std::string_view(value).substr(at, kStringPiece), utf8);
+      if (at + kStringPiece < value.size()) FOut += " +";
+    }
+  }
+
+  static std::string OrdinalText(PPropInfo prop, std::int64_t v) {
+    PTypeInfo type = prop->PropType;
+    switch (type->Kind) {
+      case tkEnumeration: {
+        std::string name = GetEnumName(type, v);
+        return name.empty() ? IntToStr(v) : name;
+      }
+      case tkSet: {
+        std::string out = "[";
+        PTypeInfo comp = type->Data.CompType;
+        bool first = true;
+        for (int bit = 0; bit < 63; ++bit)
+          if (v & (std::int64_t{1} << bit)) {
+            if (!first) out += ", ";
+            first = false;
+            const std::string name = comp ? GetEnumName(comp, bit) : std::string();
+            out += name.empty() ? IntToStr(bit) : name;
+          }
+        return out + "]";
+      }
+      case tkInteger:
+      case tkInt64: {
+        std::string ident;
+        if (IntToIdent(type, v, ident)) return ident;
+        return IntToStr(v);
+      }
+      default:
+        return IntToStr(v);
+    }
+  }
+
+  void WriteCollection(TPersistent* obj, const Slot& s, const FProp* recorded, int indent) {
+    TObject* target = SlotTarget(obj, s);
+    auto* collection = target ? ObjectAs<TPersistent>(s.Prop->GetObj(target)) : nullptr;
+    const TCollectionAccess* access =
+        collection ? CollectionAccessOf(collection->ClassType()) : nullptr;
+    if (!access) {
+      if (recorded) WriteRecorded(*recorded, indent);
+      return;
+    }
+    const int n = access->Count(collection);
+    if (n == 0) {
+      // An empty collection is the default; an empty one the file wrote stays.
+      if (recorded && recorded->Value.Kind == VKind::Collection && recorded->Value.Items.empty())
+        WriteRecorded(*recorded, indent);
+      return;
+    }
+    // The lines of the items read keep their text (blanks after `<`, `item` and `end`, a
+    // `>` on a line of its own); what the session adds is written the IDE's way.
+    const FValue* read =
+        recorded && recorded->Value.Kind == VKind::Collection ? &recorded->Value : nullptr;
+    Indent(indent);
+    FOut += recorded ? recorded->Name : std::string_view(s.Name);
+    if (read && !read->Open.empty())
+      FOut += read->Open;
+    else
+      FOut += " = <";
+    EndLine();
+    for (int i = 0; i < n; ++i) {
+      TPersistent* item = access->Item(collection, i);
+      const ItemRecord* rec = ItemRecordOf(item, collection);
+      const FItem* node = rec ? rec->Node : nullptr;
+      Indent(indent + 2);
+      if (node && !node->Head.empty())
+        FOut += node->Head;
+      else
+        FOut += "item";
+      EndLine();
+      WriteProps(item, node ? &node->Props : nullptr,
+                 rec ? rec->Snapshot : std::span<const std::uint64_t>(), indent + 4);
+      Indent(indent + 2);
+      if (i < n - 1)
+        FOut += node && !node->End.empty() ? node->End : std::string_view("end");
+      else if (node && read && node == &read->Items.back() && !read->Close.empty())
+        FOut += read->Close;
+      else
+        FOut += "end>";
+      EndLine();
+    }
+  }
+
+  TComponent* FRoot;
+  NameContext FNames;
+  const Document* FDoc;
+  std::string FEol = "\r\n";
+  std::string FOut;
+  SlotCache FSlots;
+  std::unordered_map<TClass, TObject*> FDefaults;
+  std::unordered_map<TClass, PPropInfo> FActionProps;
+  std::unordered_map<const TComponent*, int> FIndex;
+  std::unordered_map<const TMenuItem*, TComponent*> FMenus;
+  std::unordered_map<const TComponent*, std::vector<TComponent*>> FChildren;
+};
+
+}  // namespace
+
+std::string WriteTree(TComponent* root, const Document* doc) {
+  return Writer(root, doc && doc->Root == root ? doc : nullptr).Run();
+}
+
+}  // namespace form_streaming
