@@ -177,12 +177,34 @@ void SetDesignPosition(TComponent* component, const TPoint& at) {
   component->SetDesignInfo(static_cast<std::int32_t>(lo | (hi << 16)));
 }
 
+// A stand-in's place as its file gives it (and as set since). One without a Width and a
+// Height is taken for a non-visual component (a timer of a library the host does not know).
+Geometry StandInGeometry(TUnknownComponent* standIn) {
+  Geometry g;
+  bool sized = false;
+  for (const TUnknownProperty& p : standIn->Properties()) {
+    const bool number = p.Kind == TUnknownValueKind::Integer;
+    if (SameText(p.Name, "Left") && number) g.Left = StrToIntDef(p.Text, 0);
+    if (SameText(p.Name, "Top") && number) g.Top = StrToIntDef(p.Text, 0);
+    if (SameText(p.Name, "Width") && number) g.Width = StrToIntDef(p.Text, 0), sized = true;
+    if (SameText(p.Name, "Height") && number) g.Height = StrToIntDef(p.Text, 0), sized = true;
+    if (SameText(p.Name, "Align") && p.Kind == TUnknownValueKind::Identifier &&
+        GetEnumValue(TypeInfo<TAlign>(), p.Text) >= 0)
+      g.Align = AlignName(static_cast<TAlign>(GetEnumValue(TypeInfo<TAlign>(), p.Text)));
+  }
+  g.Visual = sized;
+  if (!sized) g.Width = g.Height = kComponentIconSize;
+  return g;
+}
+
 // A control's bounds (the form's: its client area at 0, 0); a non-visual component's design
 // position and the size of its icon on the form.
 Geometry GeometryOf(TComponent* component) {
   Geometry g;
   if (auto* form = ObjectAs<TCustomForm>(component)) {
     g = {0, 0, form->ClientWidth(), form->ClientHeight(), true, AlignName(form->Align())};
+  } else if (auto* standIn = ObjectAs<TUnknownComponent>(component)) {
+    g = StandInGeometry(standIn);
   } else if (auto* control = ObjectAs<TControl>(component)) {
     g = {control->Left(),   control->Top(), control->Width(),
          control->Height(), true,           AlignName(control->Align())};
@@ -1029,14 +1051,6 @@ std::string NameOf(TComponent* c) {
   return c->Name().empty() ? c->ClassName() : c->Name();
 }
 
-// A stand-in keeps the file's text of its properties and writes nothing else back: a new
-// place or size would be lost on saving, so it is refused.
-void RefuseStandIn(TComponent* component, const char* what) {
-  if (auto* standIn = ObjectAs<TUnknownComponent>(component))
-    throw GestureError(NameOf(component) + " is a " + standIn->FileClassName() +
-                       ", a class the IDE does not know: its " + what + " cannot be changed here");
-}
-
 // Whether dropped controls go into it: the form and the stand-ins of controls the host does
 // not know (panels, group boxes); the known controls (list views, tool bars) hold only their
 // own parts.
@@ -1048,8 +1062,9 @@ bool HoldsControls(TWinControl* control, TCustomForm* root) {
 TPoint FormOffset(TControl* control, TCustomForm* root) {
   TPoint at{0, 0};
   for (TWinControl* p = control ? control->Parent() : nullptr; p && p != root; p = p->Parent()) {
-    at.X += p->Left();
-    at.Y += p->Top();
+    const Geometry g = GeometryOf(p);
+    at.X += g.Left;
+    at.Y += g.Top;
   }
   return at;
 }
@@ -1066,10 +1081,10 @@ TWinControl* DesignSession::ContainerAt(const GesturePoint& at) const {
     for (int i = container->ControlCount() - 1; i >= 0; --i) {
       auto* child = ObjectAs<TWinControl>(container->Controls(i));
       if (!child || !child->Visible() || !HoldsControls(child, Root())) continue;
-      if (p.X >= child->Left() && p.X < child->Left() + child->Width() && p.Y >= child->Top() &&
-          p.Y < child->Top() + child->Height()) {
-        p.X -= child->Left();
-        p.Y -= child->Top();
+      const Geometry g = GeometryOf(child);
+      if (p.X >= g.Left && p.X < g.Left + g.Width && p.Y >= g.Top && p.Y < g.Top + g.Height) {
+        p.X -= g.Left;
+        p.Y -= g.Top;
         container = child;
         deeper = true;
         break;
@@ -1129,77 +1144,70 @@ void DesignSession::Drop(const Gesture& g) {
 // alClient one cannot move at all); a non-visual component's place on the form.
 void DesignSession::Move(TComponent* component, const GesturePoint& to) {
   if (component == Root()) throw GestureError("the form itself is not moved on the form");
-  RefuseStandIn(component, "place");
-  auto* control = ObjectAs<TControl>(component);
-  if (!control) {
-    SetDesignPosition(component, {to.X, to.Y});
-    Designer().Modified();
-    return;
-  }
+  const Geometry g = GeometryOf(component);
   int left = to.X;
   int top = to.Y;
-  switch (control->Align()) {
-    case alClient:
-      throw GestureError(NameOf(control) + " is aligned alClient and fills its parent: it cannot " +
-                         "be moved (set Align to alNone first)");
-    case alTop:
-    case alBottom:
-      left = control->Left();
-      break;
-    case alLeft:
-    case alRight:
-      top = control->Top();
-      break;
-    case alNone:
-    case alCustom:
-      break;
+  if (g.Visual) {
+    if (g.Align == "alClient")
+      throw GestureError(NameOf(component) + " is aligned alClient and fills its parent: it " +
+                         "cannot be moved (set Align to alNone first)");
+    if (g.Align == "alTop" || g.Align == "alBottom") left = g.Left;
+    if (g.Align == "alLeft" || g.Align == "alRight") top = g.Top;
   }
-  if (left == control->Left() && top == control->Top()) return;
-  control->SetBounds(left, top, control->Width(), control->Height());
-  Designer().Modified();
+  Place(component, g, {left, top, g.Width, g.Height, g.Visual, g.Align});
 }
 
 // As the IDE's designer sizes a control: its Width and Height, unless its alignment decides
 // them (an alTop control keeps its Width, an alLeft one its Height, an alClient one both).
 void DesignSession::Size(TComponent* component, const GesturePoint& extent) {
-  auto* control = ObjectAs<TControl>(component);
-  if (!control)
+  const Geometry g = GeometryOf(component);
+  if (!g.Visual)
     throw GestureError(NameOf(component) + " is a non-visual component and has no size");
-  RefuseStandIn(component, "size");
   if (extent.X < 0 || extent.Y < 0)
     throw GestureError(IntToStr(extent.X) + " x " + IntToStr(extent.Y) +
                        " is not a size: width and height are 0 or more");
   int width = extent.X;
   int height = extent.Y;
   if (component == Root()) {
-    // The form's client area: its outer size is what its frame takes more.
-    // What the frame takes is measured at the asked size (a form has a least frame).
+    // The form's client area: its outer size is what its frame takes more, measured at the
+    // asked size (a form has a least frame).
     auto* form = static_cast<TCustomForm*>(component);
     const TRect was = form->BoundsRect();
     form->SetBounds(was.Left, was.Top, width, height);
     width += width - form->ClientWidth();
     height += height - form->ClientHeight();
     form->SetBounds(was.Left, was.Top, was.Right - was.Left, was.Bottom - was.Top);
-  } else {
-    switch (control->Align()) {
-      case alClient:
-        throw GestureError(NameOf(control) + " is aligned alClient and fills its parent: it " +
-                           "cannot be sized (set Align to alNone first)");
-      case alTop:
-      case alBottom:
-        width = control->Width();
-        break;
-      case alLeft:
-      case alRight:
-        height = control->Height();
-        break;
-      case alNone:
-      case alCustom:
-        break;
-    }
+    if (width == was.Right - was.Left && height == was.Bottom - was.Top) return;
+    form->SetBounds(was.Left, was.Top, width, height);
+    Designer().Modified();
+    return;
   }
-  if (width == control->Width() && height == control->Height()) return;
-  control->SetBounds(control->Left(), control->Top(), width, height);
+  if (g.Align == "alClient")
+    throw GestureError(NameOf(component) + " is aligned alClient and fills its parent: it " +
+                       "cannot be sized (set Align to alNone first)");
+  if (g.Align == "alTop" || g.Align == "alBottom") width = g.Width;
+  if (g.Align == "alLeft" || g.Align == "alRight") height = g.Height;
+  Place(component, g, {g.Left, g.Top, width, height, g.Visual, g.Align});
+}
+
+// Puts a component where to says: a control by its bounds, a non-visual component by its
+// design position, a stand-in by the properties its file keeps (each checked before any is
+// set). Nothing happens when it is there already.
+void DesignSession::Place(TComponent* component, const Geometry& was, const Geometry& to) {
+  if (to == was) return;
+  if (auto* standIn = ObjectAs<TUnknownComponent>(component)) {
+    std::vector<std::pair<const char*, int>> edits;
+    if (to.Left != was.Left) edits.emplace_back("Left", to.Left);
+    if (to.Top != was.Top) edits.emplace_back("Top", to.Top);
+    if (to.Visual && to.Width != was.Width) edits.emplace_back("Width", to.Width);
+    if (to.Visual && to.Height != was.Height) edits.emplace_back("Height", to.Height);
+    for (const auto& [name, value] : edits) standIn->CheckProperty(name, IntToStr(value));
+    for (const auto& [name, value] : edits) standIn->SetProperty(name, IntToStr(value));
+  } else if (auto* control = ObjectAs<TControl>(component)) {
+    control->SetBounds(to.Left, to.Top, to.Width, to.Height);
+  } else {
+    SetDesignPosition(component, {to.Left, to.Top});
+  }
   Designer().Modified();
 }
 

@@ -309,6 +309,7 @@ class DesignSession {
   void Drop(const Gesture& g);
   void Move(TComponent* component, const GesturePoint& to);
   void Size(TComponent* component, const GesturePoint& extent);
+  void Place(TComponent* component, const Geometry& was, const Geometry& to);
   TWinControl* ContainerAt(const GesturePoint& at) const;
   void Rename(const std::string& newName);
   void OpenUnit();

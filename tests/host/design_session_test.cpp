@@ -690,25 +690,44 @@ TEST_F(Session, PlacesAreSavedAsTheIdeStoresThemAndReadBack) {
   EXPECT_EQ(ReadFile(Form), text);
 }
 
-TEST_F(TempFolder, AStandInIsNotMovedWhereSavingWouldLoseIt) {
+// A stand-in (a panel of a library the host does not know) is where its file says, holds
+// what is dropped onto it, and moves and sizes in place in its file's text.
+TEST_F(TempFolder, AStandInIsPlacedByItsFileAndMovesInPlace) {
   host::Ide ide;
   ide.LoadDefaultPackages(IDE_BIN_DIR);
   const fs::path form = Dir / "Unit1.dfm";
-  const std::string text =
-      "object Form1: TForm1\r\n  object Panel1: TPanel\r\n    Left = 100\r\n  end\r\nend\r\n";
-  WriteFile(form, text);
+  WriteFile(form,
+            "object Form1: TForm1\r\n  object Panel1: TPanel\r\n    Left = 100\r\n    Top = 50\r\n"
+            "    Width = 200\r\n    Height = 100\r\n    Caption = 'p'\r\n  end\r\n"
+            "  object Timer1: TTimer\r\n    Left = 8\r\n    Top = 8\r\n  end\r\nend\r\n");
   DesignSession session(ide, form);
-  EXPECT_EQ(session.State().Components.at(1).Class, "TPanel");
-  for (const char* line : {"move Panel1 8 8", "size Panel1 8 8"}) {
-    try {
-      session.Run(*host::script::ParseGesture(line));
-      ADD_FAILURE() << line;
-    } catch (const GestureError& e) {
-      EXPECT_THAT(e.what(), HasSubstr("Panel1 is a TPanel, a class the IDE does not know"));
-    }
-  }
-  session.Run(*host::script::ParseGesture("save"));
-  EXPECT_EQ(ReadFile(form), text);
+  auto run = [&](const char* line) { return session.Run(*host::script::ParseGesture(line)); };
+  auto bounds = [&](const std::string& name) {
+    for (const auto& c : session.State().Components)
+      if (c.Name == name) return c;
+    ADD_FAILURE() << name;
+    return host::session::ComponentState{};
+  };
+  EXPECT_EQ(bounds("Panel1").Class, "TPanel");
+  EXPECT_TRUE(bounds("Panel1").Bounds == (Geometry{100, 50, 200, 100, true, "alNone"}));
+  EXPECT_TRUE(bounds("Timer1").Bounds == (Geometry{8, 8, 28, 28, false, "alNone"}));
+
+  run("drop TLumoListview at 110 60");
+  EXPECT_EQ(bounds("LumoListview1").Parent, "Panel1");
+  EXPECT_TRUE(bounds("LumoListview1").Bounds == (Geometry{10, 10, 200, 150, true, "alNone"}));
+
+  const StepResult moved = run("move Panel1 16 24");
+  EXPECT_TRUE(std::any_of(moved.Changes.begin(), moved.Changes.end(),
+                          [](const Change& c) { return c.Kind == ChangeKind::Bounds; }));
+  run("size Panel1 300 120");
+  run("move Timer1 40 0");
+  EXPECT_THROW(run("size Timer1 1 1"), GestureError);
+  run("delete LumoListview1");
+  run("save");
+  EXPECT_EQ(ReadFile(form),
+            "object Form1: TForm1\r\n  object Panel1: TPanel\r\n    Left = 16\r\n    Top = 24\r\n"
+            "    Width = 300\r\n    Height = 120\r\n    Caption = 'p'\r\n  end\r\n"
+            "  object Timer1: TTimer\r\n    Left = 40\r\n    Top = 0\r\n  end\r\nend\r\n");
 }
 
 TEST_F(Session, AnEditorWindowsToolBarComesFromItsOwnButtons) {
