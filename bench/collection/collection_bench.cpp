@@ -63,7 +63,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
 void BM_Floor(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Session s(n);
-  for (auto _ : state) bench::CaptionFloor(s.listview->Groups(), n);
+  const std::vector<std::u16string> captions = bench::FloorCaptions(s.listview->Groups(), n);
+  for (auto _ : state) bench::CaptionFloor(captions);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Floor)->Apply(Sizes);
@@ -160,35 +161,35 @@ namespace {
 class TFloorTable : public bench::FloorReport {
   void Print() override {
     const std::vector<long> sizes = Sizes();
-    std::printf("\n%-34s", "times the floor");
-    for (long size : sizes) std::printf("%10ld", size);
-    std::printf("%12s  %s\n", "growth", "targets");
+    Table("\n%-34s", "times the floor");
+    for (long size : sizes) Table("%10ld", size);
+    Table("%12s  %s\n", "growth", "targets");
     for (const std::string& name : Names()) {
       if (name == bench::kFloor) continue;
-      std::printf("%-34s", name.c_str());
+      Table("%-34s", name.c_str());
       const double limit = name == "BM_OpenRefill" ? 2.0 : 3.0;
       bool within = true;
       for (long size : sizes) {
         auto ratio = Ratio(name, size);
         if (!ratio) {
-          std::printf("%10s", "-");
+          Table("%10s", "-");
           continue;
         }
         if (size == sizes.back()) within = within && *ratio <= limit;
-        std::printf("%9.2fx", *ratio);
+        Table("%9.2fx", *ratio);
       }
       if (auto growth = Growth(name)) {
         within = within && *growth <= bench::kGrowthLimit;
-        std::printf("%11.1fx", *growth);
+        Table("%11.1fx", *growth);
       } else {
-        std::printf("%12s", "-");
+        Table("%12s", "-");
       }
-      std::printf("  %s (<= %.0fx, growth <= %.0fx)\n", within ? "met" : "MISSED", limit,
-                  bench::kGrowthLimit);
+      Table("  %s (<= %.0fx, growth <= %.0fx)\n", within ? "met" : "MISSED", limit,
+            bench::kGrowthLimit);
     }
-    std::printf("floor:");
-    for (long size : sizes) std::printf(" %ld items %.3f ms;", size, *Best(bench::kFloor, size));
-    std::printf("\n");
+    Table("floor:");
+    for (long size : sizes) Table(" %ld items %.3f ms;", size, *Best(bench::kFloor, size));
+    Table("\n");
   }
 };
 

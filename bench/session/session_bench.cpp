@@ -96,7 +96,8 @@ void BM_Floor(benchmark::State& state) {
   TCustomForm* root = ReadForm(file, doc);
   TLumoCollection* groups = GroupsOf(root);
   if (groups->GetCount() != n) state.SkipWithError("the file holds another number of items");
-  for (auto _ : state) bench::CaptionFloor(groups, n);
+  const std::vector<std::u16string> captions = bench::FloorCaptions(groups, n);
+  for (auto _ : state) bench::CaptionFloor(captions);
   TObject::Free(root);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -226,6 +227,47 @@ void BM_Session(benchmark::State& state) {
 }
 BENCHMARK(BM_Session)->Apply(Sizes);
 
+// --- one gesture on a form of many components --------------------------------------------
+
+// The form file of n list views side by side, written once per n.
+const fs::path& ComponentsFile(int n) {
+  static std::map<int, fs::path> files;
+  auto [at, fresh] = files.try_emplace(n);
+  if (!fresh) return at->second;
+  fs::create_directories(Folder());
+  at->second = Folder() / ("Components" + std::to_string(n) + ".dfm");
+  std::string text = "object Form1: TForm\r\n  Caption = 'Form1'\r\n";
+  for (int i = 1; i <= n; ++i)
+    text += "  object LumoListview" + std::to_string(i) +
+            ": TLumoListview\r\n    Left = " + std::to_string(i % 500) + "\r\n  end\r\n";
+  text += "end\r\n";
+  host::session::WriteFileAtomically(at->second, text);
+  return at->second;
+}
+
+// `select Form1` in a session on a form of n components, one list view selected before
+// each (outside the timing): a gesture pays for what it changes, the selection and the
+// inspector, not for every pair of components.
+void BM_SelectFormAmongComponents(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  host::Ide ide;
+  ide.LoadDefaultPackages(IDE_BIN_DIR);
+  DesignSession session(ide, ComponentsFile(n));
+  Gesture form = Make(GestureKind::Select);
+  form.Names = {"Form1"};
+  Gesture other = Make(GestureKind::Select);
+  other.Names = {"LumoListview" + std::to_string(n / 2)};
+  for (auto _ : state) {
+    state.PauseTiming();
+    session.Run(other);
+    state.ResumeTiming();
+    session.Run(form);
+  }
+  if (session.State().Components.size() != static_cast<std::size_t>(n) + 1)
+    state.SkipWithError("the session holds another number of components");
+}
+BENCHMARK(BM_SelectFormAmongComponents)->Apply(Sizes);
+
 }  // namespace
 
 namespace {
@@ -243,50 +285,52 @@ class TFloorTable : public bench::FloorReport {
 
   void Print() override {
     const std::vector<long> sizes = Sizes();
-    std::printf("\n%-22s", "ms");
-    for (long size : sizes) std::printf("%10ld", size);
-    std::printf("   %-16s", "times the floor");
-    for (long size : sizes) std::printf("%9ld", size);
-    std::printf("%9s  %s\n", "growth", "targets");
+    Table("\n%-22s", "ms");
+    for (long size : sizes) Table("%10ld", size);
+    Table("   %-16s", "times the floor");
+    for (long size : sizes) Table("%9ld", size);
+    Table("%9s  %s\n", "growth", "targets");
     for (const std::string& name : Order()) {
       if (!Ran(name)) continue;
-      std::printf("%-22s", name.c_str());
+      Table("%-22s", name.c_str());
       for (long size : sizes) {
         if (auto best = Best(name, size))
-          std::printf("%10.3f", *best);
+          Table("%10.3f", *best);
         else
-          std::printf("%10s", "-");
+          Table("%10s", "-");
       }
-      std::printf("   %-16s", "");
+      Table("   %-16s", "");
       if (name == bench::kFloor) {
-        std::printf("\n");
+        Table("\n");
         continue;
       }
       const bool readWrite = name == "BM_Read" || name == "BM_Write";
+      // A form of n components has no items: only its growth is read.
+      const bool components = name == "BM_SelectFormAmongComponents";
       bool within = true;
       for (long size : sizes) {
-        auto ratio = Ratio(name, size);
+        auto ratio = components ? std::nullopt : Ratio(name, size);
         if (!ratio) {
-          std::printf("%9s", "-");
+          Table("%9s", "-");
           continue;
         }
         if (readWrite && size == sizes.back()) within = within && *ratio <= 10.0;
-        std::printf("%8.1fx", *ratio);
+        Table("%8.1fx", *ratio);
       }
       if (auto growth = Growth(name)) {
         within = within && *growth <= bench::kGrowthLimit;
-        std::printf("%8.1fx", *growth);
+        Table("%8.1fx", *growth);
       } else {
-        std::printf("%9s", "-");
+        Table("%9s", "-");
       }
-      std::printf("  %s (%sgrowth <= %.0fx)\n", within ? "met" : "MISSED",
-                  readWrite ? "<= 10x, " : "", bench::kGrowthLimit);
+      Table("  %s (%sgrowth <= %.0fx)\n", within ? "met" : "MISSED", readWrite ? "<= 10x, " : "",
+            bench::kGrowthLimit);
     }
   }
 
   static std::vector<std::string> Order() {
-    std::vector<std::string> order = {bench::kFloor, "BM_Read", "BM_Write", "BM_WriteFile",
-                                      "BM_Session"};
+    std::vector<std::string> order = {bench::kFloor,  "BM_Read",    "BM_Write",
+                                      "BM_WriteFile", "BM_Session", "BM_SelectFormAmongComponents"};
     for (const char* step : kSteps) order.push_back(std::string("  ") + step);
     order.push_back("  delete every other");
     order.push_back("  move one row");

@@ -1,6 +1,6 @@
 // What the benchmark programs that read their figures against a floor share: the floor
-// itself (each item's caption converted to 8-bit text), the best figure of each case at
-// each size over interleaved repetitions, and the run of the program.
+// itself (the items' captions, prepared as wide strings, converted to 8-bit text), the best figure
+// of each case at each size over interleaved repetitions, and the run of the program.
 //
 // Machines here are shared and move by 2x from run to run, so figures are read as multiples
 // of a floor case measured in the same run, and as the growth from 10,000 to 100,000 items.
@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,21 +27,41 @@ inline const std::string kFloor = "BM_Floor";
 // No case may grow more than this for 10x the items.
 inline constexpr double kGrowthLimit = 12.0;
 
-// The least work any refill can do: each of the n items' captions (read in place)
-// converted to 8-bit text into a vector of strings. One iteration of a floor case.
-inline void CaptionFloor(TLumoCollection* items, int n) {
+// The captions of the n items, prepared once outside any timing as plain wide strings.
+inline std::vector<std::u16string> FloorCaptions(TLumoCollection* items, int n) {
+  std::vector<std::u16string> captions;
+  captions.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) captions.emplace_back(items->GetItem(i)->Caption());
+  return captions;
+}
+
+// The least work any refill can do, without the code under test: each prepared caption
+// converted to 8-bit text (a code unit above 255 becomes '?') by plain standard-library code,
+// into a vector of strings. One iteration of a floor case.
+inline void CaptionFloor(const std::vector<std::u16string>& captions) {
   std::vector<std::string> texts;
-  texts.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) texts.push_back(WideToAnsi(items->GetItem(i)->Caption()));
+  texts.reserve(captions.size());
+  for (const std::u16string& caption : captions) {
+    std::string& text = texts.emplace_back(caption.size(), '\0');
+    std::transform(caption.begin(), caption.end(), text.begin(),
+                   [](char16_t c) { return c < 256 ? static_cast<char>(c) : '?'; });
+  }
   benchmark::DoNotOptimize(texts.data());
 }
 
-// The console output, and the best figure of every case at every size for the table that
-// the program prints after it (Print).
-class FloorReport : public benchmark::ConsoleReporter {
+// The output Google Benchmark's flags ask for (--benchmark_format: console, json, csv), and
+// the best figure of every case at every size for the table that the program prints after
+// it (Print): on stdout after the console output, on stderr after JSON or CSV so that
+// stdout holds only what the format says.
+class FloorReport : public benchmark::BenchmarkReporter {
  public:
+  bool ReportContext(const Context& context) override {
+    Shown()->SetOutputStream(&GetOutputStream());
+    Shown()->SetErrorStream(&GetErrorStream());
+    return Shown()->ReportContext(context);
+  }
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
+    Shown()->ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       Take(run, run.run_name.function_name, std::stol(run.run_name.args));
@@ -47,8 +69,13 @@ class FloorReport : public benchmark::ConsoleReporter {
   }
 
   void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (!Sizes().empty()) Print();
+    Shown()->Finalize();
+    if (Sizes().empty()) return;
+    GetOutputStream().flush();
+    FTable = dynamic_cast<benchmark::ConsoleReporter*>(Shown()) ? stdout : stderr;
+    std::fflush(stdout);
+    Print();
+    std::fflush(FTable);
   }
 
  protected:
@@ -56,8 +83,15 @@ class FloorReport : public benchmark::ConsoleReporter {
   virtual void Take(const Run& run, const std::string& name, long size) {
     Keep(name, size, run.GetAdjustedRealTime());
   }
-  // The table; called only when the floor ran.
+  // The table; called only when the floor ran. It is written with Table.
   virtual void Print() = 0;
+  // printf onto the table's stream.
+  __attribute__((format(printf, 2, 3))) void Table(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(FTable, format, args);
+    va_end(args);
+  }
 
   void Keep(const std::string& name, long size, double ms) {
     if (std::find(FNames.begin(), FNames.end(), name) == FNames.end()) FNames.push_back(name);
@@ -97,8 +131,15 @@ class FloorReport : public benchmark::ConsoleReporter {
   }
 
  private:
+  // The reporter the flags chose; Google Benchmark keeps it for the whole program.
+  static benchmark::BenchmarkReporter* Shown() {
+    static benchmark::BenchmarkReporter* shown = benchmark::CreateDefaultDisplayReporter();
+    return shown;
+  }
+
   std::vector<std::string> FNames;
   std::map<std::pair<std::string, long>, double> FBest;
+  std::FILE* FTable = stdout;
 };
 
 // Runs the benchmarks with the report. Three repetitions, interleaved, unless the command

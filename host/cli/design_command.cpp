@@ -164,6 +164,7 @@ class Printer {
   void Step(const std::string& file, int line, const StepResult& step,
             const json& pictures = nullptr) {
     std::ostream& text = FOut.Text();
+    Notes(step.Notes);
     if (FOut.Json()) {
       json j = Document("designStep");
       j["file"] = file;
@@ -181,6 +182,11 @@ class Printer {
       for (const auto& p : pictures) text << "  picture " << p["file"].get<std::string>() << "\n";
     }
     text.flush();
+  }
+
+  // What the session says beside a step's changes (a unit it cannot follow, ...), on stderr.
+  static void Notes(const std::vector<std::string>& notes) {
+    for (const std::string& note : notes) std::cerr << "idehost: " << note << "\n";
   }
 
   // At the prompt an error does not end the command: it is said and the prompt goes on.
@@ -244,6 +250,7 @@ void RunDesign(const DesignCommand& command, Output& out) {
 
   StartedSession started(command.Session, form);
   session::DesignSession* session = &started.session();
+  Printer::Notes(session->OpeningNotes());
 
   // --pictures: the folder is made before any gesture runs, and each step's windows are
   // drawn right after it, named by its line.

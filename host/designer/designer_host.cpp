@@ -65,7 +65,21 @@ bool FormDesigner::IsComponentOfRoot(TPersistent* instance) {
   return false;
 }
 
+std::vector<std::string> FormDesigner::GetMethods(PTypeInfo eventType) {
+  return FMethods ? FMethods->Fitting(eventType) : std::vector<std::string>();
+}
+
+bool FormDesigner::MethodExists(const std::string& name) {
+  return FMethods && FMethods->Exists(name);
+}
+
+TMethod FormDesigner::CreateMethod(const std::string& name, PTypeInfo eventType) {
+  if (FMethods) FMethods->Make(name, eventType);
+  return TMethod{nullptr, FRoot, DesignMethodName(name)};
+}
+
 void FormDesigner::Notification(TPersistent* instance, TOperation operation) {
+  ++FNotifications;
   if (operation != opRemove || !FRoot) return;
   if (!FSelection.empty()) std::erase(FSelection, instance);
   if (FAnnounced.contains(instance)) return;

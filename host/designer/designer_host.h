@@ -20,6 +20,18 @@ class Desktop;
 class DesignerHost;
 struct LoadedPackage;
 
+// The methods of a form's class as its unit's source declares them; the design session
+// lends one to the designer of a form it designs together with its unit.
+class FormMethods {
+ public:
+  virtual ~FormMethods() = default;
+  // The methods whose parameters fit events of eventType.
+  virtual std::vector<std::string> Fitting(PTypeInfo eventType) = 0;
+  virtual bool Exists(const std::string& name) = 0;
+  // Makes the method when missing; raises EPropertyError when one of that name does not fit.
+  virtual void Make(const std::string& name, PTypeInfo eventType) = 0;
+};
+
 class FormDesigner : public TImplements<TInterfacedObject, IDesigner, IDesignerHook> {
  public:
   FormDesigner(DesignerHost& host, TCustomForm* root);
@@ -36,6 +48,11 @@ class FormDesigner : public TImplements<TInterfacedObject, IDesigner, IDesignerH
   void ClearSelection() override;
   void ModalEdit(char editKey, IActivatable* returnWindow) override;
   bool IsComponentOfRoot(TPersistent* instance) override;
+  // Methods are those of the lent FormMethods; without one any name is bound as it is.
+  std::vector<std::string> GetMethods(PTypeInfo eventType) override;
+  bool MethodExists(const std::string& name) override;
+  TMethod CreateMethod(const std::string& name, PTypeInfo eventType) override;
+  void SetMethods(FormMethods* methods) noexcept { FMethods = methods; }
   // An object of the form goes: it leaves the selection and every party hears ItemDeleted.
   void Notification(TPersistent* instance, TOperation operation) override;
 
@@ -45,6 +62,8 @@ class FormDesigner : public TImplements<TInterfacedObject, IDesigner, IDesignerH
   void SetModified(bool modified) noexcept { FModified = modified; }
   // How often Modified was called.
   int ModifiedCalls() const noexcept { return FModifiedCalls; }
+  // How often the form told of a component or item inserted or removed.
+  std::uint64_t Notifications() const noexcept { return FNotifications; }
   // How often this designer's ItemsModified was sent.
   int ItemsModifiedSent() const noexcept { return FItemsModifiedSent; }
   const std::vector<TPersistent*>& Selection() const noexcept { return FSelection; }
@@ -75,9 +94,11 @@ class FormDesigner : public TImplements<TInterfacedObject, IDesigner, IDesignerH
   bool FModified = false;
   bool FItemsModifiedPending = false;
   int FModifiedCalls = 0;
+  std::uint64_t FNotifications = 0;
   int FItemsModifiedSent = 0;
   int FSelectionChanges = 0;
   std::vector<ModalEditCall> FModalEdits;
+  FormMethods* FMethods = nullptr;
   // Objects whose deletion the host announced itself; their own notice is not repeated.
   std::unordered_set<TPersistent*> FAnnounced;
 };

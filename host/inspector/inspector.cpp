@@ -42,15 +42,12 @@ struct Inspector::Candidate {
 std::vector<Inspector::Candidate> Inspector::StandInCandidates(
     const std::vector<TPersistent*>& selection, std::string_view only) {
   std::vector<Candidate> out;
-  std::vector<TUnknownComponent*> standIns;
-  for (TPersistent* p : selection) {
-    auto* s = ObjectAs<TUnknownComponent>(p);
-    if (!s) return out;
-    standIns.push_back(s);
-  }
+  for (TPersistent* p : selection)
+    if (!IsStandIn(p)) return out;
+  const std::vector<TPersistent*>& standIns = selection;
   const int count = static_cast<int>(standIns.size());
   std::vector<std::vector<TUnknownProperty>> props;
-  for (TUnknownComponent* s : standIns) props.push_back(s->Properties());
+  for (TPersistent* s : standIns) props.push_back(StandInProperties(s));
   for (const TUnknownProperty& p : props.front()) {
     if (!only.empty() && !SameText(p.Name, only)) continue;
     bool common = true;
@@ -93,8 +90,7 @@ std::vector<Inspector::Candidate> Inspector::Candidates(const std::vector<TPersi
                                                         bool makeEditors, std::string_view only) {
   std::vector<Candidate> out;
   if (selection.empty()) return out;
-  if (std::any_of(selection.begin(), selection.end(),
-                  [](TPersistent* p) { return ObjectIs<TUnknownComponent>(p); }))
+  if (std::any_of(selection.begin(), selection.end(), [](TPersistent* p) { return IsStandIn(p); }))
     return StandInCandidates(selection, only);
   const int count = static_cast<int>(selection.size());
   TClass first = selection.front()->ClassType();
@@ -167,9 +163,8 @@ bool Inspector::TakesNewProperty(std::string_view name) {
   const std::vector<TPersistent*> selection = Selection();
   if (selection.empty() || name.empty()) return false;
   for (TPersistent* p : selection) {
-    auto* s = ObjectAs<TUnknownComponent>(p);
-    if (!s) return false;
-    for (const TUnknownProperty& prop : s->Properties())
+    if (!IsStandIn(p)) return false;
+    for (const TUnknownProperty& prop : StandInProperties(p))
       if (SameText(prop.Name, name)) return false;
   }
   return true;

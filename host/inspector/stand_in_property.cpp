@@ -1,5 +1,6 @@
 #include "inspector/stand_in_property.h"
 
+#include "designer/collection_editor.h"
 #include "rtl/sysutils.h"
 
 namespace host {
@@ -30,16 +31,44 @@ std::string TStandInProperty::KindName(TUnknownValueKind kind) {
   return "Binary";
 }
 
-TUnknownComponent* TStandInProperty::StandIn(int index) const {
-  auto* c = ObjectAs<TUnknownComponent>(GetComponent(index));
-  if (!c) throw EPropertyError("Property " + FName + " belongs to no stand-in");
-  return c;
+namespace {
+
+[[noreturn]] void NoStandIn() {
+  throw EPropertyError("the object holds no properties as read from a file");
+}
+
+void CheckOn(TPersistent* obj, const std::string& name, const std::string& text) {
+  if (auto* c = ObjectAs<TUnknownComponent>(obj)) return c->CheckProperty(name, text);
+  if (auto* i = ObjectAs<TUnknownItem>(obj)) return i->CheckProperty(name, text);
+  NoStandIn();
+}
+
+void SetOn(TPersistent* obj, const std::string& name, const std::string& text) {
+  if (auto* c = ObjectAs<TUnknownComponent>(obj)) return c->SetProperty(name, text);
+  if (auto* i = ObjectAs<TUnknownItem>(obj)) return i->SetProperty(name, text);
+  NoStandIn();
+}
+
+}  // namespace
+
+bool IsStandIn(TPersistent* obj) {
+  return ObjectIs<TUnknownComponent>(obj) || ObjectIs<TUnknownItem>(obj);
+}
+
+std::vector<TUnknownProperty> StandInProperties(TPersistent* obj) {
+  if (auto* c = ObjectAs<TUnknownComponent>(obj)) return c->Properties();
+  if (auto* i = ObjectAs<TUnknownItem>(obj)) return i->Properties();
+  NoStandIn();
+}
+
+TUnknownProperty TStandInProperty::Property(int index) const {
+  for (TUnknownProperty& p : StandInProperties(GetComponent(index)))
+    if (SameText(p.Name, FName)) return std::move(p);
+  return {FName, TUnknownValueKind::String, {}, false};
 }
 
 std::string TStandInProperty::ValueAt(int index) const {
-  for (const TUnknownProperty& p : StandIn(index)->Properties())
-    if (SameText(p.Name, FName)) return p.Text;
-  return {};
+  return Property(index).Text;
 }
 
 bool TStandInProperty::AllEqual() {
@@ -50,7 +79,17 @@ bool TStandInProperty::AllEqual() {
 }
 
 TPropertyAttributes TStandInProperty::GetAttributes() {
+  if (PropCount() == 1 && ObjectIs<TUnknownComponent>(GetComponent(0)) &&
+      Property(0).Kind == TUnknownValueKind::Collection)
+    return {paDialog};
   return {paMultiSelect};
+}
+
+void TStandInProperty::Edit() {
+  auto* standIn = ObjectAs<TUnknownComponent>(GetComponent(0));
+  if (!standIn) return;
+  if (TUnknownCollection* items = standIn->Collection(FName))
+    ShowCollectionEditor(Designer().get(), standIn, items, items->PropertyName());
 }
 
 std::string TStandInProperty::GetName() {
@@ -62,8 +101,8 @@ std::string TStandInProperty::GetValue() {
 }
 
 void TStandInProperty::SetValue(const std::string& value) {
-  for (int i = 0; i < PropCount(); ++i) StandIn(i)->CheckProperty(FName, value);
-  for (int i = 0; i < PropCount(); ++i) StandIn(i)->SetProperty(FName, value);
+  for (int i = 0; i < PropCount(); ++i) CheckOn(GetComponent(i), FName, value);
+  for (int i = 0; i < PropCount(); ++i) SetOn(GetComponent(i), FName, value);
   Modified();
 }
 

@@ -4,11 +4,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "design/propedit.h"
 #include "vcl/streaming.h"
 
 namespace host {
+
+// Stand-ins and the items of their collections: what has its properties as the file gave
+// them. The calls below take such an object (EPropertyError for any other).
+bool IsStandIn(TPersistent* obj);
+std::vector<TUnknownProperty> StandInProperties(TPersistent* obj);
 
 class TStandInProperty : public TPropertyEditor {
   DECLARE_CLASS(TStandInProperty, TPropertyEditor)
@@ -27,12 +33,14 @@ class TStandInProperty : public TPropertyEditor {
   TPropertyAttributes GetAttributes() override;
   std::string GetName() override;
   std::string GetValue() override;
+  // A collection's ellipsis: the IDE's collection editor on its items.
+  void Edit() override;
   // Every selected stand-in is checked before any is changed: a text one of them cannot
   // keep raises EPropertyError and changes none.
   void SetValue(const std::string& value) override;
 
  private:
-  TUnknownComponent* StandIn(int index) const;
+  TUnknownProperty Property(int index) const;
   std::string ValueAt(int index) const;
   std::string FName;
 };

@@ -229,9 +229,10 @@ std::optional<Gesture> ParseGesture(std::string_view line) {
       g.Property = w[at].Text;
       break;
     case session::GestureArgs::PropertyValue:
-      count(2, 2);
+      // `set PROPERTY` alone is Enter on an empty row (an event row makes its handler).
+      count(g.Kind == GestureKind::Set ? 1 : 2, 2);
       g.Property = w[at].Text;
-      g.Text = w[at + 1].Text;
+      g.Text = args > 1 ? w[at + 1].Text : std::string();
       break;
     case session::GestureArgs::OptionalText:
       count(0, 1);
@@ -282,7 +283,8 @@ std::string FormatGesture(const Gesture& g) {
       out += " " + Quoted(g.Property);
       break;
     case session::GestureArgs::PropertyValue:
-      out += " " + Quoted(g.Property) + " " + Quoted(g.Text);
+      out += " " + Quoted(g.Property);
+      if (!g.Text.empty() || g.Kind != GestureKind::Set) out += " " + Quoted(g.Text);
       break;
     case session::GestureArgs::OptionalText:
       if (!g.Text.empty()) out += " " + Quoted(g.Text);

@@ -1,8 +1,10 @@
 #include "session/component_library.h"
 
 #include "LumoListviewD10/LumoCollection.h"
+#include "LumoListviewD10/LumoListview.h"
 #include "design/designwindows.h"
 #include "rtl/collections.h"
+#include "rtl/sysutils.h"
 
 namespace host::session {
 
@@ -37,6 +39,25 @@ TPersistent* ItemCollection(TPersistent* obj, int& index) {
 TPersistent* EditedCollection(TCustomForm* window) {
   auto* design = ObjectAs<TDesignWindow>(window);
   return design ? design->EditedObject() : nullptr;
+}
+
+std::string UnitOfClass(TClass cls, bool& platformUnit) {
+  platformUnit = false;
+  for (TClass c = cls; c; c = c->Parent)
+    if (c == ClassOf<TCustomLumoListview>() || c == ClassOf<TLumoScrollButton>())
+      return "LumoListview";
+  // The platform's units, by the classes each declares.
+  static const std::pair<const char*, const char*> kPlatform[] = {
+      {"TCustomImageList", "ImgList"},   {"TListView", "ComCtrls"},   {"TToolBar", "ComCtrls"},
+      {"TStatusBar", "ComCtrls"},        {"TToolButton", "ComCtrls"}, {"TBasicAction", "ActnList"},
+      {"TCustomActionList", "ActnList"}, {"TMenuItem", "Menus"},      {"TMenu", "Menus"},
+  };
+  platformUnit = true;
+  for (TClass c = cls; c; c = c->Parent)
+    for (const auto& [name, unit] : kPlatform)
+      if (SameText(c->Name, name)) return unit;
+  platformUnit = false;
+  return {};
 }
 
 }  // namespace host::session

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "rtl/classes.h"
 #include "vcl/forms.h"
@@ -21,5 +22,10 @@ TPersistent* ItemCollection(TPersistent* obj, int& index);
 // The collection an open design window edits (TDesignWindow::EditedObject), or null when
 // the window edits none or has let its collection go.
 TPersistent* EditedCollection(TCustomForm* window);
+
+// The unit that declares a component class, as a form's unit names it in its uses clause or
+// includes its header: the library's own unit, or one of the platform's (platformUnit set).
+// Empty for a class of neither.
+std::string UnitOfClass(TClass cls, bool& platformUnit);
 
 }  // namespace host::session

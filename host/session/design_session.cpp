@@ -19,6 +19,7 @@
 #include "rtl/typinfo.h"
 #include "session/component_library.h"
 #include "session/form_file.h"
+#include "session/form_unit.h"
 #include "vcl/actnlist.h"
 #include "vcl/comctrls.h"
 #include "vcl/controls.h"
@@ -207,6 +208,133 @@ TClass DesignSession::PaletteClass(const std::string& name) const {
   throw GestureError(name + " is not on the palette");
 }
 
+// --- the form's unit ---------------------------------------------------------------------
+
+// The form class's methods for the designer: those of the unit's managed section.
+class DesignSession::UnitMethods : public FormMethods {
+ public:
+  explicit UnitMethods(FormUnit& unit) : FUnit(unit) {}
+  std::vector<std::string> Fitting(PTypeInfo eventType) override {
+    std::vector<std::string> out;
+    for (const std::string& name : FUnit.Methods())
+      if (FUnit.MethodFits(name, eventType)) out.push_back(name);
+    return out;
+  }
+  bool Exists(const std::string& name) override { return FUnit.HasMethod(name); }
+  void Make(const std::string& name, PTypeInfo eventType) override {
+    if (FUnit.HasMethod(name)) {
+      if (!FUnit.MethodFits(name, eventType))
+        throw EPropertyError("Method " + name + " of the unit does not have the parameters of a " +
+                             (eventType ? eventType->Name : "method"));
+      return;
+    }
+    try {
+      FUnit.AddMethod(name, eventType);
+    } catch (const UnitError& e) {
+      throw EPropertyError(e.what());
+    }
+  }
+
+ private:
+  FormUnit& FUnit;
+};
+
+namespace {
+
+// Every event of the form's components (and the form's own) bound to a method of the unit's
+// source only, by name: (component, property, method name).
+struct BoundEvent {
+  TComponent* Component;
+  PPropInfo Prop;
+  std::string Method;
+};
+std::vector<BoundEvent> BoundEvents(TCustomForm* root) {
+  std::vector<BoundEvent> out;
+  auto walk = [&](TComponent* c) {
+    for (PPropInfo prop : GetPropList(c->ClassType())) {
+      if (!prop->PropType || prop->PropType->Kind != tkMethod || !prop->GetMethod) continue;
+      if (GetPropInfo(c->ClassType(), prop->Name) != prop) continue;
+      const TMethod m = prop->GetMethod(c);
+      if (!m.Code && m.Name) out.push_back({c, prop, m.Name});
+    }
+  };
+  walk(root);
+  for (int i = 0; i < root->ComponentCount(); ++i) walk(root->Components(i));
+  return out;
+}
+
+}  // namespace
+
+void DesignSession::OpenUnit() {
+  const std::string form = FFile.string();
+  try {
+    std::optional<FormUnit> unit = FormUnit::Find(FFile, FFormClass);
+    if (unit) FUnit = std::make_unique<FormUnit>(std::move(*unit));
+  } catch (const UnitError& e) {
+    FOpeningNotes.push_back(std::string(e.what()) +
+                            "; the unit is left as it is, the form is designed without it");
+    return;
+  }
+  if (!FUnit) return;
+  FMethods = std::make_unique<UnitMethods>(*FUnit);
+  FDesigner->SetMethods(FMethods.get());
+  const std::string unitFile = FUnit->Source().Path.filename().string();
+  for (const BoundEvent& e : BoundEvents(Root()))
+    if (!FUnit->HasMethod(e.Method))
+      FOpeningNotes.push_back(form + ": " + e.Component->Name() + "." + e.Prop->Name + " names " +
+                              e.Method + ", which " + unitFile +
+                              " does not declare; the name is kept");
+}
+
+void DesignSession::AddToUnit(TComponent* component) {
+  if (!FUnit || !component || component->Name().empty()) return;
+  bool platformUnit = false;
+  const std::string unit = UnitOfClass(component->ClassType(), platformUnit);
+  FUnit->AddField(component->Name(), component->ClassName(), unit, platformUnit);
+}
+
+// The IDE's rename: an identifier no other component of the form has; references follow
+// (they hold the object), the unit's field and the component's default-named handlers too.
+void DesignSession::Rename(const std::string& newName) {
+  const std::vector<TPersistent*>& selection = Designer().Selection();
+  auto* component = selection.size() == 1 ? ObjectAs<TComponent>(selection.front()) : nullptr;
+  if (!component)
+    throw GestureError("the inspector shows no property 'Name'" +
+                       std::string(selection.empty() ? " (nothing is selected)"
+                                                     : " (select one component to rename it)"));
+  TCustomForm* root = Root();
+  if (component == root)
+    throw GestureError("the form's name goes with its class and unit and is not renamed here");
+  if (!IsValidIdent(newName))
+    throw GestureError("'" + newName + "' is not a valid component name (an identifier)");
+  const std::string old = component->Name();
+  if (newName == old) return;
+  TComponent* other = root->FindComponent(newName);
+  if ((other && other != component) || SameText(root->Name(), newName))
+    throw GestureError("a component named " + newName + " already exists in " + root->Name());
+  // Handlers named after the component: the old name and the event's name without On.
+  std::vector<std::pair<std::string, std::string>> handlers;
+  for (const BoundEvent& e : BoundEvents(root)) {
+    if (e.Component != component) continue;
+    std::string event = e.Prop->Name;
+    if (event.size() > 2 && SameText(event.substr(0, 2), "On")) event.erase(0, 2);
+    if (!SameText(e.Method, old + event)) continue;
+    const std::string renamed = newName + event;
+    if (FUnit && FUnit->HasMethod(renamed)) continue;
+    handlers.emplace_back(e.Method, renamed);
+  }
+  component->SetName(newName);
+  if (FUnit) {
+    FUnit->RenameField(old, newName);
+    for (const auto& [from, to] : handlers) FUnit->RenameMethod(from, to);
+  }
+  for (const BoundEvent& e : BoundEvents(root))
+    for (const auto& [from, to] : handlers)
+      if (SameText(e.Method, from))
+        SetMethodProp(e.Component, e.Prop, TMethod{nullptr, root, DesignMethodName(to)});
+  Designer().Modified();
+}
+
 // --- what the IDE shows, taken before and after a gesture -------------------------------
 
 struct DesignSession::Snapshot {
@@ -216,7 +344,9 @@ struct DesignSession::Snapshot {
   };
   bool Open = false;
   bool Modified = false;
-  std::vector<ComponentState> Components;
+  // The form, then its components; shared with the snapshots before it while no component
+  // came, went or was edited in between.
+  std::shared_ptr<const std::vector<ComponentState>> Components;
   std::vector<std::string> Selection;
   std::vector<InspectorRowState> Inspector;
   std::vector<Window> Windows;
@@ -248,10 +378,12 @@ DesignSession::DesignSession(Ide& ide, fs::path formFile) : FIde(ide), FFile(std
   }
   FDesigner->SetModified(false);
   FEventsSeen = FIde.desktop().EventCount();
+  OpenUnit();
 }
 
 DesignSession::~DesignSession() {
   if (!FDesigner) return;
+  FDesigner->SetMethods(nullptr);
   FIde.inspector().SetDesigner(nullptr);
   FIde.designers().Close(*FDesigner);
   FIde.desktop().ProcessMessages();
@@ -298,6 +430,15 @@ TPersistent* DesignSession::Resolve(const std::string& path) const {
     if (path[pos] == '.') {
       ++pos;
       const std::string name = ident();
+      // A stand-in's collection property, as items.
+      if (auto* standIn = ObjectAs<TUnknownComponent>(obj); standIn && !name.empty()) {
+        TUnknownCollection* items = standIn->Collection(name);
+        if (!items)
+          throw GestureError("unknown name " + path + ": " + prefix + " has no collection '" +
+                             name + "'");
+        obj = items;
+        continue;
+      }
       PPropInfo prop = name.empty() ? nullptr : GetPropInfo(obj->ClassType(), name);
       if (!prop || !prop->PropType || prop->PropType->Kind != tkClass)
         throw GestureError("unknown name " + path + ": " + prefix + " has no object property '" +
@@ -337,6 +478,8 @@ TComponent* DesignSession::ResolveComponent(const std::string& path) const {
 std::string DesignSession::NamePath(TPersistent* obj) const {
   if (!obj) return {};
   if (auto* c = ObjectAs<TComponent>(obj)) return c->Name();
+  if (auto* items = ObjectAs<TUnknownCollection>(obj))
+    return NamePath(TPersistentAccess::GetOwner(items)) + "." + items->PropertyName();
   int index = -1;
   if (TPersistent* collection = ItemCollection(obj, index))
     return NamePath(collection) + "[" + IntToStr(index) + "]";
@@ -464,15 +607,24 @@ DesignSession::Snapshot DesignSession::Take() {
   s.Modified = IsModified();
   if (FDesigner) {
     TCustomForm* root = FDesigner->Root();
-    s.Components.push_back({root->Name(), FFormClass, "", GeometryOf(root)});
-    for (int i = 0; i < root->ComponentCount(); ++i) {
-      TComponent* c = root->Components(i);
-      auto* control = ObjectAs<TControl>(c);
-      s.Components.push_back(
-          {c->Name(), c->ClassName(),
-           control && control->Parent() ? control->Parent()->Name() : std::string(),
-           GeometryOf(c)});
+    // Taken again only after a component came or went, or after an edit (a rename, a new
+    // parent): a gesture that changes neither pays nothing for the components.
+    const ComponentsKey key{root, FDesigner->Notifications(), FDesigner->ModifiedCalls()};
+    if (!FComponents || !(FComponentsKey == key)) {
+      auto list = std::make_shared<std::vector<ComponentState>>();
+      list->reserve(static_cast<std::size_t>(root->ComponentCount()) + 1);
+      list->push_back({root->Name(), FFormClass, "", GeometryOf(root)});
+      for (int i = 0; i < root->ComponentCount(); ++i) {
+        TComponent* c = root->Components(i);
+        auto* control = ObjectAs<TControl>(c);
+        list->push_back({c->Name(), c->ClassName(),
+                         control && control->Parent() ? control->Parent()->Name() : std::string(),
+                         GeometryOf(c)});
+      }
+      FComponents = std::move(list);
+      FComponentsKey = key;
     }
+    s.Components = FComponents;
     for (TPersistent* p : FDesigner->Selection()) s.Selection.push_back(NamePath(p));
     for (const InspectorRow& row : FIde.inspector().Rows())
       s.Inspector.push_back({row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes)});
@@ -511,12 +663,12 @@ DesignState DesignSession::State() {
   Snapshot s = Take();
   DesignState d;
   d.File = FFile.string();
-  d.Form = s.Components.empty() ? std::string() : s.Components.front().Name;
+  d.Form = !s.Components || s.Components->empty() ? std::string() : s.Components->front().Name;
   d.FormClass = FFormClass;
   d.DesignedOn = FDesignedOn;
   d.Open = s.Open;
   d.Modified = s.Modified;
-  d.Components = std::move(s.Components);
+  if (s.Components) d.Components = *s.Components;
   d.Selection = std::move(s.Selection);
   d.Inspector = std::move(s.Inspector);
   for (auto& w : s.Windows) d.Editors.push_back(std::move(w.State));
@@ -539,8 +691,10 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
   // The components of both lists in creation order: they share a first part (usually all
   // of it), and only what follows is looked up by name, so a gesture pays for the
   // components it added, removed or moved, not for every pair of components.
-  const std::vector<ComponentState>& was = before.Components;
-  const std::vector<ComponentState>& now = after.Components;
+  static const std::vector<ComponentState> kNone;
+  const std::vector<ComponentState>& was = before.Components ? *before.Components : kNone;
+  const std::vector<ComponentState>& now = after.Components ? *after.Components : kNone;
+  const bool shared = before.Components == after.Components;
   auto bounds = [&](const ComponentState& b, const ComponentState& a) {
     if (b.Bounds == a.Bounds) return;
     Change& c = Add(out, ChangeKind::Bounds);
@@ -548,14 +702,15 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
     c.Bounds = a.Bounds;
     c.OldBounds = b.Bounds;
   };
-  std::size_t same = std::min(was.size(), now.size());
-  for (std::size_t i = 0; i < same; ++i)
+  std::size_t same = shared ? was.size() : std::min(was.size(), now.size());
+  for (std::size_t i = 0; !shared && i < same; ++i)
     if (was[i].Name != now[i].Name) {
       same = i;
       break;
     }
   if (after.Open) {
-    for (std::size_t i = 0; i < same; ++i) bounds(was[i], now[i]);
+    if (!shared)
+      for (std::size_t i = 0; i < same; ++i) bounds(was[i], now[i]);
     if (same < was.size() || same < now.size()) {
       const std::size_t from = std::max<std::size_t>(same, 1);
       std::unordered_map<std::string_view, const ComponentState*> wasByName, nowByName;
@@ -721,13 +876,17 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
           auto* control = ObjectAs<TControl>(Root()->Components(j));
           if (control && control->Parent() == doomed[i]) doomed.push_back(control);
         }
-      for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+      for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+        const std::string name = (*it)->Name();
         FIde.designers().DeleteComponent(Designer(), *it);
+        if (FUnit && !name.empty()) FUnit->RemoveField(name);
+      }
       return;
     }
     case GestureKind::CloseDesigner: {
       FormDesigner& designer = Designer();
       FClosedModified = designer.IsModified();
+      designer.SetMethods(nullptr);
       FIde.inspector().SetDesigner(nullptr);
       FDesigner = nullptr;
       FIde.designers().Close(designer);
@@ -739,6 +898,10 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
         result.Rows.push_back({row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes)});
       return;
     case GestureKind::Set: {
+      if (SameText(g.Property, "Name")) {
+        Rename(g.Text);
+        return;
+      }
       if (Designer(), FIde.inspector().TakesNewProperty(g.Property)) {
         FIde.inspector().SetValue(g.Property, g.Text);
         return;
@@ -896,6 +1059,7 @@ void DesignSession::Drop(const Gesture& g) {
     else if (!control)
       SetDesignPosition(component, at);
   }
+  AddToUnit(component);
   FDesigner->SelectComponent(component);
 }
 
@@ -973,14 +1137,48 @@ void DesignSession::Size(TComponent* component, const GesturePoint& extent) {
 }
 
 // Written through the form writer and an atomic replace; the session's file becomes the
-// one written and the form counts as unmodified from here.
+// one written and the form counts as unmodified from here. The unit goes with a form saved under
+// its own name (in its folder or another): every file is written beside its target first and only
+// then put in place, so a file that cannot be written leaves all of them as they were.
 void DesignSession::Save(const fs::path& target, StepResult& result) {
   CheckFormTarget(target);
   const std::string text = WriteFormText(Root(), FDocument);
-  WriteFileAtomically(target, text);
+  std::vector<PendingWrite> writes;
+  writes.emplace_back(target, text);
+  std::vector<fs::path> unitTargets;
+  if (FUnit) {
+    const bool ownName = target.stem() == FFile.stem();
+    const fs::path folder = target.parent_path();
+    std::vector<const FormUnit::File*> files{&FUnit->Source()};
+    if (FUnit->Header()) files.push_back(FUnit->Header());
+    const std::vector<const FormUnit::File*> changed = FUnit->Changed();
+    for (const FormUnit::File* f : files) {
+      const fs::path to = folder / f->Path.filename();
+      std::error_code ec;
+      const bool same = fs::equivalent(to, f->Path, ec);
+      const bool edited = std::find(changed.begin(), changed.end(), f) != changed.end();
+      if (!ownName) {
+        if (edited)
+          result.Notes.push_back(f->Path.string() + " is not written with a form saved as " +
+                                 target.filename().string() + "; its changes stay unsaved");
+        continue;
+      }
+      if (edited || !same) {
+        writes.emplace_back(to, f->Text);
+        unitTargets.push_back(to);
+      }
+    }
+  }
+  for (PendingWrite& w : writes) w.Commit();
+  if (FUnit && target.stem() == FFile.stem()) {
+    FUnit->MoveTo(target.parent_path());
+    FUnit->MarkSaved();
+  }
   FFile = target;
   FDesigner->SetModified(false);
   Add(result.Changes, ChangeKind::Saved).Value = target.string();
+  for (const fs::path& unit : unitTargets)
+    Add(result.Changes, ChangeKind::Saved).Value = unit.string();
 }
 
 }  // namespace host::session

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,8 @@ class FormDesigner;
 class Inspector;
 
 namespace session {
+
+class FormUnit;
 
 enum class GestureKind {
   Drop,           // a palette class onto the form (at At when given), or onto Parent
@@ -185,6 +188,9 @@ struct StepResult {
   std::vector<InspectorRowState> Rows;  // Inspect
   std::vector<std::string> Values;      // Values, Pick: the drop-down values
   std::optional<DesignState> State;     // Show
+  // What the session says beside the changes, a line each: a unit it cannot follow or
+  // write, a method the unit lacks. Fronts show them as warnings.
+  std::vector<std::string> Notes;
 };
 
 // One window of the session, handed to a drawing routine by DrawWindows: the designed
@@ -246,6 +252,13 @@ class DesignSession {
   void DrawWindows(const std::function<void(const WindowView&)>& draw);
 
   const std::filesystem::path& File() const noexcept { return FFile; }
+  // What opening the form had to say (see StepResult::Notes).
+  const std::vector<std::string>& OpeningNotes() const noexcept { return FOpeningNotes; }
+
+  // A component new on the form (dropped, pasted): its field in the form class and the unit
+  // its class comes from in the uses clause or includes, when the form has a unit the
+  // session follows.
+  void AddToUnit(TComponent* component);
   bool IsOpen() const noexcept;
   bool IsModified() const noexcept;
 
@@ -273,6 +286,10 @@ class DesignSession {
   void Move(TComponent* component, const GesturePoint& to);
   void Size(TComponent* component, const GesturePoint& extent);
   TWinControl* ContainerAt(const GesturePoint& at) const;
+  void Rename(const std::string& newName);
+  void OpenUnit();
+
+  class UnitMethods;
 
   Ide& FIde;
   std::filesystem::path FFile;
@@ -283,7 +300,19 @@ class DesignSession {
   std::vector<TCustomForm*> FWindows;  // open editor windows, in the order they opened
   TCustomForm* FFront = nullptr;       // the window in front
   std::uint64_t FEventsSeen = 0;       // desktop events already looked at (EventCount)
-  bool FClosedModified = false;        // the designer was closed with edits unsaved
+  // The components as last taken, and the designer's counts they were taken at.
+  struct ComponentsKey {
+    TCustomForm* Root = nullptr;
+    std::uint64_t Notifications = 0;
+    int Edits = 0;
+    bool operator==(const ComponentsKey&) const = default;
+  };
+  std::shared_ptr<const std::vector<ComponentState>> FComponents;
+  ComponentsKey FComponentsKey;
+  bool FClosedModified = false;     // the designer was closed with edits unsaved
+  std::unique_ptr<FormUnit> FUnit;  // the form's unit, when there is one it follows
+  std::unique_ptr<UnitMethods> FMethods;
+  std::vector<std::string> FOpeningNotes;
 };
 
 }  // namespace session

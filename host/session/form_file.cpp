@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <regex>
+#include <utility>
 
 #include "rtl/sysutils.h"
 #include "vcl/streaming.h"
@@ -102,6 +103,7 @@ void ReadFormText(std::string_view text, TComponent* root, const std::string& fi
                   TFormDocument& document) {
   TReadOptions options;
   options.KeepUnknown = true;
+  options.DesignMethods = true;
   options.FileName = fileName;
   ReadComponentText(text, root, options, document);
 }
@@ -136,6 +138,10 @@ void CheckFormTarget(const fs::path& path) {
 }
 
 void WriteFileAtomically(const fs::path& given, std::string_view bytes) {
+  PendingWrite(given, bytes).Commit();
+}
+
+PendingWrite::PendingWrite(const fs::path& given, std::string_view bytes) : FGiven(given.string()) {
   auto fail = [&](const std::string& why) -> void {
     throw SaveError("cannot write " + given.string() + ": " + why);
   };
@@ -186,13 +192,31 @@ void WriteFileAtomically(const fs::path& given, std::string_view bytes) {
     ::unlink(temp.c_str());
     fail(std::strerror(err));
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  FPath = path;
+  FFolder = folder;
+  FTemp = std::move(temp);
+}
+
+PendingWrite::PendingWrite(PendingWrite&& other) noexcept
+    : FGiven(std::move(other.FGiven)),
+      FPath(std::move(other.FPath)),
+      FFolder(std::move(other.FFolder)),
+      FTemp(std::exchange(other.FTemp, std::string())) {}
+
+PendingWrite::~PendingWrite() {
+  if (!FTemp.empty()) ::unlink(FTemp.c_str());
+}
+
+void PendingWrite::Commit() {
+  if (FTemp.empty()) return;
+  const std::string temp = std::exchange(FTemp, std::string());
+  if (::rename(temp.c_str(), FPath.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
-    fail(std::strerror(err));
+    throw SaveError("cannot write " + FGiven + ": " + std::strerror(err));
   }
   // The rename itself reaches the disk with the folder.
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+  if (const int dir = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }

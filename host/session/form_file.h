@@ -58,4 +58,25 @@ class SaveError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The first half of an atomic write: the bytes are in a temporary file beside path, flushed
+// to disk, and Commit renames it over path. One that is dropped before its Commit removes
+// the temporary file, so several files are written all or none: every one made first, then
+// every one committed. Raises SaveError as WriteFileAtomically does.
+class PendingWrite {
+ public:
+  PendingWrite(const std::filesystem::path& path, std::string_view bytes);
+  ~PendingWrite();
+  PendingWrite(PendingWrite&& other) noexcept;
+  PendingWrite(const PendingWrite&) = delete;
+  PendingWrite& operator=(const PendingWrite&) = delete;
+  PendingWrite& operator=(PendingWrite&&) = delete;
+  void Commit();
+
+ private:
+  std::string FGiven;  // the path as given, for messages
+  std::filesystem::path FPath;
+  std::filesystem::path FFolder;
+  std::string FTemp;  // empty once committed or handed on
+};
+
 }  // namespace host::session

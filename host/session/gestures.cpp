@@ -27,7 +27,7 @@ constexpr GestureSpec kGestures[] = {
      "close the form's designer"},
     {GestureKind::Inspect, "inspect", "inspect", "", None,
      "the inspector's rows for the selection"},
-    {GestureKind::Set, "set", "set", "PROPERTY VALUE", PropertyValue,
+    {GestureKind::Set, "set", "set", "PROPERTY [VALUE]", PropertyValue,
      "set a property of the selection (quote a value with blanks: 'two words')"},
     {GestureKind::Values, "values", "values", "PROPERTY", Property,
      "the drop-down values of a property"},

@@ -164,6 +164,11 @@ TMethod TPropertyEditor::GetMethodValueAt(int index) {
   return GetMethodProp(e.Instance, e.PropInfo);
 }
 
+void TPropertyEditor::SetMethodValue(const TMethod& value) {
+  for (const TInstProp& e : FPropList) SetMethodProp(e.Instance, e.PropInfo, value);
+  Modified();
+}
+
 void TPropertyEditor::Modified() {
   if (FDesigner) FDesigner->Modified();
 }
@@ -358,16 +363,55 @@ bool TMethodProperty::AllEqual() {
 }
 
 TPropertyAttributes TMethodProperty::GetAttributes() {
-  return {paMultiSelect, paReadOnly, paRevertable};
+  return {paMultiSelect, paValueList, paSortList, paRevertable};
 }
 
 std::string TMethodProperty::GetValue() {
   const TMethod m = GetMethodValue();
+  if (!m.Code && m.Name && m.Data) return m.Name;
   if (!m.Code || !m.Data) return {};
   for (TClass c = m.Data->ClassType(); c; c = c->Parent)
     for (std::size_t i = 0; i < c->MethodCount; ++i)
       if (c->Methods[i].Code == m.Code) return c->Methods[i].Name;
   return {};
+}
+
+void TMethodProperty::GetValues(const TGetStrProc& proc) {
+  if (IntfPtr<IDesigner> designer = Designer())
+    for (const std::string& name : designer->GetMethods(GetPropType())) proc(name);
+}
+
+std::string TMethodProperty::DefaultMethodName() {
+  TPersistent* instance = GetComponent(0);
+  std::string owner;
+  auto* component = ObjectAs<TComponent>(instance);
+  IntfPtr<IDesigner> designer = Designer();
+  if (component && designer && component == designer->GetRoot())
+    owner = "Form";
+  else if (component)
+    owner = component->Name();
+  std::string event = GetName();
+  if (event.size() > 2 && SameText(event.substr(0, 2), "On")) event.erase(0, 2);
+  return owner + event;
+}
+
+void TMethodProperty::SetValue(const std::string& value) {
+  const std::size_t first = value.find_first_not_of(" \t");
+  std::string name = first == std::string::npos
+                         ? std::string()
+                         : value.substr(first, value.find_last_not_of(" \t") - first + 1);
+  if (name.empty()) {
+    const TMethod current = GetMethodValue();
+    if (current.Code || current.Name) {
+      SetMethodValue(TMethod{});
+      return;
+    }
+    name = DefaultMethodName();
+  }
+  if (!IsValidIdent(name)) throw EPropertyError("'" + name + "' is not a valid method name");
+  IntfPtr<IDesigner> designer = Designer();
+  if (!designer) throw EPropertyError("No designer to make method " + name + " in");
+  SetMethodValue(designer->CreateMethod(name, GetPropType()));
 }
 
 // --- defaults and registration -----------------------------------------------------------

@@ -120,16 +120,21 @@ void TInterfacedObject::AfterConstruction() {
 
 // --- strings ---------------------------------------------------------------------------
 
+// One code unit a byte, sized once and filled in one loop the compiler can widen.
 std::string WideToAnsi(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char16_t c : text) out.push_back(c < 256 ? static_cast<char>(c) : '?');
+  std::string out(text.size(), '\0');
+  char* to = out.data();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    to[i] = c < 256 ? static_cast<char>(c) : '?';
+  }
   return out;
 }
 
 std::u16string AnsiToWide(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (char c : text) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+  std::u16string out(text.size(), u'\0');
+  char16_t* to = out.data();
+  for (std::size_t i = 0; i < text.size(); ++i)
+    to[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
   return out;
 }

@@ -1,5 +1,8 @@
 #include "rtl/typinfo.h"
 
+#include <mutex>
+#include <set>
+
 #include "rtl/sysutils.h"
 
 constinit const TTypeInfo IntegerTypeInfo{tkInteger, "Integer",
@@ -55,6 +58,15 @@ PPropInfo GetPropInfo(TClass cls, std::string_view name) noexcept {
     for (std::size_t i = 0; i < c->PropCount; ++i)
       if (SameText(c->Props[i].Name, name)) return &c->Props[i];
   return nullptr;
+}
+
+const char* DesignMethodName(std::string_view name) {
+  static std::mutex guard;
+  static std::set<std::string, std::less<>> names;
+  const std::lock_guard<std::mutex> lock(guard);
+  auto it = names.find(name);
+  if (it == names.end()) it = names.emplace(name).first;
+  return it->c_str();
 }
 
 const TMethodEntry* FindPublishedMethod(TClass cls, std::string_view name) noexcept {

@@ -147,6 +147,9 @@ int ClampToInt(std::int64_t v) noexcept {
 }  // namespace
 
 void TWinControl::Realign() {
+  // A control without a size yet (a form whose file gives none) has nothing to lay out: a
+  // layout into it would only wipe out the sizes its children have of their own.
+  if (Width() <= 0 && Height() <= 0) return;
   // In 64 bits: a form file may give any sizes, and their sums must not overflow.
   std::int64_t left = 0, top = 0, right = ClientWidth(), bottom = ClientHeight();
   auto place = [](TControl* c, std::int64_t l, std::int64_t t, std::int64_t w, std::int64_t h) {

@@ -2,14 +2,27 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "rtl/resources.h"
 #include "rtl/sysutils.h"
 #include "vcl/streaming.h"
 
 namespace {
+// A form's frame: its borders left and right, and the borders with the caption bar above
+// and below the client area.
+constexpr std::int64_t kFrameWidth = 8;
+constexpr std::int64_t kFrameHeight = 34;
+
+int ClampToInt(std::int64_t v) noexcept {
+  return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+}
+
 const TPropInfo kCustomFormProps[] = {
     Published<&TCustomForm::Caption, &TCustomForm::SetCaption>("Caption"),
+    Published<&TCustomForm::ClientHeight, &TCustomForm::SetClientHeight>("ClientHeight"),
+    Published<&TCustomForm::ClientWidth, &TCustomForm::SetClientWidth>("ClientWidth"),
     Published<&TCustomForm::Color, &TCustomForm::SetColor>("Color", &ColorTypeInfo),
     Published<&TCustomForm::Font>("Font"),
     Published<&TCustomForm::FormStyle, &TCustomForm::SetFormStyle>("FormStyle"),
@@ -140,11 +153,19 @@ void TCustomForm::Release() {
 }
 
 int TCustomForm::ClientWidth() const {
-  return static_cast<int>(std::max<std::int64_t>(std::int64_t{Width()} - 8, 0));
+  return static_cast<int>(std::max<std::int64_t>(std::int64_t{Width()} - kFrameWidth, 0));
 }
 
 int TCustomForm::ClientHeight() const {
-  return static_cast<int>(std::max<std::int64_t>(std::int64_t{Height()} - 34, 0));
+  return static_cast<int>(std::max<std::int64_t>(std::int64_t{Height()} - kFrameHeight, 0));
+}
+
+void TCustomForm::SetClientWidth(int width) {
+  SetWidth(ClampToInt(std::int64_t{width} + kFrameWidth));
+}
+
+void TCustomForm::SetClientHeight(int height) {
+  SetHeight(ClampToInt(std::int64_t{height} + kFrameHeight));
 }
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {

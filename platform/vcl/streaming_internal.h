@@ -85,6 +85,10 @@ struct FProp;
 struct FItem {
   Place At;
   std::vector<FProp> Props;
+  // "item" and "end" with the blanks after them on their lines, as read; empty where more
+  // follows on the line.
+  std::string_view Head;
+  std::string_view End;
 };
 
 struct FValue {
@@ -96,6 +100,11 @@ struct FValue {
   std::string_view Text;         // as read
   std::vector<FValue> Elements;  // Set, List
   std::vector<FItem> Items;      // Collection
+  // Collection: from the end of the property's name through the '<' and the blanks after
+  // it on its line, and from the last item's "end" through the '>' and the blanks after
+  // it; each empty where more follows on the line.
+  std::string_view Open;
+  std::string_view Close;
 };
 
 struct FProp {
@@ -113,7 +122,7 @@ struct FObject {
   Head Kind = Head::Object;
   std::string_view Name;
   std::string_view Class;
-  std::string_view Index;  // "[n]" as read, or empty
+  std::string_view Index;  // "[n]" as read with the blanks before it, or empty
   std::vector<FProp> Props;
   std::vector<FObject> Children;
 };

@@ -75,6 +75,14 @@ class Lexer {
   std::size_t Offset(std::string_view inText) const noexcept {
     return static_cast<std::size_t>(inText.data() - FText.data());
   }
+  // The text from start to stop and the blanks after it when they end the line (or the
+  // file); empty when something else follows on the line.
+  std::string_view ToLineEnd(std::size_t start, std::size_t stop) const noexcept {
+    std::size_t pos = stop;
+    while (pos < FText.size() && (FText[pos] == ' ' || FText[pos] == '\t')) ++pos;
+    if (pos < FText.size() && FText[pos] != '\r' && FText[pos] != '\n') return {};
+    return FText.substr(start, pos - start);
+  }
   [[noreturn]] void Fail(const std::string& what) const { FErrors.Fail(FTok.At, what); }
   [[noreturn]] void Expected(const std::string& what) const {
     Fail(what + " expected but " + Describe(FTok) + " found");
@@ -399,7 +407,8 @@ class Parser {
       obj.Class = first;  // an unnamed component
     }
     if (IsSym(FLex.Peek(), '[')) {
-      const std::size_t start = FLex.Take().Start;
+      const std::size_t start = FLex.Offset(obj.Class) + obj.Class.size();
+      FLex.Take();
       if (FLex.Peek().Kind != Tok::Integer) FLex.Expected("child index");
       FLex.Take();
       if (!IsSym(FLex.Peek(), ']')) FLex.Expected("']'");
@@ -429,6 +438,8 @@ class Parser {
     ParseValue(prop.Value, depth);
     const std::string_view text = prop.Value.Text;
     prop.Tail = FLex.Slice(name.Stop, FLex.Offset(text) + text.size());
+    std::string_view& open = prop.Value.Open;
+    if (!open.empty()) open = FLex.Slice(name.Stop, FLex.Offset(open) + open.size());
   }
 
   void ParseValue(FValue& v, int depth) {
@@ -506,23 +517,31 @@ class Parser {
         if (t.Sym == '<') {
           Enter(depth + 1);
           v.Kind = VKind::Collection;
-          FLex.Take();
+          const Token lt = FLex.Take();
+          v.Open = FLex.ToLineEnd(lt.Start, lt.Stop);
           // Items of one collection mostly have the same properties: room for as many as
           // the item before had, so a list is not grown one property at a time.
           std::size_t shape = 0;
+          std::size_t lastEnd = 0;
           while (!IsSym(FLex.Peek(), '>')) {
             if (!IsWord(FLex.Peek(), "item")) FLex.Expected("'item'");
             FItem& item = v.Items.emplace_back();
-            item.At = FLex.Take().At;
+            const Token head = FLex.Take();
+            item.At = head.At;
+            item.Head = FLex.ToLineEnd(head.Start, head.Stop);
             item.Props.reserve(shape);
             while (!IsWord(FLex.Peek(), "end")) {
               if (FLex.Peek().Kind == Tok::End) FLex.Expected("'end'");
               ParseProperty(item.Props.emplace_back(), depth + 1);
             }
             shape = item.Props.size();
-            FLex.Take();
+            const Token end = FLex.Take();
+            item.End = FLex.ToLineEnd(end.Start, end.Stop);
+            lastEnd = end.Start;
           }
-          stop = FLex.Take().Stop;
+          const Token gt = FLex.Take();
+          stop = gt.Stop;
+          if (!v.Items.empty()) v.Close = FLex.ToLineEnd(lastEnd, gt.Stop);
           break;
         }
         FLex.Expected("property value");

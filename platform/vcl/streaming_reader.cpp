@@ -106,6 +106,7 @@ class Reader {
       : FTree(tree),
         FRoot(root),
         FKeep(options.KeepUnknown),
+        FDesignMethods(options.DesignMethods),
         FRecord(keep != nullptr),
         FDocument(keep),
         FErrors(errors) {}
@@ -521,6 +522,10 @@ class Reader {
 
   void BindMethod(TPersistent* target, PPropInfo prop, const std::string& name) {
     const TMethodEntry* method = FindPublishedMethod(FRoot->ClassType(), name);
+    if (!method && FDesignMethods && IsValidIdent(name)) {
+      SetMethodProp(target, prop, TMethod{nullptr, FRoot, DesignMethodName(name)});
+      return;
+    }
     if (!method) Refuse("Method " + name + " not found in " + FRoot->ClassName());
     if (!SameType(method->EventType, prop->PropType))
       Refuse("Method " + name + " is a " + method->EventType->Name + ", not a " +
@@ -606,8 +611,9 @@ class Reader {
 
   std::shared_ptr<Tree> FTree;
   TComponent* FRoot;
-  bool FKeep;    // lenient: what cannot be taken is kept as read
-  bool FRecord;  // keeps a document of the read
+  bool FKeep;           // lenient: what cannot be taken is kept as read
+  bool FDesignMethods;  // a method the class lacks is bound by name (the unit's source)
+  bool FRecord;         // keeps a document of the read
   std::unique_ptr<Document>* FDocument;
   const ErrorContext& FErrors;
   std::string FFileClass;

@@ -117,8 +117,10 @@ NameContext::NameContext(TComponent* root) : FRoot(root) {
       FMethods.emplace(c->Methods[i].Code, c->Methods[i].Name);
 }
 
+// A method of the unit's source only is named by its name.
 std::string NameContext::MethodName(const TMethod& m) const {
-  if (!m.Code || m.Data != FRoot) return {};
+  if (m.Data != FRoot) return {};
+  if (!m.Code) return m.Name ? std::string(m.Name) : std::string();
   auto it = FMethods.find(m.Code);
   return it == FMethods.end() ? std::string() : std::string(it->second);
 }

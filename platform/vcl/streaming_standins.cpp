@@ -19,7 +19,9 @@ using form_streaming::VKind;
 IMPLEMENT_CLASS(TUnknownComponent);
 
 TUnknownComponent::TUnknownComponent() : TWinControl(nullptr) {}
-TUnknownComponent::~TUnknownComponent() = default;
+TUnknownComponent::~TUnknownComponent() {
+  for (TUnknownCollection* c : FCollections) TObject::Free(c);
+}
 
 std::vector<std::pair<std::string, std::string>> TUnknownComponent::PropertyTexts() const {
   std::vector<std::pair<std::string, std::string>> out;
@@ -96,9 +98,10 @@ std::string Shown(TUnknownValueKind kind, std::string_view text, std::string_vie
       return std::string(str);
     case TUnknownValueKind::Binary:
       return "(Binary)";
+    case TUnknownValueKind::Collection:
+      return "(Collection)";
     case TUnknownValueKind::Set:
     case TUnknownValueKind::List:
-    case TUnknownValueKind::Collection:
       return OneLine(text);
     default:
       return std::string(text);
@@ -126,9 +129,11 @@ bool IsPropertyName(std::string_view name) {
 bool ParseValue(const std::string& text, TUnknownValueKind& kind, std::string& written) {
   for (char c : text)
     if (static_cast<unsigned char>(c) < 32) return false;  // a value typed on one line
+  // The tree holds views into the source, which therefore lives as long as the tree.
+  const std::string source = "object A: T\n  P = " + text + "\nend\n";
   Tree tree;
   try {
-    form_streaming::ParseFormText("object A: T\n  P = " + text + "\nend\n", tree, ErrorContext{});
+    form_streaming::ParseFormText(source, tree, ErrorContext{});
   } catch (const EReadError&) {
     return false;
   }
@@ -169,6 +174,35 @@ const TUnknownComponent::Edit* TUnknownComponent::EditOf(std::string_view name) 
   return nullptr;
 }
 
+namespace {
+
+// The value a text sets: for a property that exists (kind given), checked against its kind;
+// for a new one, the kind its text has. EPropertyError when the text does not fit.
+void CheckText(const std::string& name, const TUnknownValueKind* kind, const std::string& text,
+               TUnknownValueKind& got, std::string& value) {
+  if (!kind) {
+    if (!IsPropertyName(name)) throw EPropertyError("'" + name + "' is not a property name");
+    if (!ParseValue(text, got, value))
+      throw EPropertyError(name + " is not in the file, and '" + text +
+                           "' is not a form file value (a string is quoted: 'text')");
+    return;
+  }
+  got = *kind;
+  if (*kind == TUnknownValueKind::String) {
+    value = text;
+    return;
+  }
+  TUnknownValueKind parsed = *kind;
+  const bool ok = ParseValue(text, parsed, value);
+  const bool fits = ok && (parsed == *kind || (*kind == TUnknownValueKind::Float &&
+                                               parsed == TUnknownValueKind::Integer));
+  if (!fits)
+    throw EPropertyError(name + " holds " + KindName(*kind) + ", and '" + text + "' is not " +
+                         (*kind == TUnknownValueKind::Float ? "one" : KindName(*kind)));
+}
+
+}  // namespace
+
 TUnknownComponent::Edit TUnknownComponent::Checked(const std::string& name,
                                                    const std::string& text) const {
   const FProp* read = nullptr;
@@ -180,25 +214,16 @@ TUnknownComponent::Edit TUnknownComponent::Checked(const std::string& name,
       }
   const Edit* edited = EditOf(name);
   if (!read && !edited) {
-    if (!IsPropertyName(name)) throw EPropertyError("'" + name + "' is not a property name");
     Edit e{name, TUnknownValueKind::String, {}};
-    if (!ParseValue(text, e.Kind, e.Value))
-      throw EPropertyError(name + " is not in the file, and '" + text +
-                           "' is not a form file value (a string is quoted: 'text')");
+    CheckText(name, nullptr, text, e.Kind, e.Value);
     return e;
   }
   const std::string own = read ? std::string(read->Name) : edited->Name;
+  if (MadeCollection(own))
+    throw EPropertyError(own + " is edited item by item in its collection editor");
   const TUnknownValueKind kind = edited ? edited->Kind : KindOf(read->Value.Kind);
-  if (kind == TUnknownValueKind::String) return {own, kind, text};
   Edit e{own, kind, {}};
-  TUnknownValueKind got = kind;
-  const bool parsed = ParseValue(text, got, e.Value);
-  const bool fits =
-      parsed &&
-      (got == kind || (kind == TUnknownValueKind::Float && got == TUnknownValueKind::Integer));
-  if (!fits)
-    throw EPropertyError(own + " holds " + KindName(kind) + ", and '" + text + "' is not " +
-                         (kind == TUnknownValueKind::Float ? "one" : KindName(kind)));
+  CheckText(own, &kind, text, e.Kind, e.Value);
   return e;
 }
 
@@ -223,4 +248,114 @@ void TUnknownComponent::SetProperty(const std::string& name, const std::string& 
       return;
     }
   FEdits.push_back(std::move(e));
+}
+
+TUnknownCollection* TUnknownComponent::MadeCollection(std::string_view name) const noexcept {
+  for (TUnknownCollection* c : FCollections)
+    if (SameText(c->PropertyName(), name)) return c;
+  return nullptr;
+}
+
+TUnknownCollection* TUnknownComponent::Collection(const std::string& name) {
+  if (TUnknownCollection* made = MadeCollection(name)) return made;
+  const FProp* read = nullptr;
+  if (const FObject* node = TUnknownAccess::Node(this))
+    for (const FProp& p : node->Props)
+      if (SameText(p.Name, name)) {
+        read = &p;
+        break;
+      }
+  const Edit* edited = EditOf(name);
+  Tree parsed;
+  const std::vector<form_streaming::FItem>* items = nullptr;
+  std::string own;
+  if (edited) {
+    if (edited->Kind != TUnknownValueKind::Collection) return nullptr;
+    form_streaming::ParseFormText("object A: T\n  P = " + edited->Value + "\nend\n", parsed,
+                                  ErrorContext{});
+    items = &parsed.Root.Props.front().Value.Items;
+    own = edited->Name;
+  } else if (read && read->Value.Kind == VKind::Collection) {
+    items = &read->Value.Items;
+    own = std::string(read->Name);
+  } else {
+    return nullptr;
+  }
+  auto* collection = new TUnknownCollection(this, own);
+  try {
+    for (const form_streaming::FItem& item : *items) {
+      auto* made = static_cast<TUnknownItem*>(collection->Add());
+      for (const FProp& p : item.Props) {
+        const TUnknownValueKind kind = KindOf(p.Value.Kind);
+        made->FValues.push_back(
+            {std::string(p.Name), kind,
+             std::string(kind == TUnknownValueKind::String ? p.Value.Str : p.Value.Text),
+             std::string(p.Tail)});
+      }
+    }
+    FCollections.push_back(collection);
+  } catch (...) {
+    TObject::Free(collection);
+    throw;
+  }
+  collection->Untouch();
+  return collection;
+}
+
+// --- stand-ins' collections ----------------------------------------------------------------
+
+IMPLEMENT_CLASS(TUnknownItem);
+IMPLEMENT_CLASS(TUnknownCollection);
+
+TUnknownCollection::TUnknownCollection(TUnknownComponent* owner, std::string propertyName)
+    : TCollection(owner, TCollectionItemClass::Of<TUnknownItem>()),
+      FPropertyName(std::move(propertyName)) {}
+
+TUnknownCollection::~TUnknownCollection() = default;
+
+TUnknownItem::~TUnknownItem() = default;
+
+std::vector<TUnknownProperty> TUnknownItem::Properties() const {
+  std::vector<TUnknownProperty> out;
+  for (const Value& v : FValues)
+    if (std::none_of(out.begin(), out.end(),
+                     [&](const TUnknownProperty& p) { return SameText(p.Name, v.Name); }))
+      out.push_back({v.Name, v.Kind, Shown(v.Kind, v.Text, v.Text), v.Read.empty()});
+  return out;
+}
+
+void TUnknownItem::CheckProperty(const std::string& name, const std::string& text) const {
+  TUnknownValueKind got = TUnknownValueKind::String;
+  std::string value;
+  for (const Value& v : FValues)
+    if (SameText(v.Name, name)) {
+      CheckText(v.Name, &v.Kind, text, got, value);
+      return;
+    }
+  CheckText(name, nullptr, text, got, value);
+}
+
+void TUnknownItem::SetProperty(const std::string& name, const std::string& text) {
+  TUnknownValueKind got = TUnknownValueKind::String;
+  std::string value;
+  Value* found = nullptr;
+  for (Value& v : FValues)
+    if (SameText(v.Name, name)) {
+      found = &v;
+      break;
+    }
+  CheckText(found ? found->Name : name, found ? &found->Kind : nullptr, text, got, value);
+  if (found) {
+    found->Text = std::move(value);
+    found->Read.clear();
+  } else {
+    FValues.push_back({name, got, std::move(value), {}});
+  }
+  if (auto* c = ObjectAs<TUnknownCollection>(Collection())) c->Touch();
+}
+
+std::string TUnknownItem::GetDisplayName() {
+  for (const Value& v : FValues)
+    if (v.Kind == TUnknownValueKind::String && !v.Text.empty()) return v.Text;
+  return ClassName();
 }

@@ -211,10 +211,7 @@ class Writer {
       FOut += ": ";
     }
     FOut += cls;
-    if (rec && !rec->Node->Index.empty()) {
-      FOut += ' ';
-      FOut += rec->Node->Index;
-    }
+    if (rec) FOut += rec->Node->Index;
     EndLine();
     if (standIn) {
       WriteStandIn(*standIn, indent + 2);
@@ -237,7 +234,10 @@ class Writer {
     const FObject* node = TUnknownAccess::Node(&standIn);
     if (node)
       for (const FProp& p : node->Props) {
-        if (const TUnknownComponent::Edit* e = standIn.EditOf(p.Name))
+        const TUnknownCollection* items = standIn.MadeCollection(p.Name);
+        if (items && items->Touched())
+          WriteItems(p.Name, *items, indent);
+        else if (const TUnknownComponent::Edit* e = standIn.EditOf(p.Name))
           WriteEdit(p.Name, *e, indent);
         else
           WriteRecorded(p, indent);
@@ -246,7 +246,44 @@ class Writer {
       const bool read =
           node && std::any_of(node->Props.begin(), node->Props.end(),
                               [&](const FProp& p) { return SameText(p.Name, e.Name); });
-      if (!read) WriteEdit(e.Name, e, indent);
+      if (read) continue;
+      const TUnknownCollection* items = standIn.MadeCollection(e.Name);
+      if (items && items->Touched())
+        WriteItems(e.Name, *items, indent);
+      else
+        WriteEdit(e.Name, e, indent);
+    }
+  }
+
+  // A stand-in's collection from its items: what an item kept as read in its text.
+  void WriteItems(std::string_view name, const TUnknownCollection& items, int indent) {
+    Indent(indent);
+    FOut += name;
+    FOut += " = <";
+    const int n = items.Count();
+    if (n == 0) FOut += '>';
+    EndLine();
+    for (int i = 0; i < n; ++i) {
+      const auto* item = static_cast<const TUnknownItem*>(items.Items(i));
+      Indent(indent + 2);
+      FOut += "item";
+      EndLine();
+      for (const TUnknownItem::Value& v : item->Values()) {
+        Indent(indent + 4);
+        FOut += v.Name;
+        if (!v.Read.empty()) {
+          FOut += v.Read;
+        } else if (v.Kind == TUnknownValueKind::String) {
+          WriteString(v.Text, indent + 4);
+        } else {
+          FOut += " = ";
+          FOut += v.Text;
+        }
+        EndLine();
+      }
+      Indent(indent + 2);
+      FOut += i == n - 1 ? "end>" : "end";
+      EndLine();
     }
   }
 
@@ -498,20 +535,36 @@ class Writer {
         WriteRecorded(*recorded, indent);
       return;
     }
+    // The lines of the items read keep their text (blanks after `<`, `item` and `end`, a
+    // `>` on a line of its own); what the session adds is written the IDE's way.
+    const FValue* read =
+        recorded && recorded->Value.Kind == VKind::Collection ? &recorded->Value : nullptr;
     Indent(indent);
     FOut += recorded ? recorded->Name : std::string_view(s.Name);
-    FOut += " = <";
+    if (read && !read->Open.empty())
+      FOut += read->Open;
+    else
+      FOut += " = <";
     EndLine();
     for (int i = 0; i < n; ++i) {
       TPersistent* item = access->Item(collection, i);
       const ItemRecord* rec = ItemRecordOf(item, collection);
+      const FItem* node = rec ? rec->Node : nullptr;
       Indent(indent + 2);
-      FOut += "item";
+      if (node && !node->Head.empty())
+        FOut += node->Head;
+      else
+        FOut += "item";
       EndLine();
-      WriteProps(item, rec ? &rec->Node->Props : nullptr,
+      WriteProps(item, node ? &node->Props : nullptr,
                  rec ? rec->Snapshot : std::span<const std::uint64_t>(), indent + 4);
       Indent(indent + 2);
-      FOut += i == n - 1 ? "end>" : "end";
+      if (i < n - 1)
+        FOut += node && !node->End.empty() ? node->End : std::string_view("end");
+      else if (node && read && node == &read->Items.back() && !read->Close.empty())
+        FOut += read->Close;
+      else
+        FOut += "end>";
       EndLine();
     }
   }

@@ -108,6 +108,10 @@ WideString TLumoCollectionItem::GetDisplayText() {
   return FCaption.Empty() ? AnsiToWide(ClassName()) : WideString(FCaption.View());
 }
 
+std::string TLumoCollectionItem::GetDisplayTextAnsi() {
+  return FCaption.Empty() ? ClassName() : WideToAnsi(FCaption.View());
+}
+
 void TLumoCollectionItem::Assign(TPersistent* source) {
   if (auto* other = ObjectAs<TLumoCollectionItem>(source)) {
     FCaption.Assign(other->FCaption.View());

@@ -76,6 +76,10 @@ class PACKAGE_API TLumoCollectionItem : public TPersistent {
   void SetImageIndex(TCommonImageIndexInteger index) { FImageIndex = index; }
   // The text the item is listed by: its caption, or its class name when it has none.
   virtual WideString GetDisplayText();
+  // The same text as 8-bit text (WideToAnsi of GetDisplayText), read straight from the
+  // item's caption without a WideString copy; a class that lists its items by other text
+  // overrides both.
+  virtual std::string GetDisplayTextAnsi();
   void Assign(TPersistent* source) override;
   std::string GetNamePath() override;
 

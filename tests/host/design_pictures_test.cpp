@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -59,6 +60,42 @@ Size DecodedSize(const fs::path& png) {
     size = {cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
   cairo_surface_destroy(s);
   return size;
+}
+
+// The opaque white pixels (a list view's window colour) of a PNG file inside rect, as cairo
+// decodes it; -1 when it does not decode.
+int WhitePixels(const fs::path& png, int left, int top, int right, int bottom) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  int n = -1;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS &&
+      cairo_image_surface_get_format(s) != CAIRO_FORMAT_INVALID) {
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    n = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, h); ++y)
+      for (int x = std::max(left, 0); x < std::min(right, w); ++x) {
+        std::uint32_t px = 0;
+        std::memcpy(&px, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, 4);
+        if (px == 0xFFFFFFFFu) ++n;
+      }
+  }
+  cairo_surface_destroy(s);
+  return n;
+}
+
+std::string ReadmeScript() {
+  std::ifstream in(fs::path(IDE_SOURCE_DIR) / "README.md", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string readme = ss.str();
+  const std::size_t marker = readme.find("<!-- design script -->");
+  if (marker == std::string::npos) return {};
+  const std::size_t open = readme.find("```\n", marker);
+  const std::size_t close = readme.find("\n```\n", open + 4);
+  if (open == std::string::npos || close == std::string::npos) return {};
+  return readme.substr(open + 4, close - open - 3);
 }
 
 class Pictures : public testing::Test {
@@ -128,6 +165,41 @@ TEST_F(Pictures, JsonNamesTheFilesOfEachStep) {
   EXPECT_EQ(last[2]["name"], "LumoListview1.Groups");
   EXPECT_EQ(last[3]["name"], "LumoListview1.Groups[0].Items");
   EXPECT_EQ(last[3]["file"], (Dir / "pics" / "step-006-editor-2.png").string());
+}
+
+// The README's own flow: `idehost new`, then its design script with --pictures. The form
+// is drawn at the client size the new form file gives (400 x 300, in the window's frame of
+// 4 a side and a caption bar of 26) with the dropped list view in it, after every step.
+TEST_F(Pictures, TheReadmeFlowDrawsTheNewFormAtItsClientSizeWithTheListViewInIt) {
+  fs::remove(Form);
+  const std::string script = ReadmeScript();
+  ASSERT_THAT(script, testing::HasSubstr("drop TLumoListview\n"));
+  WriteFile(Dir / "steps.txt", script);
+  const CommandRun made = Idehost({"new", "LumoListview TaskPanel", "--project", Dir.string()});
+  ASSERT_EQ(made.Status, 0) << made.Err;
+  const fs::path pics = Dir / "pics";
+  const CommandRun r = Design(pics);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  std::vector<std::string> forms;
+  for (const std::string& f : Files(pics))
+    if (f.ends_with("-form.png")) forms.push_back(f);
+  ASSERT_FALSE(forms.empty());
+  bool listViewDropped = false;
+  for (const std::string& f : forms) {
+    const Size size = DecodedSize(pics / f);
+    EXPECT_EQ(size.Width, 408) << f;
+    EXPECT_EQ(size.Height, 334) << f;
+    // The list view's white window takes most of its 200 x 150 from its drop on.
+    const int white = WhitePixels(pics / f, 4, 30, 404, 330);
+    if (white > 150 * 100) {
+      listViewDropped = true;
+    } else {
+      EXPECT_FALSE(listViewDropped) << f << " lost the list view";
+    }
+  }
+  EXPECT_TRUE(listViewDropped);
+  // Before the list view: no more white than the image list's icon.
+  EXPECT_LT(WhitePixels(pics / forms.front(), 4, 30, 404, 330), 2000);
 }
 
 struct BadFolder {

@@ -285,14 +285,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailingScript{"NotARegularFile", "drop TLumoListview\nsave /dev/full\n",
                       "2: cannot write /dev/full: it is not a regular file"},
         // A NUL byte is shown, not taken for the end of the message.
-        FailingScript{"NulInAGesture", "drop TLumoListview\nfrob\0nicate x\n"s,
-                      "2: unknown gesture 'frob\\0nicate' (drop, select, dblclick, delete, "
-                      "close-designer, inspect, set, values, pick, ellipsis, editor, show, save)"},
+        FailingScript{
+            "NulInAGesture", "drop TLumoListview\nfrob\0nicate x\n"s,
+            "2: unknown gesture 'frob\\0nicate' (drop, move, size, select, dblclick, delete, "
+            "close-designer, inspect, set, values, pick, ellipsis, editor, show, save)"},
         FailingScript{"NulInAValue", "drop TLumoListview\nset Left 'tw\0elve'\n"s,
                       "2: EConvertError: 'tw\\0elve' is not a valid integer value"},
-        FailingScript{"ControlCharacters", "drop TLumoListview\nfrob\x1B[2Jnicate x\n",
-                      "2: unknown gesture 'frob\\x1B[2Jnicate' (drop, select, dblclick, delete, "
-                      "close-designer, inspect, set, values, pick, ellipsis, editor, show, save)"}),
+        FailingScript{
+            "ControlCharacters", "drop TLumoListview\nfrob\x1B[2Jnicate x\n",
+            "2: unknown gesture 'frob\\x1B[2Jnicate' (drop, move, size, select, dblclick, delete, "
+            "close-designer, inspect, set, values, pick, ellipsis, editor, show, save)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A save never replaces a file that holds something else than a form (the unit's source,
@@ -310,7 +312,9 @@ void PrintTo(const RefusedTarget& c, std::ostream* os) {
 
 class RefusedSave : public Folder, public testing::WithParamInterface<RefusedTarget> {};
 
-const char* const kUnitSource = "unit Unit1;\n\ninterface\n\nimplementation\n\nend.\n";
+const char* const kUnitSource =
+    "unit Unit1;\n\ninterface\n\nuses\n  Forms;\n\ntype\n  TForm1 = class(TForm)\n  private\n  "
+    "end;\n\nvar\n  Form1: TForm1;\n\nimplementation\n\n{$R *.dfm}\n\nend.\n";
 
 TEST_P(RefusedSave, SaysWhyInOneLineAndKeepsEveryFile) {
   const RefusedTarget& c = GetParam();

@@ -94,7 +94,7 @@ TEST_F(IdeCollectionEditor, OpensOnEveryCollectionWithoutAPackageEditor) {
   const Change* window = Find(opened, ChangeKind::EditorOpened);
   ASSERT_TRUE(window);
   EXPECT_EQ(window->Subject, "ListView1.Columns");
-  EXPECT_EQ(window->Old, "Editing ListView1.Columns");
+  EXPECT_EQ(window->Caption, "Editing ListView1.Columns");
   EXPECT_THAT(window->Items, ElementsAre("Name", "Size"));
 
   // Once open, the same collection brings it forward instead of opening another.

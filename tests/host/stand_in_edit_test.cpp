@@ -62,6 +62,9 @@ class StandIn : public testing::Test {
     session.reset();
     fs::remove_all(Dir);
   }
+  void Steps(std::initializer_list<const char*> lines) {
+    for (const char* l : lines) Step(l);
+  }
   void Step(const std::string& line) {
     std::optional<host::session::Gesture> g = host::script::ParseGesture(line);
     ASSERT_TRUE(g) << line;
@@ -84,8 +87,8 @@ TEST_F(StandIn, TheInspectorShowsThePropertiesTheFileGives) {
   EXPECT_THAT(Rows(),
               ElementsAre(Pair("Left", "8"), Pair("Width", "345"), Pair("Caption", "Hello\tthere"),
                           Pair("Ratio", "1.5"), Pair("Align", "alTop"), Pair("Options", "[a, b]"),
-                          Pair("Lines.Strings", "( 'x' 'y')"),
-                          Pair("Items", "< item Text = 'i0' end>"), Pair("Data", "(Binary)")));
+                          Pair("Lines.Strings", "( 'x' 'y')"), Pair("Items", "(Collection)"),
+                          Pair("Data", "(Binary)")));
   EXPECT_EQ(session->State().Inspector.at(2).Type, "String");
   // Several stand-ins show what they all have (no value where theirs differ).
   Step("select Thing1 Thing2");
@@ -201,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"BinaryAsAWhole", "set Data 'AB'",
                     "Data holds binary data, and 'AB' is not binary data"},
         RefusedCase{"MoreThanOneValue", "set Left '1\n  Top = 2'",
-                    "Left holds an integer, and '1\n  Top = 2' is not an integer"},
+                    "Left holds an integer, and '1\\x0A  Top = 2' is not an integer"},
         RefusedCase{"NewWithoutAValue", "set Hint 'two words'",
                     "Hint is not in the file, and 'two words' is not a form file value (a string "
                     "is quoted: 'text')"},
@@ -215,6 +218,37 @@ TEST_F(StandIn, SeveralAreCheckedBeforeAnyChanges) {
   EXPECT_FALSE(session->IsModified());
   Step("save");
   EXPECT_EQ(ReadFile(Form), kForm);
+}
+
+TEST_F(StandIn, ACollectionIsEditedItemByItemInTheIdesEditor) {
+  Step("select Thing1");
+  EXPECT_THAT(session->State().Inspector.at(7).Attributes, ElementsAre("dialog"));
+  Step("ellipsis Items");
+  ASSERT_EQ(session->State().Editors.size(), 1u);
+  EXPECT_EQ(session->State().Editors[0].Caption, "Editing Thing1.Items");
+  EXPECT_THAT(session->State().Editors[0].Rows, ElementsAre("i0"));
+  // Opened and closed untouched, it is written as it was read.
+  Step("editor close");
+  Step("save");
+  EXPECT_EQ(ReadFile(Form), kForm);
+
+  Steps({"select Thing1", "ellipsis Items", "editor add", "set Text \"'new'\"", "set Tag 4",
+         "select Thing1.Items[0]", "set Text first"});
+  EXPECT_THAT(session->State().Editors[0].Rows, ElementsAre("first", "new"));
+  // The items are the collection's value now: a whole value no longer replaces them.
+  Step("select Thing1");
+  EXPECT_THROW(Step("set Items <>"), PackageError);
+  Step("save");
+  std::string expected = kForm;
+  const std::string was = "        Text = 'i0'\r\n      end>\r\n";
+  expected.replace(expected.find(was), was.size(),
+                   "        Text = 'first'\r\n      end\r\n      item\r\n        Text = "
+                   "'new'\r\n        Tag = 4\r\n      end>\r\n");
+  EXPECT_EQ(ReadFile(Form), expected);
+  // Its items by their name paths; an index past them, or a property holding no collection,
+  // is named.
+  EXPECT_THROW(Step("select Thing1.Items[2]"), host::session::GestureError);
+  EXPECT_THROW(Step("select Thing1.Width[0]"), host::session::GestureError);
 }
 
 }  // namespace

@@ -651,3 +651,88 @@ TEST(Frames, StrictReadingWantsTheFramesOwnComponent) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- what an untouched save keeps: the layout of known collections and child indexes
+
+struct KeptLayout {
+  const char* Name;
+  std::string Text;
+};
+void PrintTo(const KeptLayout& k, std::ostream* os) {
+  *os << k.Name;
+}
+
+const KeptLayout kKeptLayouts[] = {
+    {"BlanksAfterTheOpeningAndItemEnds", CRLF("object Form1: TSampleForm\n"
+                                              "  object List1: TListView\n"
+                                              "    Columns = <  \n"
+                                              "      item \n"
+                                              "        Caption = 'A'\n"
+                                              "      end  \n"
+                                              "      item\n"
+                                              "        Width = 60\n"
+                                              "      end> \n"
+                                              "  end\n"
+                                              "end\n")},
+    {"ClosingOnALineOfItsOwn",
+     "object Form1: TSampleForm\n"
+     "  object List1: TListView\n"
+     "    Columns = <\n"
+     "      item\n"
+     "        Caption = 'A'\n"
+     "      end\n"
+     "      item\n"
+     "        Width = 60\n"
+     "      end\n"
+     "    >\n"
+     "  end\n"
+     "end\n"},
+    {"ChildIndexWithoutABlank", CRLF("object Form1: TSampleForm\n"
+                                     "  inherited Label1: TLabel[0]\n"
+                                     "    Caption = 'Hi'\n"
+                                     "  end\n"
+                                     "  object List1: TListView [1]\n"
+                                     "  end\n"
+                                     "end\n")},
+};
+
+class KeptLayoutSession : public testing::TestWithParam<KeptLayout> {};
+
+TEST_P(KeptLayoutSession, SavesUntouchedTextByteForByte) {
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(GetParam().Text, form.get(), Session(), doc);
+  EXPECT_EQ(WriteComponentText(form.get(), doc), GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KeptLayoutSession, testing::ValuesIn(kKeptLayouts),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// An item the session adds or changes is written the IDE's way; the others keep theirs.
+TEST(KeptLayout, AnAddedItemIsWrittenAnewAndTheRestKeepTheirText) {
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(kKeptLayouts[1].Text, form.get(), Session(), doc);
+  auto* list = ObjectAs<TListView>(form->FindComponent("List1"));
+  ASSERT_NE(list, nullptr);
+  list->Columns()->Add()->SetCaption("C");
+  EXPECT_EQ(WriteComponentText(form.get(), doc),
+            "object Form1: TSampleForm\n"
+            "  object List1: TListView\n"
+            "    Columns = <\n"
+            "      item\n"
+            "        Caption = 'A'\n"
+            "      end\n"
+            "      item\n"
+            "        Width = 60\n"
+            "      end\n"
+            "      item\n"
+            "        Caption = 'C'\n"
+            "      end>\n"
+            "  end\n"
+            "end\n");
+}
+
+}  // namespace

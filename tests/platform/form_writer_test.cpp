@@ -180,8 +180,8 @@ TEST(FormWriter, WritesTheHeaderChildrenInCreationOrderAndNestedControls) {
   const std::string text = WriteComponentText(form.get());
   EXPECT_EQ(text, CRLF("object Form1: TSampleForm\n"
                        "  Caption = 'Main'\n"
+                       // aligned to the top of a form with no size yet: it keeps its own
                        "  object Bar: TToolBar\n"
-                       "    Width = 0\n"  // aligned to the empty form's top
                        "    object Button: TToolButton\n"
                        "    end\n"
                        "  end\n"

@@ -200,7 +200,7 @@ void TryFinally(Body&& body, Finish&& finish) {
 }
 
 std::string DisplayText(TLumoCollection* collection, int index) {
-  return WideToAnsi(collection->GetItem(index)->GetDisplayText());
+  return collection->GetItem(index)->GetDisplayTextAnsi();
 }
 }  // namespace
 

@@ -3,10 +3,12 @@
 // packages call it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "rtl/classes.h"
 #include "rtl/system.h"
+#include "rtl/typinfo.h"
 
 class TComponent;
 class TPersistent;
@@ -46,6 +48,18 @@ struct IDesigner : IInterface {
   virtual void ModalEdit(char editKey, IActivatable* returnWindow) = 0;
   // Whether the persistent belongs to the form this designer edits.
   virtual bool IsComponentOfRoot(TPersistent* instance) = 0;
+
+  // The methods of the form's class that events are bound to, as the form's unit declares
+  // them. A designer without a unit knows none and binds any name.
+  // The names of the methods whose parameters fit events of eventType.
+  virtual std::vector<std::string> GetMethods(PTypeInfo /*eventType*/) { return {}; }
+  virtual bool MethodExists(const std::string& /*name*/) { return false; }
+  // The method named name for an event of eventType: made (declared and given an empty
+  // body) when the class lacks it; an existing one whose parameters do not fit raises
+  // EPropertyError.
+  virtual TMethod CreateMethod(const std::string& name, PTypeInfo /*eventType*/) {
+    return TMethod{nullptr, GetRoot(), DesignMethodName(name)};
+  }
 };
 
 // ---------------------------------------------------------------------------------------

@@ -116,6 +116,7 @@ class PLATFORM_API TPropertyEditor : public TInterfacedObject {
   void SetObjValue(TObject* value);
   TMethod GetMethodValue();
   TMethod GetMethodValueAt(int index);
+  void SetMethodValue(const TMethod& value);
   // Tells the designer the form changed (nothing without a designer).
   void Modified();
 
@@ -238,8 +239,11 @@ class PLATFORM_API TComponentProperty : public TPropertyEditor {
   void SetValue(const std::string& value) override;
 };
 
-// Events: the name of the root's published method the event is bound to, or empty;
-// read-only as text here.
+// Events: the name of the root's method the event is bound to, or empty. A name typed
+// binds the method of that name, which the designer makes when the form's class lacks it;
+// an empty value on an unbound event makes the default-named one (the component's name, or
+// "Form" for the form, then the event's name without "On"), on a bound one unbinds it. The
+// drop-down offers the designer's methods whose parameters fit.
 class PLATFORM_API TMethodProperty : public TPropertyEditor {
   DECLARE_CLASS(TMethodProperty, TPropertyEditor)
 
@@ -250,6 +254,11 @@ class PLATFORM_API TMethodProperty : public TPropertyEditor {
   bool AllEqual() override;
   TPropertyAttributes GetAttributes() override;
   std::string GetValue() override;
+  void GetValues(const TGetStrProc& proc) override;
+  using TPropertyEditor::SetValue;
+  void SetValue(const std::string& value) override;
+  // The name the IDE gives a new handler of this event.
+  std::string DefaultMethodName();
 };
 
 // The editor the platform uses for a property kind when none is registered: integer,

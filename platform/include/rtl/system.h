@@ -234,12 +234,23 @@ enum TTypeKind : std::uint8_t {
   tkUString
 };
 
+// One parameter of an event type, as the source of a handler declares it: `var Key: Word`
+// in Delphi, `WORD &Key` in C++ (a C++ type ending in '*' is a pointer: `TObject *Sender`).
+struct TParamInfo {
+  bool Var;
+  const char* Name;
+  const char* TypeName;
+  const char* CppTypeName;
+};
+
 struct TTypeData {
   std::int64_t MinValue = 0;  // ordinal kinds
   std::int64_t MaxValue = 0;
   const char* const* EnumNames = nullptr;      // tkEnumeration: MaxValue - MinValue + 1 names
   const struct TTypeInfo* CompType = nullptr;  // tkSet: the element type
   const TMetaClass* ClassType = nullptr;       // tkClass
+  const TParamInfo* Params = nullptr;          // tkMethod: the parameters, in order
+  std::size_t ParamCount = 0;
 };
 
 struct TTypeInfo {

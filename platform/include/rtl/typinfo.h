@@ -2,6 +2,7 @@
 // written by name through a per-class table (inherited tables first, declaration order).
 #pragma once
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -13,9 +14,12 @@
 // Method pointers: an object and one of its methods, as events hold them.
 
 using TMethodCode = void (*)();
+// A method of the form under design that exists only in its unit's source has no code:
+// Name names it (Data is the form), and an event bound to it calls nothing.
 struct TMethod {
   TMethodCode Code = nullptr;
   TObject* Data = nullptr;
+  const char* Name = nullptr;
   friend bool operator==(const TMethod&, const TMethod&) = default;
 };
 
@@ -106,13 +110,22 @@ constexpr PTypeInfo ClassTypeInfoOf() {
     static constexpr PTypeInfo Get() { return &kInfo; }                                       \
   }
 
-// Declares the type information of an event type (a TEvent<...>), by its name.
-#define DECLARE_EVENT_TYPEINFO(Event)                                \
-  template <>                                                        \
-  struct TypeInfoTraits<Event> {                                     \
-    static constexpr TTypeInfo kInfo{tkMethod, #Event, TTypeData{}}; \
-    static constexpr PTypeInfo Get() { return &kInfo; }              \
+// Declares the type information of an event type (a TEvent<...>), by its name and its
+// parameters as handlers declare them:
+//   DECLARE_EVENT_TYPEINFO(TNotifyEvent, {false, "Sender", "TObject", "TObject *"})
+#define DECLARE_EVENT_TYPEINFO(Event, ...)                                        \
+  template <>                                                                     \
+  struct TypeInfoTraits<Event> {                                                  \
+    static constexpr TParamInfo kParams[] = {__VA_ARGS__};                        \
+    static constexpr TTypeInfo kInfo{                                             \
+        tkMethod, #Event,                                                         \
+        TTypeData{0, 0, nullptr, nullptr, nullptr, kParams, std::size(kParams)}}; \
+    static constexpr PTypeInfo Get() { return &kInfo; }                           \
   }
+
+// The name of a method that exists only in a unit's source, kept for the life of the
+// program: the same text gives the same pointer.
+PLATFORM_API const char* DesignMethodName(std::string_view name);
 
 PLATFORM_API const TTypeData* GetTypeData(PTypeInfo info) noexcept;
 // Name of an enumeration value, or empty when out of range.

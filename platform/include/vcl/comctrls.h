@@ -26,7 +26,9 @@ DECLARE_ENUM_TYPEINFO(TItemChange, "ctText", "ctImage", "ctState");
 class TListItem;
 // Sender, the row (null when every row changed at once), kind of change.
 using TLVChangeEvent = TEvent<TObject*, TListItem*, TItemChange>;
-DECLARE_EVENT_TYPEINFO(TLVChangeEvent);
+DECLARE_EVENT_TYPEINFO(TLVChangeEvent, {false, "Sender", "TObject", "TObject *"},
+                       {false, "Item", "TListItem", "TListItem *"},
+                       {false, "Change", "TItemChange", "TItemChange"});
 
 class PLATFORM_API TListColumn : public TCollectionItem {
   DECLARE_CLASS(TListColumn, TCollectionItem)

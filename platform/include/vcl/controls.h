@@ -21,13 +21,16 @@ DECLARE_ENUM_TYPEINFO(TShiftStateFlag, "ssShift", "ssAlt", "ssCtrl", "ssLeft", "
 using TShiftState = TSet<TShiftStateFlag, std::uint16_t>;
 
 using TNotifyEvent = TEvent<TObject*>;
-DECLARE_EVENT_TYPEINFO(TNotifyEvent);
+DECLARE_EVENT_TYPEINFO(TNotifyEvent, {false, "Sender", "TObject", "TObject *"});
 // Sender, virtual key code (in/out: 0 swallows the key), shift state.
 using TKeyEvent = TEvent<TObject*, std::uint16_t&, TShiftState>;
-DECLARE_EVENT_TYPEINFO(TKeyEvent);
+DECLARE_EVENT_TYPEINFO(TKeyEvent, {false, "Sender", "TObject", "TObject *"},
+                       {true, "Key", "Word", "WORD"},
+                       {false, "Shift", "TShiftState", "TShiftState"});
 // Sender, character (in/out: '\0' swallows it).
 using TKeyPressEvent = TEvent<TObject*, char&>;
-DECLARE_EVENT_TYPEINFO(TKeyPressEvent);
+DECLARE_EVENT_TYPEINFO(TKeyPressEvent, {false, "Sender", "TObject", "TObject *"},
+                       {true, "Key", "Char", "System::WideChar"});
 
 // Virtual key codes the platform names.
 inline constexpr std::uint16_t VK_BACK = 8;
@@ -141,7 +144,8 @@ class PLATFORM_API TWinControl : public TControl {
   void SetTabStop(bool on) { FTabStop = on; }
 
   // Lays the children out by their Align: top, bottom, left and right edges first, in
-  // control order, then the client-aligned ones in what is left.
+  // control order, then the client-aligned ones in what is left. A control with neither
+  // width nor height yet lays nothing out (its children keep their sizes).
   void Realign();
 
   // Keyboard input as the window receives it: a key press goes down (KeyDown, OnKeyDown)

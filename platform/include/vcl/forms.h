@@ -24,7 +24,8 @@ DECLARE_ENUM_TYPEINFO(TCloseAction, "caNone", "caHide", "caFree", "caMinimize");
 
 // Sender, close action (in/out).
 using TCloseEvent = TEvent<TObject*, TCloseAction&>;
-DECLARE_EVENT_TYPEINFO(TCloseEvent);
+DECLARE_EVENT_TYPEINFO(TCloseEvent, {false, "Sender", "TObject", "TObject *"},
+                       {true, "Action", "TCloseAction", "TCloseAction"});
 
 // The designer of a form under design, as the form's own components reach it: they tell it
 // that the form changed and that one of their persistent objects goes away.
@@ -77,8 +78,12 @@ class PLATFORM_API TCustomForm : public TWinControl {
   int ShowCount() const noexcept { return FShowCount; }
 
   void SetVisible(bool visible) override;
+  // The client area: the form without its borders and caption bar. Setting it sizes the
+  // form around it, as a form file's ClientWidth and ClientHeight do.
   int ClientWidth() const override;
   int ClientHeight() const override;
+  void SetClientWidth(int width);
+  void SetClientHeight(int height);
 
   IDesignerHook* DesignerHook() const noexcept { return FDesignerHook.get(); }
   void SetDesignerHook(IDesignerHook* hook) { FDesignerHook = hook; }

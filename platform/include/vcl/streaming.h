@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "rtl/classes.h"
+#include "rtl/collections.h"
 #include "rtl/resources.h"
 #include "rtl/system.h"
 #include "vcl/controls.h"
@@ -110,6 +111,10 @@ struct TReadOptions {
   // would be; an unknown property, a value a property refuses, an unknown event method or
   // component reference is kept as read rather than being an error.
   bool KeepUnknown = false;
+  // An event naming a method the root's class does not publish is bound to that name
+  // without code (TMethod::Name): a form designed with its unit's source names methods
+  // that exist only there.
+  bool DesignMethods = false;
   // Named in error messages ("Unit1.dfm:3:5: ...") when not empty.
   std::string FileName;
 };
@@ -198,6 +203,59 @@ struct TUnknownProperty {
   bool Edited = false;  // set in this session
 };
 
+class TUnknownComponent;
+
+// An item of a stand-in's collection: its properties as the file gave them, edited by the
+// rules of TUnknownComponent::SetProperty. A new item has none.
+class PLATFORM_API TUnknownItem : public TCollectionItem {
+  DECLARE_CLASS(TUnknownItem, TCollectionItem)
+
+ public:
+  TUnknownItem() = default;
+  ~TUnknownItem() override;
+  std::vector<TUnknownProperty> Properties() const;
+  void SetProperty(const std::string& name, const std::string& text);
+  void CheckProperty(const std::string& name, const std::string& text) const;
+  // The first string property's text, else the class name.
+  std::string GetDisplayName() override;
+
+  struct Value {
+    std::string Name;
+    TUnknownValueKind Kind;
+    std::string Text;  // a string's characters; any other value as the file writes it
+    std::string Read;  // from the end of the name to the end of the value as read; empty
+                       // once set
+  };
+  const std::vector<Value>& Values() const noexcept { return FValues; }
+
+ private:
+  friend class TUnknownComponent;
+  std::vector<Value> FValues;
+};
+
+// A stand-in's collection property as items, made when a session first edits it item by
+// item; from then on it is written from its items.
+class PLATFORM_API TUnknownCollection : public TCollection {
+  DECLARE_CLASS(TUnknownCollection, TCollection)
+
+ public:
+  TUnknownCollection() = default;
+  TUnknownCollection(TUnknownComponent* owner, std::string propertyName);
+  ~TUnknownCollection() override;
+  const std::string& PropertyName() const noexcept { return FPropertyName; }
+  // Whether an item was added, deleted, moved or edited since the collection was made.
+  bool Touched() const noexcept { return FTouched; }
+  void Touch() noexcept { FTouched = true; }
+  void Untouch() noexcept { FTouched = false; }
+
+ protected:
+  void Changed() override { FTouched = true; }
+
+ private:
+  std::string FPropertyName;
+  bool FTouched = false;
+};
+
 // What a design session made of an object whose class the host does not know: it holds the
 // name, the class name and the properties as they were read, and the writer writes them
 // back as they were, but for the values set since (in their place; a new property after the
@@ -237,6 +295,12 @@ class PLATFORM_API TUnknownComponent : public TWinControl {
   const std::vector<Edit>& Edits() const noexcept { return FEdits; }
   const Edit* EditOf(std::string_view name) const noexcept;
 
+  // The collection property of that name as items (made on the first call), or null when
+  // the property holds no collection. Once made, a whole value no longer replaces it.
+  TUnknownCollection* Collection(const std::string& name);
+  // The collection made of that property, or null.
+  TUnknownCollection* MadeCollection(std::string_view name) const noexcept;
+
  private:
   friend struct TUnknownAccess;
   Edit Checked(const std::string& name, const std::string& text) const;
@@ -244,4 +308,5 @@ class PLATFORM_API TUnknownComponent : public TWinControl {
   std::shared_ptr<const void> FKeep;  // the read file the node lives in
   const void* FNode = nullptr;
   std::vector<Edit> FEdits;
+  std::vector<TUnknownCollection*> FCollections;  // owned
 };

@@ -1,0 +1,14 @@
+unit LumoTaskPanelForm;
+
+interface
+
+uses
+  Forms;
+
+type
+  TLumoTaskPanelForm = class(TForm)
+  end;
+
+implementation
+
+end.

@@ -1,0 +1,9 @@
+unit Messages;
+
+// Named by the uses clause of a generated form unit; it declares nothing the unit uses.
+
+interface
+
+implementation
+
+end.
