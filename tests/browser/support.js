@@ -51,17 +51,6 @@ export function newForm(dir) {
   return join(dir, 'Unit1.dfm');
 }
 
-// The form's outer size beside the client size `new` writes (a form's frame is 8 pixels
-// wider and 34 higher than its client area).
-export function frameSize(form) {
-  const text = readFileSync(form, 'latin1');
-  const eol = text.includes('\r\n') ? '\r\n' : '\n';
-  const width = Number(/ClientWidth = (\d+)/.exec(text)?.[1] ?? 400) + 8;
-  const height = Number(/ClientHeight = (\d+)/.exec(text)?.[1] ?? 300) + 34;
-  writeFileSync(form, text.replace(`  Caption`, `  Width = ${width}${eol}  Height = ${height}${eol}  Caption`),
-                'latin1');
-}
-
 // An image list of `count` pictures of 4 by 4 pixels, in the form's text before its end.
 export function addImageList(form, count) {
   const colours = ['FFD03030', 'FF30A030', 'FF3050D0', 'FFE0B020', 'FF9040C0'];

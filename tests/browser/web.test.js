@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { addImageList, frameSize, launch, newForm, removeFolder, serve, tempFolder } from './support.js';
+import { addImageList, launch, newForm, removeFolder, serve, tempFolder } from './support.js';
 
 let dir;
 let form;
@@ -15,7 +15,6 @@ let browser;
 before(async () => {
   dir = tempFolder('idehost-web-');
   form = newForm(dir);
-  frameSize(form);
   addImageList(form, 3);
   server = await serve(form);
   browser = await launch();
@@ -205,12 +204,18 @@ test('a value the editor refuses shows its message; Ctrl+A and Delete empty the 
   const { page } = await open();
   await page.click(row(0));
   await page.waitForSelector(`${row(0)}.selected`);
+  const refused = [];
+  page.on('response', (r) => { if (r.status() === 422) refused.push(r.url()); });
   await page.fill('#inspector-rows tr[data-name="ImageIndex"] input', 'abc');
   await page.press('#inspector-rows tr[data-name="ImageIndex"] input', 'Enter');
   await page.waitForSelector('#message.error');
   assert.match(await page.textContent('#message'), /abc/);
-  assert.equal(await page.getAttribute('#inspector-rows tr[data-name="ImageIndex"] input', 'value'),
-               '-1');
+  // The row is back to its value, and leaving the box sends nothing again.
+  await page.waitForFunction(
+    () => document.querySelector('#inspector-rows tr[data-name="ImageIndex"] input').value === '-1');
+  await page.click('#inspector-selection');
+  await page.waitForTimeout(200);
+  assert.equal(refused.length, 1, refused.join(', '));
 
   await page.click(row(0));
   await page.keyboard.press('Control+a');
@@ -279,7 +284,6 @@ test('the ellipsis opens a collection editor; Shift+click selects a range; a lon
 test('the form by mouse and keys: drop where clicked, drag with the grid, a handle, a rectangle, Ctrl+ and Shift+arrows, saved', async () => {
   const own = tempFolder('idehost-web-mouse-');
   const file = newForm(own);
-  frameSize(file);
   const mouseServer = await serve(file);
   try {
     const first = await open(mouseServer.url);
@@ -357,7 +361,6 @@ test('the form by mouse and keys: drop where clicked, drag with the grid, a hand
 test('a narrow window fits, and a page whose server went away says so', async () => {
   const own = tempFolder('idehost-web-gone-');
   const file = newForm(own);
-  frameSize(file);
   const goneServer = await serve(file);
   try {
     const { page, errors } = await open(goneServer.url);
