@@ -249,6 +249,23 @@ TEST_F(StandIn, ACollectionIsEditedItemByItemInTheIdesEditor) {
   // is named.
   EXPECT_THROW(Step("select Thing1.Items[2]"), host::session::GestureError);
   EXPECT_THROW(Step("select Thing1.Width[0]"), host::session::GestureError);
+  // A selected item goes with its stand-in, and so does the window.
+  Step("select Thing1.Items[1]");
+  Step("delete Thing1");
+  EXPECT_TRUE(session->State().Selection.empty());
+  EXPECT_TRUE(session->State().Editors.empty());
+}
+
+TEST_F(StandIn, ACollectionSetAsAWholeIsThenEditedItemByItem) {
+  Steps({"select Thing1", "set Items \"<item Text = 'a' end item Text = 'b' end>\"",
+         "ellipsis Items"});
+  EXPECT_THAT(session->State().Editors.at(0).Rows, ElementsAre("a", "b"));
+  Steps({"editor select 0", "editor delete", "save"});
+  std::string expected = kForm;
+  const std::string was = "      item\r\n        Text = 'i0'\r\n      end>\r\n";
+  expected.replace(expected.find(was), was.size(),
+                   "      item\r\n        Text = 'b'\r\n      end>\r\n");
+  EXPECT_EQ(ReadFile(Form), expected);
 }
 
 }  // namespace
