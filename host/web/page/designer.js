@@ -45,6 +45,7 @@ export class Designer {
           const img = document.createElement('img');
           img.src = url;
           img.alt = '';
+          img.addEventListener('error', () => img.remove());  // a component without a bitmap
           button.append(img);
         }
         const label = document.createElement('span');
