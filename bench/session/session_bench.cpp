@@ -12,6 +12,7 @@
 // three, interleaved. Targets: reading and writing within 10x the floor, and nothing growing
 // more than 12x for 10x the items.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -267,6 +268,52 @@ void BM_SelectFormAmongComponents(benchmark::State& state) {
     state.SkipWithError("the session holds another number of components");
 }
 BENCHMARK(BM_SelectFormAmongComponents)->Apply(Sizes);
+
+// --- memory over a long session ---------------------------------------------------------
+
+// The bytes malloc has handed out and not had back.
+double HeapBytesInUse() {
+  return static_cast<double>(mallinfo2().uordblks);
+}
+
+// The process's resident memory in KiB, from /proc/self/statm (its second field, in pages).
+double ResidentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+// 100,000 editor gestures in one session (add a row, select it, delete it, over and over,
+// in the collection editor of a list view with 100 items). Memory is flat when
+// heap_growth_per_gesture (bytes, between gestures 10,000 and 100,000) is near 0 and the
+// figures after 1,000, 10,000 and 100,000 gestures are alike.
+void BM_MemoryOverEditorGestures(benchmark::State& state) {
+  for (auto _ : state) {
+    host::Ide ide;
+    ide.LoadDefaultPackages(IDE_BIN_DIR);
+    DesignSession session(ide, FormFile(100));
+    Gesture dblclick = Make(GestureKind::DoubleClick);
+    dblclick.Names = {kListView};
+    session.Run(dblclick);
+    Gesture pick = Make(GestureKind::EditorSelect);
+    pick.Rows.Ranges.push_back({100, 100});
+    const Gesture cycle[] = {Make(GestureKind::EditorAdd), pick, Make(GestureKind::EditorDelete)};
+    double heapAt10000 = 0;
+    for (int gesture = 1; gesture <= 100000; ++gesture) {
+      session.Run(cycle[gesture % 3 == 1 ? 0 : gesture % 3 == 2 ? 1 : 2]);
+      if (gesture == 1000 || gesture == 10000 || gesture == 100000) {
+        const std::string at = std::to_string(gesture);
+        state.counters["heap_" + at + "_bytes"] = HeapBytesInUse();
+        state.counters["rss_" + at + "_kib"] = ResidentKiB();
+      }
+      if (gesture == 10000) heapAt10000 = HeapBytesInUse();
+    }
+    state.counters["heap_growth_per_gesture"] = (HeapBytesInUse() - heapAt10000) / 90000.0;
+    state.counters["desktop_events_kept"] = static_cast<double>(ide.desktop().Events().size());
+  }
+}
+BENCHMARK(BM_MemoryOverEditorGestures)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

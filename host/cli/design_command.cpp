@@ -105,6 +105,17 @@ void PrintChange(std::ostream& out, const Change& c) {
     case ChangeKind::EditorSelection:
       out << "  " << WindowName(c.Subject) << " selected rows: " << RowList(c.Rows) << "\n";
       break;
+    case ChangeKind::EditorButtons: {
+      out << "  " << WindowName(c.Subject) << " buttons:";
+      for (const session::ToolButtonState& b : c.Buttons)
+        if (b.Separator)
+          out << " |";
+        else
+          out << " " << Quote(b.Hint.empty() ? b.Caption : b.Hint)
+              << (b.Enabled ? "" : " (disabled)");
+      out << "\n";
+      break;
+    }
     case ChangeKind::EditorStatus:
       out << "  " << WindowName(c.Subject) << " status: " << Quote(c.Value) << "\n";
       break;

@@ -20,6 +20,17 @@ class Desktop;
 class DesignerHost;
 struct LoadedPackage;
 
+// The form designer's grid, as the IDE's defaults have it: dots every 8 pixels, shown, and
+// controls moved or sized by mouse snap to it (Alt held: they do not).
+struct DesignGrid {
+  int Step = 8;
+  bool Show = true;
+  bool Snap = true;
+};
+inline constexpr DesignGrid kDesignGrid{};
+// A non-visual component shows on the designed form as an icon of this size at its place.
+inline constexpr int kComponentIconSize = 28;
+
 // The methods of a form's class as its unit's source declares them; the design session
 // lends one to the designer of a form it designs together with its unit.
 class FormMethods {

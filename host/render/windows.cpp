@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "design/designintf.h"
+#include "designer/designer_host.h"
 #include "inspector/inspector.h"
 #include "registry/palette.h"
 #include "render/paint.h"
@@ -18,8 +19,8 @@ namespace {
 
 constexpr int kRowHeight = 17;
 constexpr int kScrollWidth = 17;
-constexpr int kGridStep = 8;
-constexpr int kIconSize = 28;
+constexpr int kGridStep = kDesignGrid.Step;
+constexpr int kIconSize = kComponentIconSize;
 constexpr int kMinFrameWidth = 120;
 
 TRect Offset(const TRect& r, TPoint by) {

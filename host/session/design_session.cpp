@@ -14,12 +14,14 @@
 #include "design/designintf.h"
 #include "design/designwindows.h"
 #include "design/propedit.h"
+#include "designer/designer_host.h"
 #include "ide.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 #include "session/component_library.h"
 #include "session/form_file.h"
 #include "session/form_unit.h"
+#include "session/gestures.h"
 #include "vcl/actnlist.h"
 #include "vcl/comctrls.h"
 #include "vcl/controls.h"
@@ -161,18 +163,39 @@ std::string AlignName(TAlign align) {
   return GetEnumName(info, static_cast<int>(align));
 }
 
-// The size of a non-visual component's icon on the form.
-constexpr int kIconSize = 28;
-
 // A non-visual component's place on the form: the Left and Top the form file gives it.
 TPoint DesignPosition(TComponent* component) {
-  (void)component;
-  return {0, 0};
+  const auto info = static_cast<std::uint32_t>(component->DesignInfo());
+  return {static_cast<std::int16_t>(info & 0xFFFF), static_cast<std::int16_t>(info >> 16)};
 }
 
 void SetDesignPosition(TComponent* component, const TPoint& at) {
-  (void)component;
-  (void)at;
+  if (at.X < -32768 || at.X > 32767 || at.Y < -32768 || at.Y > 32767)
+    throw GestureError("a non-visual component's place is within -32768 to 32767 (" +
+                       IntToStr(at.X) + ", " + IntToStr(at.Y) + ")");
+  const auto lo = static_cast<std::uint32_t>(static_cast<std::uint16_t>(at.X));
+  const auto hi = static_cast<std::uint32_t>(static_cast<std::uint16_t>(at.Y));
+  component->SetDesignInfo(static_cast<std::int32_t>(lo | (hi << 16)));
+}
+
+// A stand-in's place as its file gives it (and as set since). One without a Width and a
+// Height is taken for a non-visual component (a timer of a library the host does not know).
+Geometry StandInGeometry(TUnknownComponent* standIn) {
+  Geometry g;
+  bool sized = false;
+  for (const TUnknownProperty& p : standIn->Properties()) {
+    const bool number = p.Kind == TUnknownValueKind::Integer;
+    if (SameText(p.Name, "Left") && number) g.Left = StrToIntDef(p.Text, 0);
+    if (SameText(p.Name, "Top") && number) g.Top = StrToIntDef(p.Text, 0);
+    if (SameText(p.Name, "Width") && number) g.Width = StrToIntDef(p.Text, 0), sized = true;
+    if (SameText(p.Name, "Height") && number) g.Height = StrToIntDef(p.Text, 0), sized = true;
+    if (SameText(p.Name, "Align") && p.Kind == TUnknownValueKind::Identifier &&
+        GetEnumValue(TypeInfo<TAlign>(), p.Text) >= 0)
+      g.Align = AlignName(static_cast<TAlign>(GetEnumValue(TypeInfo<TAlign>(), p.Text)));
+  }
+  g.Visual = sized;
+  if (!sized) g.Width = g.Height = kComponentIconSize;
+  return g;
 }
 
 // A control's bounds (the form's: its client area at 0, 0); a non-visual component's design
@@ -181,12 +204,14 @@ Geometry GeometryOf(TComponent* component) {
   Geometry g;
   if (auto* form = ObjectAs<TCustomForm>(component)) {
     g = {0, 0, form->ClientWidth(), form->ClientHeight(), true, AlignName(form->Align())};
+  } else if (auto* standIn = ObjectAs<TUnknownComponent>(component)) {
+    g = StandInGeometry(standIn);
   } else if (auto* control = ObjectAs<TControl>(component)) {
     g = {control->Left(),   control->Top(), control->Width(),
          control->Height(), true,           AlignName(control->Align())};
   } else {
     const TPoint at = DesignPosition(component);
-    g = {at.X, at.Y, kIconSize, kIconSize, false, "alNone"};
+    g = {at.X, at.Y, kComponentIconSize, kComponentIconSize, false, "alNone"};
   }
   return g;
 }
@@ -289,6 +314,19 @@ void DesignSession::OpenUnit() {
       FOpeningNotes.push_back(form + ": " + e.Component->Name() + "." + e.Prop->Name + " names " +
                               e.Method + ", which " + unitFile +
                               " does not declare; the name is kept");
+}
+
+// The inspector's rows, led by Name when one component is selected: the IDE's own row,
+// which `set Name` renames through.
+std::vector<InspectorRowState> DesignSession::InspectorRows() {
+  std::vector<InspectorRowState> rows;
+  const std::vector<TPersistent*>& selection = Designer().Selection();
+  if (selection.size() == 1)
+    if (auto* component = ObjectAs<TComponent>(selection.front()))
+      rows.push_back({"Name", "TComponentName", component->Name(), {}});
+  for (const InspectorRow& row : FIde.inspector().Rows())
+    rows.push_back({row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes)});
+  return rows;
 }
 
 void DesignSession::AddToUnit(TComponent* component) {
@@ -547,6 +585,53 @@ TListView* FindList(TCustomForm* window) {
   return nullptr;
 }
 
+// The editor window's actions the tool-bar gestures press.
+struct ButtonAction {
+  GestureKind Kind;
+  const char* Action;
+};
+constexpr ButtonAction kButtonActions[] = {
+    {GestureKind::EditorAdd, "ActionNewItem"},
+    {GestureKind::EditorDelete, "ActionDeleteItem"},
+    {GestureKind::EditorUp, "ActionUpItem"},
+    {GestureKind::EditorDown, "ActionDownItem"},
+};
+
+const char* ActionOf(GestureKind kind) {
+  for (const ButtonAction& b : kButtonActions)
+    if (b.Kind == kind) return b.Action;
+  return "";
+}
+
+// The window's tool bar, left to right, from its own buttons and their actions.
+std::vector<ToolButtonState> ToolButtons(TCustomForm* window) {
+  std::vector<ToolButtonState> out;
+  TToolBar* bar = nullptr;
+  for (int i = 0; i < window->ComponentCount() && !bar; ++i)
+    bar = ObjectAs<TToolBar>(window->Components(i));
+  if (!bar) return out;
+  for (int i = 0; i < bar->ButtonCount(); ++i) {
+    TToolButton* b = bar->Buttons(i);
+    ToolButtonState s;
+    if (b->IsSeparator()) {
+      s.Separator = true;
+      out.push_back(std::move(s));
+      continue;
+    }
+    s.Caption = b->Caption();
+    s.Hint = b->Hint();
+    TCustomAction* action = b->Action();
+    if (s.Hint.empty() && action) s.Hint = action->Hint();
+    s.ImageIndex = b->ImageIndex();
+    s.Enabled = b->Enabled();
+    if (action)
+      for (const ButtonAction& a : kButtonActions)
+        if (action->Name() == a.Action) s.Gesture = SpecOf(a.Kind).Wire;
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
 std::string StatusOf(TCustomForm* window) {
   for (int i = 0; i < window->ComponentCount(); ++i)
     if (auto* bar = ObjectAs<TStatusBar>(window->Components(i)))
@@ -613,7 +698,7 @@ DesignSession::Snapshot DesignSession::Take() {
   if (FDesigner) {
     TCustomForm* root = FDesigner->Root();
     // Taken again only after a component came or went, or after an edit (a rename, a new
-    // parent): a gesture that changes neither pays nothing for the components.
+    // parent, a move): a gesture that changes none of them pays nothing for the components.
     const ComponentsKey key{root, FDesigner->Notifications(), FDesigner->ModifiedCalls()};
     if (!FComponents || !(FComponentsKey == key)) {
       auto list = std::make_shared<std::vector<ComponentState>>();
@@ -622,7 +707,8 @@ DesignSession::Snapshot DesignSession::Take() {
       for (int i = 0; i < root->ComponentCount(); ++i) {
         TComponent* c = root->Components(i);
         auto* control = ObjectAs<TControl>(c);
-        list->push_back({c->Name(), c->ClassName(),
+        auto* standIn = ObjectAs<TUnknownComponent>(c);
+        list->push_back({c->Name(), standIn ? standIn->FileClassName() : c->ClassName(),
                          control && control->Parent() ? control->Parent()->Name() : std::string(),
                          GeometryOf(c)});
       }
@@ -631,8 +717,7 @@ DesignSession::Snapshot DesignSession::Take() {
     }
     s.Components = FComponents;
     for (TPersistent* p : FDesigner->Selection()) s.Selection.push_back(NamePath(p));
-    for (const InspectorRow& row : FIde.inspector().Rows())
-      s.Inspector.push_back({row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes)});
+    s.Inspector = InspectorRows();
     s.ModalEdits = FDesigner->ModalEdits().size();
   }
   for (TCustomForm* w : Windows()) {
@@ -649,6 +734,7 @@ DesignSession::Snapshot DesignSession::Take() {
       }
     }
     ws.Status = StatusOf(w);
+    ws.Buttons = ToolButtons(w);
     ws.Foreground = w == FFront;
     s.Windows.push_back({w, std::move(ws)});
   }
@@ -675,6 +761,7 @@ DesignState DesignSession::State() {
   d.Modified = s.Modified;
   if (s.Components) d.Components = *s.Components;
   d.Selection = std::move(s.Selection);
+  d.Grid = {kDesignGrid.Step, kDesignGrid.Show, kDesignGrid.Snap};
   d.Inspector = std::move(s.Inspector);
   for (auto& w : s.Windows) d.Editors.push_back(std::move(w.State));
   return d;
@@ -779,6 +866,7 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
       c.Caption = a.State.Caption;
       c.Items = a.State.Rows;
       c.Rows = a.State.Selected;
+      c.Buttons = a.State.Buttons;
       continue;
     }
     if (a.State.Rows != b->State.Rows) {
@@ -790,6 +878,11 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
       Change& c = Add(out, ChangeKind::EditorSelection);
       c.Subject = name;
       c.Rows = a.State.Selected;
+    }
+    if (a.State.Buttons != b->State.Buttons) {
+      Change& c = Add(out, ChangeKind::EditorButtons);
+      c.Subject = name;
+      c.Buttons = a.State.Buttons;
     }
     if (a.State.Status != b->State.Status) {
       Change& c = Add(out, ChangeKind::EditorStatus);
@@ -899,8 +992,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     }
     case GestureKind::Inspect:
       Designer();
-      for (const InspectorRow& row : FIde.inspector().Rows())
-        result.Rows.push_back({row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes)});
+      result.Rows = InspectorRows();
       return;
     case GestureKind::Set: {
       if (SameText(g.Property, "Name")) {
@@ -939,16 +1031,10 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       return;
     }
     case GestureKind::EditorAdd:
-      Press(Window(g.Window), "ActionNewItem");
-      return;
     case GestureKind::EditorDelete:
-      Press(Window(g.Window), "ActionDeleteItem");
-      return;
     case GestureKind::EditorUp:
-      Press(Window(g.Window), "ActionUpItem");
-      return;
     case GestureKind::EditorDown:
-      Press(Window(g.Window), "ActionDownItem");
+      Press(Window(g.Window), ActionOf(g.Kind));
       return;
     case GestureKind::EditorSelect:
       SelectRows(Window(g.Window), g.Rows);
@@ -992,8 +1078,9 @@ bool HoldsControls(TWinControl* control, TCustomForm* root) {
 TPoint FormOffset(TControl* control, TCustomForm* root) {
   TPoint at{0, 0};
   for (TWinControl* p = control ? control->Parent() : nullptr; p && p != root; p = p->Parent()) {
-    at.X += p->Left();
-    at.Y += p->Top();
+    const Geometry g = GeometryOf(p);
+    at.X += g.Left;
+    at.Y += g.Top;
   }
   return at;
 }
@@ -1010,10 +1097,10 @@ TWinControl* DesignSession::ContainerAt(const GesturePoint& at) const {
     for (int i = container->ControlCount() - 1; i >= 0; --i) {
       auto* child = ObjectAs<TWinControl>(container->Controls(i));
       if (!child || !child->Visible() || !HoldsControls(child, Root())) continue;
-      if (p.X >= child->Left() && p.X < child->Left() + child->Width() && p.Y >= child->Top() &&
-          p.Y < child->Top() + child->Height()) {
-        p.X -= child->Left();
-        p.Y -= child->Top();
+      const Geometry g = GeometryOf(child);
+      if (p.X >= g.Left && p.X < g.Left + g.Width && p.Y >= g.Top && p.Y < g.Top + g.Height) {
+        p.X -= g.Left;
+        p.Y -= g.Top;
         container = child;
         deeper = true;
         break;
@@ -1073,40 +1160,24 @@ void DesignSession::Drop(const Gesture& g) {
 // alClient one cannot move at all); a non-visual component's place on the form.
 void DesignSession::Move(TComponent* component, const GesturePoint& to) {
   if (component == Root()) throw GestureError("the form itself is not moved on the form");
-  auto* control = ObjectAs<TControl>(component);
-  if (!control) {
-    SetDesignPosition(component, {to.X, to.Y});
-    Designer().Modified();
-    return;
-  }
+  const Geometry g = GeometryOf(component);
   int left = to.X;
   int top = to.Y;
-  switch (control->Align()) {
-    case alClient:
-      throw GestureError(NameOf(control) + " is aligned alClient and fills its parent: it cannot " +
-                         "be moved (set Align to alNone first)");
-    case alTop:
-    case alBottom:
-      left = control->Left();
-      break;
-    case alLeft:
-    case alRight:
-      top = control->Top();
-      break;
-    case alNone:
-    case alCustom:
-      break;
+  if (g.Visual) {
+    if (g.Align == "alClient")
+      throw GestureError(NameOf(component) + " is aligned alClient and fills its parent: it " +
+                         "cannot be moved (set Align to alNone first)");
+    if (g.Align == "alTop" || g.Align == "alBottom") left = g.Left;
+    if (g.Align == "alLeft" || g.Align == "alRight") top = g.Top;
   }
-  if (left == control->Left() && top == control->Top()) return;
-  control->SetBounds(left, top, control->Width(), control->Height());
-  Designer().Modified();
+  Place(component, g, {left, top, g.Width, g.Height, g.Visual, g.Align});
 }
 
 // As the IDE's designer sizes a control: its Width and Height, unless its alignment decides
 // them (an alTop control keeps its Width, an alLeft one its Height, an alClient one both).
 void DesignSession::Size(TComponent* component, const GesturePoint& extent) {
-  auto* control = ObjectAs<TControl>(component);
-  if (!control)
+  const Geometry g = GeometryOf(component);
+  if (!g.Visual)
     throw GestureError(NameOf(component) + " is a non-visual component and has no size");
   if (extent.X < 0 || extent.Y < 0)
     throw GestureError(IntToStr(extent.X) + " x " + IntToStr(extent.Y) +
@@ -1114,30 +1185,45 @@ void DesignSession::Size(TComponent* component, const GesturePoint& extent) {
   int width = extent.X;
   int height = extent.Y;
   if (component == Root()) {
+    // The form's client area: its outer size is what its frame takes more, measured at the
+    // asked size (a form has a least frame).
     auto* form = static_cast<TCustomForm*>(component);
-    // The form's client area: its outer size grows by what its frame takes.
-    width += form->Width() - form->ClientWidth();
-    height += form->Height() - form->ClientHeight();
-  } else {
-    switch (control->Align()) {
-      case alClient:
-        throw GestureError(NameOf(control) + " is aligned alClient and fills its parent: it " +
-                           "cannot be sized (set Align to alNone first)");
-      case alTop:
-      case alBottom:
-        width = control->Width();
-        break;
-      case alLeft:
-      case alRight:
-        height = control->Height();
-        break;
-      case alNone:
-      case alCustom:
-        break;
-    }
+    const TRect was = form->BoundsRect();
+    form->SetBounds(was.Left, was.Top, width, height);
+    width += width - form->ClientWidth();
+    height += height - form->ClientHeight();
+    form->SetBounds(was.Left, was.Top, was.Right - was.Left, was.Bottom - was.Top);
+    if (width == was.Right - was.Left && height == was.Bottom - was.Top) return;
+    form->SetBounds(was.Left, was.Top, width, height);
+    Designer().Modified();
+    return;
   }
-  if (width == control->Width() && height == control->Height()) return;
-  control->SetBounds(control->Left(), control->Top(), width, height);
+  if (g.Align == "alClient")
+    throw GestureError(NameOf(component) + " is aligned alClient and fills its parent: it " +
+                       "cannot be sized (set Align to alNone first)");
+  if (g.Align == "alTop" || g.Align == "alBottom") width = g.Width;
+  if (g.Align == "alLeft" || g.Align == "alRight") height = g.Height;
+  Place(component, g, {g.Left, g.Top, width, height, g.Visual, g.Align});
+}
+
+// Puts a component where to says: a control by its bounds, a non-visual component by its
+// design position, a stand-in by the properties its file keeps (each checked before any is
+// set). Nothing happens when it is there already.
+void DesignSession::Place(TComponent* component, const Geometry& was, const Geometry& to) {
+  if (to == was) return;
+  if (auto* standIn = ObjectAs<TUnknownComponent>(component)) {
+    std::vector<std::pair<const char*, int>> edits;
+    if (to.Left != was.Left) edits.emplace_back("Left", to.Left);
+    if (to.Top != was.Top) edits.emplace_back("Top", to.Top);
+    if (to.Visual && to.Width != was.Width) edits.emplace_back("Width", to.Width);
+    if (to.Visual && to.Height != was.Height) edits.emplace_back("Height", to.Height);
+    for (const auto& [name, value] : edits) standIn->CheckProperty(name, IntToStr(value));
+    for (const auto& [name, value] : edits) standIn->SetProperty(name, IntToStr(value));
+  } else if (auto* control = ObjectAs<TControl>(component)) {
+    control->SetBounds(to.Left, to.Top, to.Width, to.Height);
+  } else {
+    SetDesignPosition(component, {to.Left, to.Top});
+  }
   Designer().Modified();
 }
 

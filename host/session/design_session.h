@@ -127,13 +127,33 @@ struct InspectorRowState {
   std::vector<std::string> Attributes;
 };
 
+// A button of an editor window's tool bar, left to right, as the window's own controls
+// have it (its action's caption, hint, picture and enabled state when it has one).
+struct ToolButtonState {
+  bool Separator = false;  // a gap between groups of buttons; nothing else is set
+  std::string Caption;
+  std::string Hint;
+  int ImageIndex = -1;  // the picture in the tool bar's image list; -1: none
+  bool Enabled = false;
+  std::string Gesture;  // the wire name of the gesture pressing it gives (editorAdd)
+  friend bool operator==(const ToolButtonState&, const ToolButtonState&) = default;
+};
+
 struct EditorWindowState {
   std::string Collection;  // the name path of the collection it edits (empty once gone)
   std::string Caption;
+  std::vector<ToolButtonState> Buttons;
   std::vector<std::string> Rows;
   std::vector<int> Selected;
   std::string Status;
   bool Foreground = false;
+};
+
+// The designer's grid: Step pixels apart; shown; whether moves and sizes by mouse snap to it.
+struct GridState {
+  int Step = 8;
+  bool Show = true;
+  bool Snap = true;
 };
 
 struct DesignState {
@@ -145,6 +165,7 @@ struct DesignState {
   bool Modified = false;                   // edited since opened or last saved
   std::vector<ComponentState> Components;  // the form, then its components in creation order
   std::vector<std::string> Selection;      // name paths, in selection order
+  GridState Grid;
   std::vector<InspectorRowState> Inspector;
   std::vector<EditorWindowState> Editors;  // in the order they opened
 };
@@ -158,10 +179,12 @@ enum class ChangeKind {
   Selection,         // Items: the new selection
   Inspector,         // Items: "Name = Value" of every row (the selection changed)
   Property,          // Subject: row, Value: the value now, Old: the value before
-  EditorOpened,      // Subject: collection; Caption; Items: rows; Rows: selected; Value: status
+  EditorOpened,      // Subject: collection; Caption; Items: rows; Rows: selected; Value: status;
+                     // Buttons
   EditorClosed,      // Subject: collection
   EditorRows,        // Subject: collection; Items: rows
   EditorSelection,   // Subject: collection; Rows: selected rows
+  EditorButtons,     // Subject: collection; Buttons: the tool bar now
   EditorStatus,      // Subject: collection; Value: status text now, Old: before
   Foreground,        // Subject: the collection of the window now in front
   ModalEdit,         // Value: the characters handed to the designer's modal edit
@@ -179,8 +202,9 @@ struct Change {
   std::string Caption;  // EditorOpened: the window's caption
   std::vector<std::string> Items;
   std::vector<int> Rows;
-  Geometry Bounds;     // Bounds: the component's geometry now
-  Geometry OldBounds;  // Bounds: before
+  std::vector<ToolButtonState> Buttons;  // EditorOpened, EditorButtons: the tool bar
+  Geometry Bounds;                       // Bounds: the component's geometry now
+  Geometry OldBounds;                    // Bounds: before
 };
 
 struct StepResult {
@@ -294,8 +318,10 @@ class DesignSession {
   void Drop(const Gesture& g);
   void Move(TComponent* component, const GesturePoint& to);
   void Size(TComponent* component, const GesturePoint& extent);
+  void Place(TComponent* component, const Geometry& was, const Geometry& to);
   TWinControl* ContainerAt(const GesturePoint& at) const;
   void Rename(const std::string& newName);
+  std::vector<InspectorRowState> InspectorRows();
   void OpenUnit();
 
   class UnitMethods;

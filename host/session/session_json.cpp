@@ -17,6 +17,19 @@ json GeometryJson(const Geometry& g) {
           {"height", g.Height}, {"visual", g.Visual}, {"align", g.Align}};
 }
 
+json ButtonsJson(const std::vector<ToolButtonState>& buttons) {
+  json out = json::array();
+  for (const auto& b : buttons)
+    out.push_back(b.Separator ? json{{"separator", true}}
+                              : json{{"separator", false},
+                                     {"caption", b.Caption},
+                                     {"hint", b.Hint},
+                                     {"imageIndex", b.ImageIndex},
+                                     {"enabled", b.Enabled},
+                                     {"gesture", b.Gesture}});
+  return out;
+}
+
 json RowsJson(const std::vector<InspectorRowState>& rows) {
   json out = json::array();
   for (const auto& r : rows) out.push_back(RowJson(r));
@@ -47,6 +60,8 @@ const char* ChangeKindName(ChangeKind kind) {
       return "editorRows";
     case ChangeKind::EditorSelection:
       return "editorSelection";
+    case ChangeKind::EditorButtons:
+      return "editorButtons";
     case ChangeKind::EditorStatus:
       return "editorStatus";
     case ChangeKind::Foreground:
@@ -74,6 +89,7 @@ json ToJson(const DesignState& s) {
   for (const auto& e : s.Editors)
     editors.push_back({{"collection", e.Collection},
                        {"caption", e.Caption},
+                       {"buttons", ButtonsJson(e.Buttons)},
                        {"rows", e.Rows},
                        {"selected", e.Selected},
                        {"status", e.Status},
@@ -86,6 +102,7 @@ json ToJson(const DesignState& s) {
           {"modified", s.Modified},
           {"components", components},
           {"selection", s.Selection},
+          {"grid", {{"step", s.Grid.Step}, {"show", s.Grid.Show}, {"snap", s.Grid.Snap}}},
           {"inspector", RowsJson(s.Inspector)},
           {"editors", editors}};
 }
@@ -123,6 +140,7 @@ json ToJson(const Change& c) {
       j["rows"] = c.Items;
       j["selected"] = c.Rows;
       j["status"] = c.Value;
+      j["buttons"] = ButtonsJson(c.Buttons);
       break;
     case ChangeKind::EditorClosed:
     case ChangeKind::Foreground:
@@ -135,6 +153,10 @@ json ToJson(const Change& c) {
     case ChangeKind::EditorSelection:
       j["collection"] = c.Subject;
       j["selected"] = c.Rows;
+      break;
+    case ChangeKind::EditorButtons:
+      j["collection"] = c.Subject;
+      j["buttons"] = ButtonsJson(c.Buttons);
       break;
     case ChangeKind::EditorStatus:
       j["collection"] = c.Subject;
@@ -154,6 +176,10 @@ json ToJson(const Change& c) {
       break;
   }
   return j;
+}
+
+json ToJson(const std::vector<ToolButtonState>& buttons) {
+  return ButtonsJson(buttons);
 }
 
 json ToJson(const Gesture& g) {

@@ -62,9 +62,13 @@ session::RowSelection Rows(const json& j) {
 }
 
 json EditorJson(const session::EditorWindowState& e) {
-  return {{"collection", e.Collection},         {"caption", e.Caption},
-          {"rowCount", e.Rows.size()},          {"selected", RowRanges(e.Selected)},
-          {"selectedCount", e.Selected.size()}, {"status", e.Status},
+  return {{"collection", e.Collection},
+          {"caption", e.Caption},
+          {"buttons", session::ToJson(e.Buttons)},
+          {"rowCount", e.Rows.size()},
+          {"selected", RowRanges(e.Selected)},
+          {"selectedCount", e.Selected.size()},
+          {"status", e.Status},
           {"foreground", e.Foreground}};
 }
 
@@ -160,6 +164,7 @@ json CompactState(const session::DesignState& s) {
   head.Modified = s.Modified;
   head.Components = s.Components;
   head.Selection = s.Selection;
+  head.Grid = s.Grid;
   head.Inspector = s.Inspector;
   json j = session::ToJson(head);
   json editors = json::array();

@@ -204,6 +204,9 @@ class SlotCache {
 
 // The object a slot's property lives on (obj itself, or Font for Font.Name), or null.
 TObject* SlotTarget(TObject* obj, const Slot& s);
+// The published property of that name, or a non-visual component's Left or Top (its
+// place on the designer's form, kept in its DesignInfo); null for none.
+PPropInfo StoredProp(TClass cls, std::string_view name);
 
 // Names the methods and components values refer to, as the form file writes them.
 class NameContext {

@@ -381,7 +381,8 @@ class Reader {
             if (plain) FResolved = {target->ClassType(), qualified, nullptr, b};
             return nullptr;
           }
-      PPropInfo prop = GetPropInfo(target->ClassType(), part);
+      PPropInfo prop = dot == std::string_view::npos ? StoredProp(target->ClassType(), part)
+                                                     : GetPropInfo(target->ClassType(), part);
       if (!prop) Refuse("Property " + std::string(part) + " does not exist");
       if (dot == std::string_view::npos) {
         if (plain) FResolved = {target->ClassType(), qualified, prop, nullptr};

@@ -6,6 +6,8 @@
 #include "rtl/classes.h"
 #include "rtl/typinfo.h"
 #include "streaming_internal.h"
+#include "vcl/controls.h"
+#include "vcl/forms.h"
 #include "vcl/graphics.h"
 
 // What a form file stores of an object: slots, their values and defaults.
@@ -15,12 +17,50 @@ namespace form_streaming {
 namespace {
 
 // Properties that follow from others and are never written: a font's Size is its Height
-// seen another way.
+// seen another way, a form's Width and Height are its ClientWidth and ClientHeight with
+// the frame around them.
 bool Unstored(TClass cls, std::string_view name) {
+  if (cls->InheritsFrom(ClassOf<TCustomForm>()))
+    return SameText(name, "Width") || SameText(name, "Height");
   return cls->InheritsFrom(ClassOf<TFont>()) && SameText(name, "Size");
 }
 
+// A non-visual component keeps its place on the designer's form as Left and Top, read and
+// written like published integers though it publishes neither (its DesignInfo: Left in the
+// low 16 bits, Top in the high 16, each signed).
+std::int64_t DesignLeft(TObject* obj) {
+  return static_cast<std::int16_t>(static_cast<TComponent*>(obj)->DesignInfo() & 0xFFFF);
+}
+std::int64_t DesignTop(TObject* obj) {
+  return static_cast<std::int16_t>(
+      (static_cast<std::uint32_t>(static_cast<TComponent*>(obj)->DesignInfo()) >> 16) & 0xFFFF);
+}
+void SetDesignPosition(TObject* obj, std::int64_t left, std::int64_t top) {
+  const auto lo = static_cast<std::uint32_t>(static_cast<std::uint16_t>(left));
+  const auto hi = static_cast<std::uint32_t>(static_cast<std::uint16_t>(top));
+  static_cast<TComponent*>(obj)->SetDesignInfo(static_cast<std::int32_t>(lo | (hi << 16)));
+}
+constexpr TPropInfo kDesignLeft{
+    "Left", &IntegerTypeInfo, &DesignLeft,
+    [](TObject* obj, std::int64_t v) { SetDesignPosition(obj, v, DesignTop(obj)); }};
+constexpr TPropInfo kDesignTop{
+    "Top", &IntegerTypeInfo, &DesignTop,
+    [](TObject* obj, std::int64_t v) { SetDesignPosition(obj, DesignLeft(obj), v); }};
+
+bool HasDesignPosition(TClass cls) {
+  return cls->InheritsFrom(ClassOf<TComponent>()) && !cls->InheritsFrom(ClassOf<TControl>());
+}
+
 }  // namespace
+
+PPropInfo StoredProp(TClass cls, std::string_view name) {
+  if (PPropInfo p = GetPropInfo(cls, name)) return p;
+  if (HasDesignPosition(cls)) {
+    if (SameText(name, "Left")) return &kDesignLeft;
+    if (SameText(name, "Top")) return &kDesignTop;
+  }
+  return nullptr;
+}
 
 const std::vector<Slot>& SlotCache::Lookup(TClass cls) {
   auto it = FSlots.find(cls);
@@ -84,6 +124,14 @@ void SlotCache::Collect(TClass cls, const std::string& prefix, const std::vector
     }
     out.push_back(std::move(s));
   }
+  if (depth == 0 && HasDesignPosition(cls))
+    for (PPropInfo p : {&kDesignLeft, &kDesignTop}) {
+      Slot s;
+      s.Name = p->Name;
+      s.Prop = p;
+      s.Kind = SlotKind::Ordinal;
+      out.push_back(std::move(s));
+    }
   for (const TBinaryProperty* b : binaries) {
     Slot s;
     s.Name = prefix + b->Name;
@@ -107,7 +155,7 @@ TObject* SlotTarget(TObject* obj, const Slot& s) {
     if (GetPropInfo(obj->ClassType(), p->Name) != p) return nullptr;
     obj = p->GetObj(obj);
   }
-  if (obj && s.Prop && GetPropInfo(obj->ClassType(), s.Prop->Name) != s.Prop) return nullptr;
+  if (obj && s.Prop && StoredProp(obj->ClassType(), s.Prop->Name) != s.Prop) return nullptr;
   return obj;
 }
 

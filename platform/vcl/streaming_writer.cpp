@@ -12,6 +12,7 @@
 #include "rtl/typinfo.h"
 #include "streaming_internal.h"
 #include "vcl/actnlist.h"
+#include "vcl/comctrls.h"
 #include "vcl/controls.h"
 #include "vcl/forms.h"
 #include "vcl/menus.h"
@@ -352,18 +353,52 @@ class Writer {
     return key != DefaultKey(defaults, s);
   }
 
+  // The properties the file had, each with its text while the session left it as read, and
+  // those the session set, in the class's published order among them. A control the file
+  // did not have is written with its position and size, as the IDE does.
   void WriteProps(TPersistent* obj, const std::vector<FProp>* recorded,
                   std::span<const std::uint64_t> snapshot, int indent) {
     const std::vector<Slot>& slots = FSlots.Of(obj->ClassType());
     TObject* defaults = DefaultOf(obj->ClassType());
-    std::vector<bool> done(slots.size(), false);
     auto untouched = [&](std::size_t i, const std::string& key) {
       return i < snapshot.size() && snapshot[i] == HashKey(key);
     };
-    if (recorded)
+    // The slot of each property the file had (slots.size() for one the host does not know).
+    std::vector<std::size_t> found;
+    std::vector<bool> done(slots.size(), false);
+    if (recorded) {
+      found.reserve(recorded->size());
       for (const FProp& p : *recorded) {
         const Slot* s = SlotCache::Find(slots, p.Name);
-        if (!s) {
+        const std::size_t i = s ? static_cast<std::size_t>(s - slots.data()) : slots.size();
+        found.push_back(i);
+        if (s) done[i] = true;
+      }
+    }
+    const bool placed = !recorded && obj != FRoot && ObjectAs<TControl>(obj) != nullptr;
+    // A tool button takes its size from its bar.
+    const bool sized = placed && !ObjectAs<TToolButton>(obj);
+    std::size_t next = 0;  // the slots before it were written where the session set them
+    auto writeNew = [&](std::size_t limit) {
+      for (; next < limit; ++next) {
+        if (done[next]) continue;
+        const Slot& s = slots[next];
+        if (s.Kind == SlotKind::Collection) {
+          WriteCollection(obj, s, nullptr, indent);
+          continue;
+        }
+        if (s.Unstored) continue;
+        const std::string key = SlotKey(obj, s, FNames);
+        if (untouched(next, key)) continue;  // as it was read, where the file left it out
+        if ((placed && IsPlace(s)) || (sized && IsSize(s)) || Stored(obj, s, key, defaults))
+          WriteValue(obj, s, s.Name, indent);
+      }
+    };
+    if (recorded)
+      for (std::size_t k = 0; k < recorded->size(); ++k) {
+        const FProp& p = (*recorded)[k];
+        const std::size_t i = found[k];
+        if (i == slots.size()) {
           // A property this host does not know, or the older form of binary data, which a
           // change of that data supersedes.
           const Slot* newer = Superseding(slots, p.Name);
@@ -373,8 +408,8 @@ class Writer {
           WriteRecorded(p, indent);
           continue;
         }
-        const std::size_t i = static_cast<std::size_t>(s - slots.data());
-        done[i] = true;
+        writeNew(i);
+        const Slot* s = &slots[i];
         if (s->Kind == SlotKind::Collection) {
           if (p.Applied)
             WriteCollection(obj, *s, &p, indent);
@@ -391,18 +426,16 @@ class Writer {
           WriteValue(obj, *s, p.Name, indent);
         }
       }
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      if (done[i]) continue;
-      const Slot& s = slots[i];
-      if (s.Kind == SlotKind::Collection) {
-        WriteCollection(obj, s, nullptr, indent);
-        continue;
-      }
-      if (s.Unstored) continue;
-      const std::string key = SlotKey(obj, s, FNames);
-      if (untouched(i, key)) continue;  // as it was read, where the file left it out
-      if (Stored(obj, s, key, defaults)) WriteValue(obj, s, s.Name, indent);
-    }
+    writeNew(slots.size());
+  }
+
+  // A control's own position, and its size.
+  static bool IsPlace(const Slot& s) {
+    return s.Path.empty() && s.Kind == SlotKind::Ordinal && (s.Name == "Left" || s.Name == "Top");
+  }
+  static bool IsSize(const Slot& s) {
+    return s.Path.empty() && s.Kind == SlotKind::Ordinal &&
+           (s.Name == "Width" || s.Name == "Height");
   }
 
   // The binary slot whose data the published property of that name held in older files.

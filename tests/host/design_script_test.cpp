@@ -269,6 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "2: unknown gesture 'frobnicate' (drop, move, size, select, dblclick, "
                       "delete, close-designer, inspect, set, values, pick, ellipsis, editor, "
                       "show, save)"},
+        FailingScript{"BadPoint", "drop TLumoListview\nmove LumoListview1 x 8\n",
+                      "2: bad X 'x': a whole number of pixels (usage: move COMPONENT X Y)"},
+        FailingScript{"DropAtWithoutY", "drop TLumoListview at 8\n",
+                      "1: usage: drop CLASS [at X Y] [on PARENT]"},
         FailingScript{"BadRows", "drop TLumoListview\ndblclick LumoListview1\neditor select x\n",
                       "3: bad row 'x': rows are numbers from 0, ranges 1-3, all or none"},
         FailingScript{"UnknownName", "select LumoListview1\n",

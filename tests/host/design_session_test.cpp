@@ -325,21 +325,22 @@ TEST_P(Edits, MarkTheFormModified) {
   EXPECT_EQ(Find(r, ChangeKind::Modified) != nullptr, GetParam().Modifies);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Edits,
-                         testing::Values(EditCase{"Drop", "drop TLumoTaskBand", true},
-                                         EditCase{"Delete", "delete ImageList1", true},
-                                         EditCase{"Set", "set Caption Changed", true},
-                                         EditCase{"Pick", "pick ImageIndex 0", true},
-                                         EditCase{"EditorAdd", "editor add", true},
-                                         EditCase{"EditorDelete", "editor delete", true},
-                                         EditCase{"EditorUp", "editor up", true},
-                                         EditCase{"EditorDeleteKey", "editor key Delete", true},
-                                         EditCase{"Select", "editor select 0", false},
-                                         EditCase{"Typing", "editor type x", false},
-                                         EditCase{"Inspect", "inspect", false},
-                                         EditCase{"Show", "show", false},
-                                         EditCase{"CloseEditor", "editor close", false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Edits,
+    testing::Values(
+        EditCase{"Drop", "drop TLumoTaskBand", true}, EditCase{"Delete", "delete ImageList1", true},
+        EditCase{"Set", "set Caption Changed", true}, EditCase{"Pick", "pick ImageIndex 0", true},
+        EditCase{"EditorAdd", "editor add", true}, EditCase{"EditorDelete", "editor delete", true},
+        EditCase{"EditorUp", "editor up", true},
+        EditCase{"EditorDeleteKey", "editor key Delete", true},
+        EditCase{"Select", "editor select 0", false}, EditCase{"Typing", "editor type x", false},
+        EditCase{"Inspect", "inspect", false}, EditCase{"Show", "show", false},
+        EditCase{"Move", "move LumoListview1 8 16", true},
+        EditCase{"MoveToWhereItIs", "move LumoListview1 0 0", false},
+        EditCase{"Size", "size LumoListview1 64 32", true},
+        EditCase{"MoveNonVisual", "move ImageList1 24 8", true},
+        EditCase{"CloseEditor", "editor close", false}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct RefusedGesture {
   const char* Name;
@@ -366,7 +367,10 @@ TEST_P(Refused, SaysWhyAndChangesNothing) {
   }
   const DesignState after = session->State();
   EXPECT_EQ(after.Selection, before.Selection);
-  EXPECT_EQ(after.Components.size(), before.Components.size());
+  ASSERT_EQ(after.Components.size(), before.Components.size());
+  for (std::size_t i = 0; i < after.Components.size(); ++i)
+    EXPECT_TRUE(after.Components[i].Bounds == before.Components[i].Bounds)
+        << after.Components[i].Name;
   EXPECT_EQ(after.Editors.size(), before.Editors.size());
   EXPECT_EQ(ReadFile(Form), kPlainForm);
 }
@@ -442,6 +446,34 @@ INSTANTIATE_TEST_SUITE_P(
             {"drop TLumoListview", "dblclick LumoListview1", "editor add", "editor select 0"},
             "pick ImageIndex 0",
             "property ImageIndex has no drop-down values"},
+        RefusedGesture{
+            "MoveTheForm", {}, "move Form1 8 8", "the form itself is not moved on the form"},
+        RefusedGesture{"MoveAClientAlignedControl",
+                       {"drop TLumoListview", "pick Align alClient"},
+                       "move LumoListview1 8 8",
+                       "LumoListview1 is aligned alClient and fills its parent: it cannot be "
+                       "moved (set Align to alNone first)"},
+        RefusedGesture{"SizeAClientAlignedControl",
+                       {"drop TLumoListview", "pick Align alClient"},
+                       "size LumoListview1 8 8",
+                       "LumoListview1 is aligned alClient and fills its parent: it cannot be "
+                       "sized (set Align to alNone first)"},
+        RefusedGesture{"SizeANonVisualComponent",
+                       {"drop TImageList"},
+                       "size ImageList1 8 8",
+                       "ImageList1 is a non-visual component and has no size"},
+        RefusedGesture{"NegativeSize",
+                       {"drop TLumoListview"},
+                       "size LumoListview1 -1 8",
+                       "-1 x 8 is not a size: width and height are 0 or more"},
+        RefusedGesture{"NonVisualOffTheForm",
+                       {"drop TImageList"},
+                       "move ImageList1 40000 8",
+                       "a non-visual component's place is within -32768 to 32767 (40000, 8)"},
+        RefusedGesture{"DropANonVisualOntoAControl",
+                       {"drop TLumoListview"},
+                       "drop TImageList at 8 8 on LumoListview1",
+                       "a TImageList is not a control and cannot go onto LumoListview1"},
         RefusedGesture{"UnknownKey",
                        {"drop TLumoListview", "dblclick LumoListview1"},
                        "editor key Hyper",
@@ -504,6 +536,225 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A form holding components the host does not know opens; they can be selected and kept,
 // and a save writes them back as they were read.
+// --- where components are: drop at a point, move, size ---------------------------------------
+
+using host::session::Geometry;
+
+struct PlaceCase {
+  const char* Name;
+  std::vector<const char*> Lines;
+  const char* Component;
+  const char* Parent;
+  Geometry Bounds;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class Places : public Session, public testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(Places, TheStateCarriesWhereEachComponentIs) {
+  const PlaceCase& c = GetParam();
+  StepResult last;
+  for (const char* l : c.Lines) last = Step(l);
+  const DesignState state = session->State();
+  const auto it = std::find_if(state.Components.begin(), state.Components.end(),
+                               [&](const auto& x) { return x.Name == c.Component; });
+  ASSERT_NE(it, state.Components.end());
+  EXPECT_EQ(it->Parent, c.Parent);
+  const Geometry& g = it->Bounds;
+  EXPECT_TRUE(g == c.Bounds) << g.Left << "," << g.Top << " " << g.Width << "x" << g.Height
+                             << (g.Visual ? " visual " : " non-visual ") << g.Align;
+  // The step that put it there said so, unless it was the drop itself.
+  if (const Change* moved = Find(last, ChangeKind::Bounds)) {
+    EXPECT_EQ(moved->Subject, c.Component);
+    EXPECT_TRUE(moved->Bounds == c.Bounds);
+    EXPECT_FALSE(moved->OldBounds == c.Bounds);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Places,
+    testing::Values(PlaceCase{"DropAtAPoint",
+                              {"drop TLumoListview at 16 24"},
+                              "LumoListview1",
+                              "Form1",
+                              {16, 24, 200, 150, true, "alNone"}},
+                    PlaceCase{"DropOverAListViewLandsOnTheForm",
+                              {"drop TLumoListview at 8 8", "drop TLumoListview at 40 40"},
+                              "LumoListview2",
+                              "Form1",
+                              {40, 40, 200, 150, true, "alNone"}},
+                    PlaceCase{
+                        "DropAtAPointOfAParent",
+                        {"drop TLumoListview", "drop TLumoScrollButton at 4 6 on LumoListview1"},
+                        "LumoScrollButton1",
+                        "LumoListview1",
+                        {4, 6, 16, 16, true, "alNone"}},
+                    PlaceCase{"DropANonVisualComponentAtAPoint",
+                              {"drop TImageList at 300 12"},
+                              "ImageList1",
+                              "",
+                              {300, 12, 28, 28, false, "alNone"}},
+                    PlaceCase{"MoveAControl",
+                              {"drop TLumoListview at 16 24", "move LumoListview1 40 -8"},
+                              "LumoListview1",
+                              "Form1",
+                              {40, -8, 200, 150, true, "alNone"}},
+                    PlaceCase{"SizeAControl",
+                              {"drop TLumoListview at 16 24", "size LumoListview1 64 0"},
+                              "LumoListview1",
+                              "Form1",
+                              {16, 24, 64, 0, true, "alNone"}},
+                    PlaceCase{"MoveANonVisualComponent",
+                              {"drop TImageList", "move ImageList1 -4 60"},
+                              "ImageList1",
+                              "",
+                              {-4, 60, 28, 28, false, "alNone"}},
+                    PlaceCase{"SizeTheFormsClientArea",
+                              {"size Form1 400 300"},
+                              "Form1",
+                              "",
+                              {0, 0, 400, 300, true, "alNone"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// An aligned control keeps what its alignment decides, as the IDE's designer has it.
+struct AlignedCase {
+  const char* Align;
+  const char* Line;
+  bool KeepsLeft, KeepsTop, KeepsWidth, KeepsHeight;
+};
+
+void PrintTo(const AlignedCase& c, std::ostream* os) {
+  *os << c.Align << ": " << c.Line;
+}
+
+class Aligned : public Session, public testing::WithParamInterface<AlignedCase> {};
+
+TEST_P(Aligned, KeepsWhatItsAlignmentDecides) {
+  const AlignedCase& c = GetParam();
+  Steps({"size Form1 400 300", "drop TLumoListview at 16 24", "size LumoListview1 100 90"});
+  Step(std::string("pick Align ") + c.Align);
+  const Geometry before = session->State().Components.at(1).Bounds;
+  Step(c.Line);
+  const Geometry after = session->State().Components.at(1).Bounds;
+  EXPECT_EQ(after.Align, c.Align);
+  if (c.KeepsLeft) {
+    EXPECT_EQ(after.Left, before.Left);
+  }
+  if (c.KeepsTop) {
+    EXPECT_EQ(after.Top, before.Top);
+  }
+  if (c.KeepsWidth) {
+    EXPECT_EQ(after.Width, before.Width);
+  }
+  if (c.KeepsHeight) {
+    EXPECT_EQ(after.Height, before.Height);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Aligned,
+    testing::Values(AlignedCase{"alTop", "move LumoListview1 50 60", true, false, true, true},
+                    AlignedCase{"alBottom", "move LumoListview1 50 60", true, false, true, true},
+                    AlignedCase{"alLeft", "move LumoListview1 50 60", false, true, true, true},
+                    AlignedCase{"alRight", "move LumoListview1 50 60", false, true, true, true},
+                    AlignedCase{"alTop", "size LumoListview1 7 9", true, true, true, false},
+                    AlignedCase{"alBottom", "size LumoListview1 7 9", true, true, true, false},
+                    AlignedCase{"alLeft", "size LumoListview1 7 9", true, true, false, true},
+                    AlignedCase{"alRight", "size LumoListview1 7 9", true, true, false, true}),
+    [](const auto& info) {
+      return std::string(info.param.Align) + "_" +
+             (std::string(info.param.Line).rfind("move", 0) == 0 ? "Move" : "Size");
+    });
+
+TEST_F(Session, PlacesAreSavedAsTheIdeStoresThemAndReadBack) {
+  Steps({"drop TImageList at 300 12", "drop TLumoListview at 16 24", "size LumoListview1 120 90",
+         "move ImageList1 8 -4", "save"});
+  const std::string text = ReadFile(Form);
+  EXPECT_THAT(text, HasSubstr("  object ImageList1: TImageList\r\n"));
+  EXPECT_THAT(text, HasSubstr("    Left = 8\r\n    Top = -4\r\n"));
+  EXPECT_THAT(text, HasSubstr("    Left = 16\r\n    Top = 24\r\n    Width = 120\r\n"));
+  const DesignState saved = session->State();
+  session.reset();
+  session = std::make_unique<DesignSession>(ide, Form);
+  const DesignState read = session->State();
+  ASSERT_EQ(read.Components.size(), saved.Components.size());
+  for (std::size_t i = 0; i < read.Components.size(); ++i)
+    EXPECT_TRUE(read.Components[i].Bounds == saved.Components[i].Bounds) << read.Components[i].Name;
+  EXPECT_EQ(read.Grid.Step, 8);
+  EXPECT_TRUE(read.Grid.Snap);
+  // Read back unchanged, the file is written as it was.
+  Step("save");
+  EXPECT_EQ(ReadFile(Form), text);
+}
+
+// A stand-in (a panel of a library the host does not know) is where its file says, holds
+// what is dropped onto it, and moves and sizes in place in its file's text.
+TEST_F(TempFolder, AStandInIsPlacedByItsFileAndMovesInPlace) {
+  host::Ide ide;
+  ide.LoadDefaultPackages(IDE_BIN_DIR);
+  const fs::path form = Dir / "Unit1.dfm";
+  WriteFile(form,
+            "object Form1: TForm1\r\n  object Panel1: TPanel\r\n    Left = 100\r\n    Top = 50\r\n"
+            "    Width = 200\r\n    Height = 100\r\n    Caption = 'p'\r\n  end\r\n"
+            "  object Timer1: TTimer\r\n    Left = 8\r\n    Top = 8\r\n  end\r\nend\r\n");
+  DesignSession session(ide, form);
+  auto run = [&](const char* line) { return session.Run(*host::script::ParseGesture(line)); };
+  auto bounds = [&](const std::string& name) {
+    for (const auto& c : session.State().Components)
+      if (c.Name == name) return c;
+    ADD_FAILURE() << name;
+    return host::session::ComponentState{};
+  };
+  EXPECT_EQ(bounds("Panel1").Class, "TPanel");
+  EXPECT_TRUE(bounds("Panel1").Bounds == (Geometry{100, 50, 200, 100, true, "alNone"}));
+  EXPECT_TRUE(bounds("Timer1").Bounds == (Geometry{8, 8, 28, 28, false, "alNone"}));
+
+  run("drop TLumoListview at 110 60");
+  EXPECT_EQ(bounds("LumoListview1").Parent, "Panel1");
+  EXPECT_TRUE(bounds("LumoListview1").Bounds == (Geometry{10, 10, 200, 150, true, "alNone"}));
+
+  const StepResult moved = run("move Panel1 16 24");
+  EXPECT_TRUE(std::any_of(moved.Changes.begin(), moved.Changes.end(),
+                          [](const Change& c) { return c.Kind == ChangeKind::Bounds; }));
+  run("size Panel1 300 120");
+  run("move Timer1 40 0");
+  EXPECT_THROW(run("size Timer1 1 1"), GestureError);
+  run("delete LumoListview1");
+  run("save");
+  EXPECT_EQ(ReadFile(form),
+            "object Form1: TForm1\r\n  object Panel1: TPanel\r\n    Left = 16\r\n    Top = 24\r\n"
+            "    Width = 300\r\n    Height = 120\r\n    Caption = 'p'\r\n  end\r\n"
+            "  object Timer1: TTimer\r\n    Left = 40\r\n    Top = 0\r\n  end\r\nend\r\n");
+}
+
+TEST_F(Session, AnEditorWindowsToolBarComesFromItsOwnButtons) {
+  Steps({"drop TLumoListview", "dblclick LumoListview1", "editor add", "editor add"});
+  auto buttons = [&] {
+    std::vector<std::string> out;
+    for (const auto& b : Editor().Buttons)
+      out.push_back(b.Separator ? "|"
+                                : b.Gesture + "/" + std::to_string(b.ImageIndex) +
+                                      (b.Enabled ? "" : "/off") + ":" + b.Caption);
+    return out;
+  };
+  EXPECT_THAT(
+      buttons(),
+      ElementsAre("|", "editorAdd/0:Add New Item (Ins)", "editorDelete/1/off:Delete Item (Del)",
+                  "|", "editorUp/2/off:Move Item Up", "editorDown/3/off:Move Item Down"));
+  const StepResult picked = Step("editor select 1");
+  const Change* changed = Find(picked, ChangeKind::EditorButtons);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->Subject, "LumoListview1.Groups");
+  EXPECT_THAT(buttons(),
+              ElementsAre("|", "editorAdd/0:Add New Item (Ins)", "editorDelete/1:Delete Item (Del)",
+                          "|", "editorUp/2:Move Item Up", "editorDown/3:Move Item Down"));
+  // The button a state calls enabled is one that can be pressed.
+  Step("editor delete");
+}
+
 TEST_F(TempFolder, ComponentsTheHostDoesNotKnowAreKept) {
   host::Ide ide;
   ide.LoadDefaultPackages(IDE_BIN_DIR);

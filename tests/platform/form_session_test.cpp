@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "form_test_classes.h"
+#include "rtl/sysutils.h"
 #include "vcl/imglist.h"
 
 namespace {
@@ -203,15 +204,17 @@ TEST(DesignSession, WritesWhatChangedAndKeepsTheRest) {
     expected.replace(at, CRLF(from).size(), CRLF(to));
   };
   replace("      ViewStyle = vsReport\n", "      ViewStyle = vsList\n");
+  // What the session set goes in the published order among what the file has.
   replace("        item\n          Width = 60\n",
-          "        item\n          Width = 60\n          Caption = 'Size'\n");
+          "        item\n          Caption = 'Size'\n          Width = 60\n");
   replace("    Count = 00012\n", "    Count = 13\n");
-  replace("      CAFE}\n", "      CAFE}\n    Caption = 'new'\n");
+  replace("    Options = [soThree,soOne]\n",
+          "    Options = [soThree,soOne]\n    Caption = 'new'\n");
   const std::size_t grid = expected.find(CRLF("  object Grid1"));
   const std::size_t label = expected.find(CRLF("  inherited Label1"));
   expected.erase(grid, label - grid);
-  replace("      CAFE}\n    Caption = 'new'\n  end\n",
-          "      CAFE}\n    Caption = 'new'\n  end\n  object Thing9: TSampleThing\n"
+  replace("      CAFE}\n  end\n",
+          "      CAFE}\n  end\n  object Thing9: TSampleThing\n"
           "    Flag = True\n  end\n");
   EXPECT_EQ(WriteComponentText(form.get(), doc), expected);
 }
@@ -261,16 +264,17 @@ TEST(DesignSession, AFreedComponentLeavesTheFormsFieldEmpty) {
       "end\n");
   std::unique_ptr<TFieldForm, void (*)(TFieldForm*)> form(New<TFieldForm>(),
                                                           [](TFieldForm* f) { TObject::Free(f); });
-  ReadComponentText(text, form.get(), Session());
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), Session(), doc);
   ASSERT_NE(form->List1, nullptr);
   EXPECT_EQ(form->List1, form->FindComponent("List1"));
   TObject::Free(form->List1);
   EXPECT_EQ(form->List1, nullptr);
-  EXPECT_EQ(WriteComponentText(form.get()), CRLF("object Form1: TFieldForm\n"
-                                                 "  object List2: TListView\n"
-                                                 "    Left = 16\n"
-                                                 "  end\n"
-                                                 "end\n"));
+  EXPECT_EQ(WriteComponentText(form.get(), doc), CRLF("object Form1: TFieldForm\n"
+                                                      "  object List2: TListView\n"
+                                                      "    Left = 16\n"
+                                                      "  end\n"
+                                                      "end\n"));
 }
 
 // A collection given twice is read once; the second stays as read (it freed the items
@@ -733,6 +737,49 @@ TEST(KeptLayout, AnAddedItemIsWrittenAnewAndTheRestKeepTheirText) {
             "      end>\n"
             "  end\n"
             "end\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A control the session drops is written with its place and size, even where they are a
+// fresh control's own; a property it sets goes among the file's in published order.
+TEST(SessionEdits, ADroppedControlIsWrittenWithItsPlaceAndSize) {
+  const std::string text = CRLF(
+      "object Form1: TSampleForm\n"
+      "  object Thing1: TSampleThing\n"
+      "    Count = 1\n"
+      "    OnClick = Clicked\n"
+      "  end\n"
+      "end\n");
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), Session(), doc);
+  auto* list = New<TListView>(form.get());
+  list->SetName("ListView1");
+  list->SetParent(form.get());
+  auto* fresh = New<TListView>();
+  list->SetBounds(8, 16, fresh->Width(), fresh->Height());
+  const std::string size = "    Width = " + IntToStr(fresh->Width()) +
+                           "\n    Height = " + IntToStr(fresh->Height()) + "\n";
+  TObject::Free(fresh);
+  auto* thing = ObjectAs<TSampleThing>(form->FindComponent("Thing1"));
+  thing->Title = "set";
+  thing->Flag = true;
+  EXPECT_EQ(WriteComponentText(form.get(), doc), CRLF("object Form1: TSampleForm\n"
+                                                      "  object Thing1: TSampleThing\n"
+                                                      "    Count = 1\n"
+                                                      "    Flag = True\n"
+                                                      "    Title = 'set'\n"
+                                                      "    OnClick = Clicked\n"
+                                                      "  end\n"
+                                                      "  object ListView1: TListView\n"
+                                                      "    Left = 8\n"
+                                                      "    Top = 16\n" +
+                                                      size +
+                                                      "  end\n"
+                                                      "end\n"));
 }
 
 }  // namespace

@@ -182,7 +182,13 @@ TEST(FormWriter, WritesTheHeaderChildrenInCreationOrderAndNestedControls) {
                        "  Caption = 'Main'\n"
                        // aligned to the top of a form with no size yet: it keeps its own
                        "  object Bar: TToolBar\n"
+                       "    Left = 0\n"  // a control is written with its place and size
+                       "    Top = 0\n"
+                       "    Width = 150\n"
+                       "    Height = 29\n"
                        "    object Button: TToolButton\n"
+                       "      Left = 0\n"  // a tool button's size is the bar's
+                       "      Top = 0\n"
                        "    end\n"
                        "  end\n"
                        "  object Menu: TPopupMenu\n"

@@ -8,18 +8,6 @@ import { contains, toggled, union } from '/page/rows.js';
 const ROW = 17;     // pixels per row
 const BUFFER = 10;  // rows fetched beyond the view on either side
 
-// The tool bar as the window's form lays it out: null is a separator. Each button shows
-// the picture the window's image list draws for it (greyed while disabled); its label only
-// when the server draws no pictures.
-const BUTTONS = [
-  null,
-  { kind: 'editorAdd', index: 0, title: 'Add New Item (Ins)', label: 'Add' },
-  { kind: 'editorDelete', index: 1, title: 'Delete Item (Del)', label: 'Delete' },
-  null,
-  { kind: 'editorUp', index: 2, title: 'Move Item Up', label: 'Up' },
-  { kind: 'editorDown', index: 3, title: 'Move Item Down', label: 'Down' },
-];
-
 export class EditorWindow {
   constructor(container, run) {
     this.run = run;
@@ -46,23 +34,7 @@ export class EditorWindow {
     this.spacer = this.root.querySelector('.spacer');
     this.status = this.root.querySelector('.statusbar .panel');
     this.buttons = [];
-    for (const b of BUTTONS) {
-      if (!b) {
-        const sep = document.createElement('span');
-        sep.className = 'separator';
-        this.toolbar.append(sep);
-        continue;
-      }
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.title = b.title;
-      button.dataset.kind = b.kind;
-      button.dataset.index = String(b.index);
-      button.dataset.label = b.label;
-      button.addEventListener('click', () => this.gesture({ kind: b.kind }));
-      this.toolbar.append(button);
-      this.buttons.push(button);
-    }
+    this.layout = '';
     this.root.querySelector('.close').addEventListener('click', () =>
       this.gesture({ kind: 'editorClose' }));
     this.list.addEventListener('scroll', () => this.draw());
@@ -88,25 +60,52 @@ export class EditorWindow {
     this.captionEl.textContent = editor.caption;
     this.collectionEl.textContent = editor.collection || '(collection gone)';
     this.status.textContent = editor.status;
-    // ListView1Change enables delete, up and down with the selection; until the list's
-    // first change every action is enabled, as the window's form has them.
-    const initial = editor.status === 'Selected:';
-    for (const button of this.buttons) {
-      const kind = button.dataset.kind;
-      button.disabled = kind !== 'editorAdd' && !initial && editor.selectedCount === 0;
-      // The picture changes only with the button's state: asked for again only then.
-      const key = `${editor.collection}/${button.disabled}`;
-      if (button.dataset.picture === key) continue;
-      button.dataset.picture = key;
-      const picture = pictureImage('toolbar', {
-        window: editor.collection, index: button.dataset.index,
-        enabled: String(!button.disabled),
-      }, 0, button.title);
-      button.replaceChildren(picture ?? button.dataset.label);
-    }
+    this.tools(editor);
     this.spacer.style.height = `${editor.rowCount * ROW}px`;
     for (const v of this.slices.keys()) if (v < version) this.slices.delete(v);
     this.draw();
+  }
+
+  // The tool bar as the session reports it: separators and buttons with their hint,
+  // picture, enabled state and the gesture a click gives. Each button shows the picture
+  // the window's image list draws for it (greyed while disabled); its caption only when the
+  // server draws no pictures.
+  tools(editor) {
+    const layout = JSON.stringify(editor.buttons.map((b) => [b.separator, b.gesture, b.hint]));
+    if (layout !== this.layout) {
+      this.layout = layout;
+      this.toolbar.replaceChildren();
+      this.buttons = [];
+      for (const b of editor.buttons) {
+        if (b.separator) {
+          const sep = document.createElement('span');
+          sep.className = 'separator';
+          this.toolbar.append(sep);
+          continue;
+        }
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.title = b.hint || b.caption;
+        button.dataset.kind = b.gesture;
+        button.addEventListener('click', () => {
+          if (button.dataset.kind) this.gesture({ kind: button.dataset.kind });
+        });
+        this.toolbar.append(button);
+        this.buttons.push(button);
+      }
+    }
+    editor.buttons.filter((b) => !b.separator).forEach((b, i) => {
+      const button = this.buttons[i];
+      button.disabled = !b.enabled;
+      // The picture changes only with the button's state: asked for again only then.
+      const key = `${editor.collection}/${b.imageIndex}/${b.enabled}`;
+      if (button.dataset.picture === key) return;
+      button.dataset.picture = key;
+      const picture = b.imageIndex < 0 ? null : pictureImage('toolbar', {
+        window: editor.collection, index: String(b.imageIndex), enabled: String(b.enabled),
+      }, 0, button.title);
+      button.replaceChildren(picture ?? (b.caption || b.hint));
+    });
   }
 
   view() {

@@ -77,6 +77,11 @@ class PLATFORM_API TComponent : public TPersistent {
   // Called once all properties of a component read from a form file are set.
   virtual void Loaded();
 
+  // Where the form designer shows a non-visual component: its Left in the low 16 bits,
+  // its Top in the high 16 (each signed), as the form file keeps them (Left = 24, Top = 40).
+  std::int32_t DesignInfo() const noexcept { return FDesignInfo; }
+  void SetDesignInfo(std::int32_t info) noexcept { FDesignInfo = info; }
+
   std::string GetNamePath() override;
 
  protected:
@@ -91,6 +96,7 @@ class PLATFORM_API TComponent : public TPersistent {
   std::vector<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
   TComponentState FComponentState;
+  std::int32_t FDesignInfo = 0;
 };
 
 using TComponentClass = TClassRef<TComponent>;

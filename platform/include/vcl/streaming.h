@@ -95,7 +95,7 @@ PLATFORM_API void UnRegisterCollectionAccess(TClass collectionClass) noexcept;
 // Binary data a class keeps in its form file beside the published properties
 // (`Name = { hex }`); Replaces names a published property the writer then leaves out (the
 // same data in an older form). The image lists' pictures are one: `Bitmap`, see
-// streaming_binary.cpp for its layout.
+// imagelist_streams.h for its layouts.
 struct TBinaryProperty {
   const char* Name;
   std::string (*Write)(TObject* instance);                  // empty: nothing to store
