@@ -346,14 +346,18 @@ export class Designer {
   track(e, step) {
     const start = { x: e.clientX, y: e.clientY };
     const target = this.client;  // stays while boxes and handles come and go
-    target.setPointerCapture?.(e.pointerId);
+    try {
+      target.setPointerCapture(e.pointerId);
+    } catch {
+      // a pointer the browser does not track (a synthetic event): followed without capture
+    }
     const move = (m) => step(Math.round(m.clientX - start.x), Math.round(m.clientY - start.y),
                              m.altKey, false);
     const up = (u) => {
       target.removeEventListener('pointermove', move);
       target.removeEventListener('pointerup', up);
       target.removeEventListener('pointercancel', up);
-      target.releasePointerCapture?.(e.pointerId);
+      if (target.hasPointerCapture?.(e.pointerId)) target.releasePointerCapture(e.pointerId);
       step(Math.round(u.clientX - start.x), Math.round(u.clientY - start.y), u.altKey, true);
     };
     target.addEventListener('pointermove', move);
