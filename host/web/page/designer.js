@@ -6,11 +6,12 @@
 // Delete, Esc for the parent, a palette button then a click on the form to drop there.
 import { pictureData, pictureUrl } from '/page/pictures.js';
 
-const GRID = 8;
-const HANDLE = 3;  // a handle's half size, as the renderer draws them
 const HANDLES = ['nw', 'n', 'ne', 'e', 'se', 's', 'sw', 'w'];
 
-const snap = (v, free) => (free ? v : Math.round(v / GRID) * GRID);
+// The session's grid: its step, and whether the mouse snaps to it (Alt: never).
+let grid = { step: 8, snap: true };
+const snap = (v, free) => (free || !grid.snap || !(grid.step > 1) ? v
+  : Math.round(v / grid.step) * grid.step);
 
 export class Designer {
   constructor(paletteEl, formEl, run) {
@@ -75,6 +76,7 @@ export class Designer {
   update(state, version) {
     this.state = state;
     this.version = version;
+    if (state.grid) grid = state.grid;
     if (!state.open) {
       this.formEl.replaceChildren(document.createTextNode('The designer is closed.'));
       this.boxes.clear();
