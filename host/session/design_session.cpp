@@ -110,8 +110,9 @@ TCustomForm* NewDesignRoot(TClass cls) {
 }
 
 // The IDE's own components, on its palette beside the packages' pages.
-constexpr const char* kStandardComponents[] = {"TImageList", "TActionList", "TPopupMenu",
-                                               "TListView",  "TToolBar",    "TStatusBar"};
+constexpr StandardComponent kStandardComponents[] = {
+    {"TPopupMenu", "Standard"}, {"TActionList", "Standard"}, {"TImageList", "Win32"},
+    {"TListView", "Win32"},     {"TToolBar", "Win32"},       {"TStatusBar", "Win32"}};
 
 struct KeyName {
   const char* Name;
@@ -224,13 +225,17 @@ std::string Joined(const std::vector<std::string>& items) {
 
 }  // namespace
 
+std::span<const StandardComponent> StandardComponents() {
+  return kStandardComponents;
+}
+
 TClass DesignSession::PaletteClass(const std::string& name) const {
   for (const PalettePage& page : FIde.registries().Palette.Pages())
     for (const PaletteEntry& e : page.Components)
       if (SameText(e.Class->Name, name)) return e.Class;
-  for (const char* standard : kStandardComponents)
-    if (SameText(standard, name))
-      if (TClass cls = GetClass(standard)) return cls;
+  for (const StandardComponent& standard : kStandardComponents)
+    if (SameText(standard.Class, name))
+      if (TClass cls = GetClass(standard.Class)) return cls;
   throw GestureError(name + " is not on the palette");
 }
 

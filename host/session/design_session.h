@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -233,6 +234,14 @@ struct WindowView {
   TCustomForm* Form = nullptr;
   host::Inspector* Inspector = nullptr;
 };
+
+// The IDE's own components a session drops beside the packages' (drop TImageList), each
+// with the palette page the IDE shows it on.
+struct StandardComponent {
+  const char* Class;
+  const char* Page;
+};
+std::span<const StandardComponent> StandardComponents();
 
 // The text with its control characters written out, a NUL as \0 and the others (but tab)
 // as \xNN, so that a message quoting what was typed is one whole line.

@@ -479,7 +479,7 @@ class Reader {
       case VKind::String:
         if (!IsStringKind(kind))
           Refuse("Invalid property value: a string for a non-string property");
-        SetStrProp(target, prop, std::string(v.Str));
+        SetStrProp(target, prop, IsWideKind(kind) ? WideText(v.Str) : std::string(v.Str));
         return;
       case VKind::Integer:
         if (kind != tkInteger && kind != tkInt64 && kind != tkChar && kind != tkWChar)
