@@ -281,12 +281,14 @@ struct ObjRecord {
   std::size_t Seq;         // its place in the file
   TClass Class;            // what it was made as, so a reused address is not mistaken for it
   std::vector<std::uint64_t> Snapshot;
+  std::shared_ptr<const void> Keep = nullptr;  // the fragment Node lives in, when not the file
 };
 
 struct ItemRecord {
   FItem* Node;
   TPersistent* Collection;
-  std::span<const std::uint64_t> Snapshot;  // in its document's ItemHashes
+  std::span<const std::uint64_t> Snapshot;     // in its document's ItemHashes (or its fragment's)
+  std::shared_ptr<const void> Keep = nullptr;  // the fragment Node and Snapshot live in, if any
 };
 
 class Keeper;
@@ -326,6 +328,16 @@ void ReadTree(const std::shared_ptr<Tree>& tree, TComponent* root, const TReadOp
               const ErrorContext& errors, std::unique_ptr<Document>* keep);
 // The form file of root, as doc (a document of root, or null) says.
 std::string WriteTree(TComponent* root, const Document* doc);
+
+// Fragments (streaming_fragments.cpp): one component of root's form, written with its
+// children as the whole file would have it, and read back into root; places are the file
+// places of the component and its children by name. doc: root's document, or null.
+using FragmentPlaces = std::vector<std::pair<std::string, std::size_t>>;
+std::string WriteFragmentTree(TComponent* root, const Document* doc, TComponent* component,
+                              FragmentPlaces& places);
+void ReadFragmentTree(const std::shared_ptr<Tree>& tree, TComponent* root, TComponent* parent,
+                      const TReadOptions& options, const ErrorContext& errors, Document* doc,
+                      const FragmentPlaces& places, bool atEnd);
 
 }  // namespace form_streaming
 

@@ -152,6 +152,27 @@ class Writer {
     return std::move(FOut);
   }
 
+  // One component of the root with the children written inside it, indented as deep as it
+  // sits in the form file; places gets the file places of it and its children.
+  std::string RunFragment(TComponent* c, FragmentPlaces& places) {
+    Arrange();
+    std::unordered_map<const TComponent*, const TComponent*> up;
+    for (const auto& [parent, children] : FChildren)
+      for (const TComponent* child : children) up.emplace(child, parent);
+    int depth = 0;
+    for (auto it = up.find(c); it != up.end(); it = up.find(it->second)) ++depth;
+    std::vector<TComponent*> stack{c};
+    while (!stack.empty()) {
+      TComponent* x = stack.back();
+      stack.pop_back();
+      if (const ObjRecord* rec = RecordOf(x)) places.emplace_back(x->Name(), rec->Seq);
+      auto it = FChildren.find(x);
+      if (it != FChildren.end()) stack.insert(stack.end(), it->second.begin(), it->second.end());
+    }
+    WriteComponent(c, 2 * depth);
+    return std::move(FOut);
+  }
+
  private:
   // --- the objects: who is written inside whom, in which order
   const ObjRecord* RecordOf(const TComponent* c) const {
@@ -674,6 +695,11 @@ class Writer {
 
 std::string WriteTree(TComponent* root, const Document* doc) {
   return Writer(root, doc && doc->Root == root ? doc : nullptr).Run();
+}
+
+std::string WriteFragmentTree(TComponent* root, const Document* doc, TComponent* component,
+                              FragmentPlaces& places) {
+  return Writer(root, doc && doc->Root == root ? doc : nullptr).RunFragment(component, places);
 }
 
 }  // namespace form_streaming
