@@ -878,3 +878,26 @@ TEST(DialectSession, AWideStringTakesTheCharactersOfTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Read strictly and written anew, a frame is still written as one, so what it holds
+// reads back into it and not onto the form.
+TEST(Frames, AFrameWrittenAnewStaysAFrame) {
+  const std::string text = CRLF(
+      "object Form1: TSampleForm\n"
+      "  inline Frame1: TSampleThing\n"
+      "    object Thing1: TSampleThing\n"
+      "      Count = 1\n"
+      "    end\n"
+      "  end\n"
+      "  object Thing1: TSampleThing\n"
+      "    Count = 2\n"
+      "  end\n"
+      "end\n");
+  auto form = NewSampleForm();
+  ReadComponentText(text, form.get());
+  EXPECT_EQ(WriteComponentText(form.get()), text);
+}
+
+}  // namespace
