@@ -575,6 +575,12 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
         std::string name;
         for (const std::string& n : FIde.inspector().PropertyNames())
           if (SameText(n, g.Property)) name = n;
+        if (name.empty() && g.Kind == GestureKind::Set &&
+            FIde.inspector().TakesNewProperty(g.Property)) {
+          // A property new to stand-ins: the texts of the components they live in.
+          for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
+          break;
+        }
         if (name.empty()) return cap;
         const std::string old = FIde.inspector().Value(name);
         if (old.empty() && FDesigner->Selection().size() > 1) {
@@ -686,6 +692,9 @@ void DesignSession::Replay(const Step& step, bool forward) {
       if (TComponent* c = root->FindComponent(x.Name)) DeleteWithControls(c);
       return;
     }
+    // A stand-in is its file text: it is read anew from the block, not into.
+    if (auto* standIn = ObjectAs<TUnknownComponent>(root->FindComponent(x.Name)))
+      DeleteWithControls(standIn);
     TComponent* parent = x.Parent.empty() ? nullptr : root->FindComponent(x.Parent);
     TReadOptions options;
     options.KeepUnknown = true;
