@@ -129,7 +129,7 @@ TEST_P(UnitSession, DropDeleteAndRenameKeepTheFieldsAndUnitsInStep) {
 // a name makes that one, a method of the unit that fits is offered and assigned, one that
 // does not fit or a non-identifier is refused, and an empty value on a bound row unbinds.
 TEST_P(UnitSession, EventRowsMakeAndAssignHandlers) {
-  Steps({"drop TLumoListview", "set OnResize"});
+  Steps({"drop TImageList", "drop TLumoListview", "set OnResize"});
   EXPECT_EQ(Row("OnResize"), "LumoListview1Resize");
   Steps({"set OnKeyDown ListKeys", "drop TLumoListview"});
   EXPECT_THAT(Step("values OnResize").Values, ElementsAre("LumoListview1Resize"));
@@ -138,6 +138,7 @@ TEST_P(UnitSession, EventRowsMakeAndAssignHandlers) {
   EXPECT_EQ(Row("OnResize"), "LumoListview1Resize");
   EXPECT_THROW(Step("set OnResize ListKeys"), PackageError);
   EXPECT_THROW(Step("set OnResize 'two words'"), PackageError);
+  EXPECT_THROW(Step("set OnResize ImageList1"), PackageError);  // the name of a component
   EXPECT_EQ(Row("OnResize"), "LumoListview1Resize");
   Step("save");
   const std::string unit = ReadFile(Unit), body = ReadFile(Body);
@@ -185,13 +186,14 @@ TEST_P(UnitSession, RenameCarriesDefaultNamedHandlers) {
 // A name that is no identifier, one taken in the form (any letter case), the form's own, the
 // form itself or several objects: one line, and nothing changes.
 TEST_P(UnitSession, RefusedNamesChangeNothing) {
-  Steps({"drop TImageList", "drop TLumoListview", "save"});
+  Steps({"drop TImageList", "drop TLumoListview", "set OnResize", "save"});
   const std::string unit = ReadFile(Unit), form = ReadFile(Form);
   const std::pair<const char*, const char*> refused[] = {
       {"set Name 1st", "'1st' is not a valid component name"},
       {"set Name 'Two Words'", "is not a valid component name"},
       {"set Name imagelist1", "a component named imagelist1 already exists in Form1"},
       {"set Name FORM1", "a component named FORM1 already exists"},
+      {"set Name LumoListview1Resize", "LumoListview1Resize is the name of a method of TForm1"},
   };
   for (const auto& [line, message] : refused) {
     SCOPED_TRACE(line);
