@@ -331,9 +331,15 @@ test('the form by mouse and keys: drop where clicked, drag with the grid, a hand
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => document.querySelector('#inspector-selection').textContent === 'Form1');
 
+    // The IDE's own components are on the palette too: an image list, dropped by a click.
+    await page.click('#palette .palette-page[data-page="Win32"] button[data-class="TImageList"]');
+    await clickForm(page, 360, 24);
+    await page.waitForSelector('.component[data-name="ImageList1"].selected');
+
     await page.keyboard.press('Control+s');
     await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('saved'));
     const saved = readFileSync(file, 'latin1');
+    assert.match(saved, /object ImageList1: TImageList/);
     const block = saved.slice(saved.indexOf(`object ${lv}`));
     assert.match(block, /Left = 68\r?\n\s*Top = 45\r?\n\s*Width = 221\r?\n\s*Height = 164/);
     assert.match(saved, /object LumoScrollButton1[^]*Left = 321[^]*Top = 240/);

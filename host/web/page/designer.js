@@ -6,11 +6,12 @@
 // Delete, Esc for the parent, a palette button then a click on the form to drop there.
 import { pictureData, pictureUrl } from '/page/pictures.js';
 
-const GRID = 8;
-const HANDLE = 3;  // a handle's half size, as the renderer draws them
 const HANDLES = ['nw', 'n', 'ne', 'e', 'se', 's', 'sw', 'w'];
 
-const snap = (v, free) => (free ? v : Math.round(v / GRID) * GRID);
+// The session's grid: its step, and whether the mouse snaps to it (Alt: never).
+let grid = { step: 8, snap: true };
+const snap = (v, free) => (free || !grid.snap || !(grid.step > 1) ? v
+  : Math.round(v / grid.step) * grid.step);
 
 export class Designer {
   constructor(paletteEl, formEl, run) {
@@ -45,6 +46,7 @@ export class Designer {
           const img = document.createElement('img');
           img.src = url;
           img.alt = '';
+          img.addEventListener('error', () => img.remove());  // a component without a bitmap
           button.append(img);
         }
         const label = document.createElement('span');
@@ -74,6 +76,7 @@ export class Designer {
   update(state, version) {
     this.state = state;
     this.version = version;
+    if (state.grid) grid = state.grid;
     if (!state.open) {
       this.formEl.replaceChildren(document.createTextNode('The designer is closed.'));
       this.boxes.clear();
@@ -345,14 +348,18 @@ export class Designer {
   track(e, step) {
     const start = { x: e.clientX, y: e.clientY };
     const target = this.client;  // stays while boxes and handles come and go
-    target.setPointerCapture?.(e.pointerId);
+    try {
+      target.setPointerCapture(e.pointerId);
+    } catch {
+      // a pointer the browser does not track (a synthetic event): followed without capture
+    }
     const move = (m) => step(Math.round(m.clientX - start.x), Math.round(m.clientY - start.y),
                              m.altKey, false);
     const up = (u) => {
       target.removeEventListener('pointermove', move);
       target.removeEventListener('pointerup', up);
       target.removeEventListener('pointercancel', up);
-      target.releasePointerCapture?.(e.pointerId);
+      if (target.hasPointerCapture?.(e.pointerId)) target.releasePointerCapture(e.pointerId);
       step(Math.round(u.clientX - start.x), Math.round(u.clientY - start.y), u.altKey, true);
     };
     target.addEventListener('pointermove', move);
