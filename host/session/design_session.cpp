@@ -697,6 +697,7 @@ void DesignSession::Replay(const Step& step, bool forward) {
     TComponent* parent = x.Parent.empty() ? nullptr : root->FindComponent(x.Parent);
     TReadOptions options;
     options.KeepUnknown = true;
+    options.DesignMethods = true;  // its events name the unit's handlers, as the file does
     options.FileName = FFile.string();
     const int before = root->ComponentCount();
     ReadComponentFragment(*text, root, parent, options, FDocument);

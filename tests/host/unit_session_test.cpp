@@ -163,6 +163,12 @@ TEST_P(UnitSession, EventRowsMakeAndAssignHandlers) {
   EXPECT_EQ(Row("OnResize"), "LumoListview1Resize");
   Step("set OnResize");
   EXPECT_EQ(Row("OnResize"), "");
+  // A deleted component brought back by undo keeps its events and gets its field again.
+  Steps({"delete LumoListview1", "undo", "select LumoListview1"});
+  EXPECT_EQ(Row("OnResize"), "LumoListview1Resize");
+  EXPECT_EQ(Row("OnKeyDown"), "ListKeys");
+  Step("save");
+  EXPECT_THAT(ReadFile(Unit), HasSubstr(Field("LumoListview1", "TLumoListview")));
 }
 
 // Renaming a component renames its default-named handlers and the events bound to them,
