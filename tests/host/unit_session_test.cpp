@@ -271,6 +271,30 @@ TEST_P(UnitSession, WhatTheUnitLacksIsSaidAndKept) {
   EXPECT_THAT(ReadFile(Form), HasSubstr("LumoTaskBand1"));
 }
 
+// idehost design says the notes on stderr, one line each, and in the step's JSON.
+TEST_P(UnitSession, TheCommandSaysItsNotes) {
+  WriteFile(Dir / "steps.txt", "drop TLumoListview\nsave " + (Dir / "Other.dfm").string() + "\n");
+  const auto saved =
+      Idehost({"design", Form.string(), "--script", (Dir / "steps.txt").string(), "--json"});
+  EXPECT_EQ(saved.Status, 0) << saved.Err;
+  const std::string note = Unit.filename().string() + " is not written with a form saved as " +
+                           "Other.dfm; its changes stay unsaved";
+  EXPECT_THAT(saved.Err, HasSubstr(note + "\n"));
+  EXPECT_THAT(saved.Out, HasSubstr("\"notes\":[\"" + (Dir / note).string()));
+  EXPECT_TRUE(fs::exists(Dir / "Other.dfm"));
+
+  const std::string strange = "unit Unit1; // the user's own layout\r\nend.\r\n";
+  WriteFile(Unit, strange);
+  WriteFile(Dir / "steps.txt", "drop TLumoListview\nsave\n");
+  const auto left = Idehost({"design", Form.string(), "--script", (Dir / "steps.txt").string()});
+  EXPECT_EQ(left.Status, 0) << left.Err;
+  EXPECT_EQ(left.Err, "idehost: " + Unit.string() + ": no declaration of " +
+                          (Delphi() ? "TForm1 = class(...)" : "class TForm1") +
+                          "; the unit is left as it is, the form is designed without it\n");
+  EXPECT_EQ(ReadFile(Unit), strange);
+  EXPECT_THAT(ReadFile(Form), HasSubstr("object LumoListview1: TLumoListview"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, UnitSession,
                          testing::Values(Personality::Delphi, Personality::Builder),
                          [](const auto& info) {
