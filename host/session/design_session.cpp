@@ -244,7 +244,7 @@ TClass DesignSession::PaletteClass(const std::string& name) const {
 // The form class's methods for the designer: those of the unit's managed section.
 class DesignSession::UnitMethods : public FormMethods {
  public:
-  explicit UnitMethods(FormUnit& unit) : FUnit(unit) {}
+  UnitMethods(FormUnit& unit, TComponent* root) : FUnit(unit), FRoot(root) {}
   std::vector<std::string> Fitting(PTypeInfo eventType) override {
     std::vector<std::string> out;
     for (const std::string& name : FUnit.Methods())
@@ -253,6 +253,10 @@ class DesignSession::UnitMethods : public FormMethods {
   }
   bool Exists(const std::string& name) override { return FUnit.HasMethod(name); }
   void Make(const std::string& name, PTypeInfo eventType) override {
+    // The class cannot have a method and a field of one name.
+    if (FUnit.HasField(name) || FRoot->FindComponent(name))
+      throw EPropertyError(name + " is the name of a component of " + FRoot->Name() +
+                           ", not of a method");
     if (FUnit.HasMethod(name)) {
       if (!FUnit.MethodFits(name, eventType))
         throw EPropertyError("Method " + name + " of the unit does not have the parameters of a " +
@@ -268,6 +272,7 @@ class DesignSession::UnitMethods : public FormMethods {
 
  private:
   FormUnit& FUnit;
+  TComponent* FRoot;
 };
 
 namespace {
@@ -307,7 +312,7 @@ void DesignSession::OpenUnit() {
     return;
   }
   if (!FUnit) return;
-  FMethods = std::make_unique<UnitMethods>(*FUnit);
+  FMethods = std::make_unique<UnitMethods>(*FUnit, Root());
   FDesigner->SetMethods(FMethods.get());
   const std::string unitFile = FUnit->Source().Path.filename().string();
   for (const BoundEvent& e : BoundEvents(Root()))
@@ -356,6 +361,9 @@ void DesignSession::Rename(const std::string& newName) {
   TComponent* other = root->FindComponent(newName);
   if ((other && other != component) || SameText(root->Name(), newName))
     throw GestureError("a component named " + newName + " already exists in " + root->Name());
+  if (FUnit && FUnit->HasMethod(newName))
+    throw GestureError(newName + " is the name of a method of " + FFormClass +
+                       " and cannot name a component too");
   // Handlers named after the component: the old name and the event's name without On.
   std::vector<std::pair<std::string, std::string>> handlers;
   for (const BoundEvent& e : BoundEvents(root)) {
@@ -698,6 +706,7 @@ void DesignSession::Replay(const Step& step, bool forward) {
     TComponent* parent = x.Parent.empty() ? nullptr : root->FindComponent(x.Parent);
     TReadOptions options;
     options.KeepUnknown = true;
+    options.DesignMethods = true;  // its events name the unit's handlers, as the file does
     options.FileName = FFile.string();
     const int before = root->ComponentCount();
     ReadComponentFragment(*text, root, parent, options, FDocument);
