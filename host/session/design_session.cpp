@@ -1429,6 +1429,10 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       TCustomForm* window = Window(g.Window);
       const auto [key, shift] = ParseKey(g.Text);
       FIde.designers().PressKey(ListOf(window), key, shift);
+      // Ctrl+A is the list's own: every row selected at once, as in the page.
+      if (key == 'A' && shift.Contains(ssCtrl) && !shift.Contains(ssAlt) &&
+          !shift.Contains(ssShift))
+        SelectRows(window, RowSelection{true, {}});
       return;
     }
     case GestureKind::EditorType:
