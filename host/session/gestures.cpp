@@ -55,7 +55,6 @@ constexpr GestureSpec kGestures[] = {
     {GestureKind::Save, "save", "save", "[FILE]", OptionalText, "write the form file (atomically)"},
 };
 
-constexpr const char* kNoKeys[] = {"names"};  // never read: an empty span stands for none
 constexpr const char* kNameKeys[] = {"names"};
 constexpr const char* kDropKeys[] = {"names", "x", "y", "parent"};
 constexpr const char* kMoveKeys[] = {"names", "x", "y"};
@@ -101,7 +100,7 @@ std::string Usage(const GestureSpec& spec) {
 std::span<const char* const> WireKeys(GestureArgs args) {
   switch (args) {
     case None:
-      return std::span<const char* const>(kNoKeys).first(0);
+      return {};
     case Name:
     case Names:
       return kNameKeys;
