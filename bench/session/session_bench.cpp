@@ -12,6 +12,7 @@
 // three, interleaved. Targets: reading and writing within 10x the floor, and nothing growing
 // more than 12x for 10x the items.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -166,8 +167,9 @@ Gesture Make(GestureKind kind) {
 // session in seconds, the benchmark's own time is the whole session (open to save).
 // Deleting every other row is "select even" and "delete" (the rows 0, 2, 4, ... as one range
 // each, then the editor's delete button); moving one row is "pick row" and "move up".
-constexpr const char* kSteps[] = {"open",   "editor",   "select all", "select even",
-                                  "delete", "pick row", "move up",    "save"};
+constexpr const char* kSteps[] = {"open",    "editor",      "select all",  "select even",
+                                  "delete",  "undo delete", "redo delete", "pick row",
+                                  "move up", "save"};
 struct Step {
   const char* Counter;
   double Seconds = 0;
@@ -193,6 +195,7 @@ void BM_Session(benchmark::State& state) {
 
   std::vector<Step> steps;
   for (const char* name : kSteps) steps.push_back({name});
+  double history = 0;
   using Clock = std::chrono::steady_clock;
   auto timed = [](Step& step, auto&& work) {
     const auto start = Clock::now();
@@ -206,9 +209,14 @@ void BM_Session(benchmark::State& state) {
     timed(steps[2], [&] { session->Run(selectAll); });
     timed(steps[3], [&] { session->Run(selectEveryOther); });
     timed(steps[4], [&] { session->Run(Make(GestureKind::EditorDelete)); });
-    timed(steps[5], [&] { session->Run(selectOne); });
-    timed(steps[6], [&] { session->Run(Make(GestureKind::EditorUp)); });
-    timed(steps[7], [&] { session->Run(save); });
+    timed(steps[5], [&] { session->Run(Make(GestureKind::Undo)); });
+    timed(steps[6], [&] { session->Run(Make(GestureKind::Redo)); });
+    timed(steps[7], [&] { session->Run(selectOne); });
+    timed(steps[8], [&] { session->Run(Make(GestureKind::EditorUp)); });
+    timed(steps[9], [&] { session->Run(save); });
+    state.PauseTiming();
+    history = static_cast<double>(session->HistoryBytes());
+    state.ResumeTiming();
     state.PauseTiming();
     if (session->State().Editors.at(0).Rows.size() != static_cast<std::size_t>(n / 2))
       state.SkipWithError("the session did not delete every other row");
@@ -222,7 +230,10 @@ void BM_Session(benchmark::State& state) {
   state.counters["delete every other"] =
       benchmark::Counter(steps[3].Seconds + steps[4].Seconds, benchmark::Counter::kAvgIterations);
   state.counters["move one row"] =
-      benchmark::Counter(steps[5].Seconds + steps[6].Seconds, benchmark::Counter::kAvgIterations);
+      benchmark::Counter(steps[7].Seconds + steps[8].Seconds, benchmark::Counter::kAvgIterations);
+  // The form text the undo history holds at the end (the delete, undone and redone, and the
+  // move: three texts of the list view, shared between the steps), in MB.
+  state.counters["history MB"] = history / 1e6;
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Session)->Apply(Sizes);
@@ -268,6 +279,52 @@ void BM_SelectFormAmongComponents(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectFormAmongComponents)->Apply(Sizes);
 
+// --- memory over a long session ---------------------------------------------------------
+
+// The bytes malloc has handed out and not had back.
+double HeapBytesInUse() {
+  return static_cast<double>(mallinfo2().uordblks);
+}
+
+// The process's resident memory in KiB, from /proc/self/statm (its second field, in pages).
+double ResidentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+// 100,000 editor gestures in one session (add a row, select it, delete it, over and over,
+// in the collection editor of a list view with 100 items). Memory is flat when
+// heap_growth_per_gesture (bytes, between gestures 10,000 and 100,000) is near 0 and the
+// figures after 1,000, 10,000 and 100,000 gestures are alike.
+void BM_MemoryOverEditorGestures(benchmark::State& state) {
+  for (auto _ : state) {
+    host::Ide ide;
+    ide.LoadDefaultPackages(IDE_BIN_DIR);
+    DesignSession session(ide, FormFile(100));
+    Gesture dblclick = Make(GestureKind::DoubleClick);
+    dblclick.Names = {kListView};
+    session.Run(dblclick);
+    Gesture pick = Make(GestureKind::EditorSelect);
+    pick.Rows.Ranges.push_back({100, 100});
+    const Gesture cycle[] = {Make(GestureKind::EditorAdd), pick, Make(GestureKind::EditorDelete)};
+    double heapAt10000 = 0;
+    for (int gesture = 1; gesture <= 100000; ++gesture) {
+      session.Run(cycle[gesture % 3 == 1 ? 0 : gesture % 3 == 2 ? 1 : 2]);
+      if (gesture == 1000 || gesture == 10000 || gesture == 100000) {
+        const std::string at = std::to_string(gesture);
+        state.counters["heap_" + at + "_bytes"] = HeapBytesInUse();
+        state.counters["rss_" + at + "_kib"] = ResidentKiB();
+      }
+      if (gesture == 10000) heapAt10000 = HeapBytesInUse();
+    }
+    state.counters["heap_growth_per_gesture"] = (HeapBytesInUse() - heapAt10000) / 90000.0;
+    state.counters["desktop_events_kept"] = static_cast<double>(ide.desktop().Events().size());
+  }
+}
+BENCHMARK(BM_MemoryOverEditorGestures)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 namespace {
@@ -280,7 +337,8 @@ class TFloorTable : public bench::FloorReport {
     if (name != "BM_Session") return;
     // Counters hold seconds per session; the table reads milliseconds.
     for (const auto& [counter, value] : run.counters)
-      if (counter != "items_per_second") Keep("  " + counter, size, value * 1e3);
+      if (counter != "items_per_second" && counter != "history MB")
+        Keep("  " + counter, size, value * 1e3);
   }
 
   void Print() override {

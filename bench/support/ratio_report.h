@@ -63,7 +63,9 @@ class FloorReport : public benchmark::BenchmarkReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     Shown()->ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      // Cases without a size (a memory measurement) are in the usual output only.
+      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.run_name.args.empty())
+        continue;
       Take(run, run.run_name.function_name, std::stol(run.run_name.args));
     }
   }

@@ -156,7 +156,12 @@ void DesignerHost::Close(FormDesigner& designer) {
 void DesignerHost::DeleteComponent(FormDesigner& designer, TComponent* component) {
   if (!component || component == designer.Root() || component->Owner() != designer.Root())
     throw EInvalidOperation("Not a component of the designer's form");
-  std::erase(designer.FSelection, component);
+  // What it holds (its collections' items) leaves the selection with it.
+  std::erase_if(designer.FSelection, [&](TPersistent* p) {
+    for (; p; p = TPersistentAccess::GetOwner(p))
+      if (p == component) return true;
+    return false;
+  });
   Broadcast([&](IDesignNotification* n) { n->ItemDeleted(&designer, component); });
   designer.FAnnounced.insert(component);
   try {

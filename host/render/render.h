@@ -100,4 +100,8 @@ Picture RenderToolBarImage(TCustomForm* window, int index, bool enabled = true);
 // A bitmap pixel for pixel.
 Picture RenderBitmap(const Bitmap& bitmap);
 
+// A palette bitmap as the IDE draws it: every pixel of its lower-left pixel's colour made
+// transparent.
+Bitmap PaletteBitmap(Bitmap bitmap);
+
 }  // namespace host::render

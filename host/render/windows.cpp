@@ -284,6 +284,10 @@ std::vector<TPersistent*> SelectionOf(TCustomForm* form) {
 
 // --- forms -------------------------------------------------------------------------------
 
+Bitmap PaletteBitmap(Bitmap bitmap) {
+  return KeyedOut(std::move(bitmap));
+}
+
 Picture RenderForm(TCustomForm* form, const FormOptions& options) {
   if (!form) throw std::invalid_argument("render: no form to draw");
   const int width = std::max(form->Width(), kMinFrameWidth);

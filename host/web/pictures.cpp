@@ -27,7 +27,8 @@ std::optional<Picture> WithWindow(session::DesignSession& session, const std::st
 }  // namespace
 
 std::vector<std::string> SessionPictureKinds() {
-  return {"inspector", "dropdown", "dropdownEntries", "palette", "paletteBitmap", "toolbar"};
+  return {"inspector", "dropdown", "dropdownEntries", "palette", "paletteBitmap",
+          "toolbar",   "form",     "formFrame"};
 }
 
 PictureSource SessionPictures(const PaletteRegistry& palette) {
@@ -60,11 +61,29 @@ PictureSource SessionPictures(const PaletteRegistry& palette) {
               nlohmann::json{{"width", p.Width()}, {"height", p.Height()}, {"entries", entries}}
                   .dump()};
         });
+      // The form under design as the designer shows it: frame, caption, grid, controls,
+      // non-visual components and the selection's handles.
+      if (what == "form")
+        return WithWindow(session, "form", "", [&](const session::WindowView& v) {
+          render::FormOptions options;
+          options.Palette = &palette;
+          return Png(render::RenderForm(v.Form, options));
+        });
+      // Where the form's client area lies in that picture.
+      if (what == "formFrame")
+        return WithWindow(session, "form", "", [&](const session::WindowView& v) {
+          return Picture{"application/json", nlohmann::json{{"width", v.Form->Width()},
+                                                            {"height", v.Form->Height()},
+                                                            {"clientLeft", render::kFrameBorder},
+                                                            {"clientTop", render::kFrameTop}}
+                                                 .dump()};
+        });
       if (what == "paletteBitmap")
         for (const host::PalettePage& page : palette.Pages())
           for (const PaletteEntry& e : page.Components)
             if (e.Bitmap && e.Class->Name == param("class"))
-              return Png(render::RenderBitmap(render::DecodeBitmapResource(*e.Bitmap)));
+              return Png(render::RenderBitmap(
+                  render::PaletteBitmap(render::DecodeBitmapResource(*e.Bitmap))));
       if (what == "palette") return Png(render::RenderPalettePage(palette, param("page")));
       if (what == "toolbar") {
         // A picture of an editor window's tool bar, drawn from the window's own image list.

@@ -51,8 +51,11 @@ TComponent::~TComponent() {
   while (!FFreeNotifies.empty()) {
     TComponent* other = FFreeNotifies.back();
     FFreeNotifies.pop_back();
+    // Each is listed once; searched from the end, where a component freed with its owner
+    // (the last created first) stands in a list that watches many.
     auto& theirs = other->FFreeNotifies;
-    theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
+    if (auto it = std::find(theirs.rbegin(), theirs.rend(), this); it != theirs.rend())
+      theirs.erase(std::next(it).base());
     other->Notification(this, opRemove);
   }
   // Owned components go first, the last created first.

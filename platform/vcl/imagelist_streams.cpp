@@ -339,20 +339,26 @@ Pictures DecodeCommonControls(std::string_view in) {
       Fail("image-list stream's mask is " + Num(mask.Width) + "x" + Num(mask.Height) +
            ", its bitmap " + Num(image.Width) + "x" + Num(image.Height));
   }
-  // A 32-bit bitmap whose alpha is all zero carries no alpha: the mask says what shows.
-  const bool alpha =
-      image.BitCount == 32 && std::any_of(image.Pixels.begin(), image.Pixels.end(),
-                                          [](std::uint32_t v) { return (v >> 24) != 0; });
+  // A 32-bit bitmap whose pictures' alpha is all zero carries no alpha: the mask says what
+  // shows. (Only the pictures count: the grid's spare cells may hold anything.)
+  auto cell = [&](std::uint32_t i, std::size_t x, std::size_t y) {
+    return (std::size_t{i / columns} * head.Height + y) * image.Width +
+           std::size_t{i % columns} * head.Width + x;
+  };
+  bool alpha = false;
+  if (image.BitCount == 32)
+    for (std::uint32_t i = 0; i < head.Count && !alpha; ++i)
+      for (std::size_t y = 0; y < head.Height && !alpha; ++y)
+        for (std::size_t x = 0; x < head.Width && !alpha; ++x)
+          alpha = (image.Pixels[cell(i, x, y)] >> 24) != 0;
   Pictures p{Layout::CommonControls, static_cast<int>(head.Width), static_cast<int>(head.Height),
              Images(head.Count)};
   for (std::uint32_t i = 0; i < head.Count; ++i) {
     auto& pic = p.Images[i];
     pic.resize(std::size_t{head.Width} * head.Height);
-    const std::size_t left = std::size_t{i % columns} * head.Width;
-    const std::size_t top = std::size_t{i / columns} * head.Height;
     for (std::size_t y = 0; y < head.Height; ++y)
       for (std::size_t x = 0; x < head.Width; ++x) {
-        const std::size_t at = (top + y) * image.Width + left + x;
+        const std::size_t at = cell(i, x, y);
         std::uint32_t v = image.Pixels[at];
         if (!alpha) {
           const bool clear = masked && (mask.Pixels[at] & 0xFFFFFF) != 0;
@@ -410,10 +416,11 @@ void AppendBmp(std::string& out, std::uint32_t w, std::uint32_t h, std::uint32_t
 
 std::string EncodeCommonControls(std::string_view like, int w, int h, const Images& images) {
   CcHead head = ReadCcHead(like);
-  std::uint32_t columns = 4, bits = 32;
+  std::uint32_t columns = 4, bits = 32, slots = 0;
   try {
     const Bmp old = ReadBmp(like, kHeadSize, "");
     if (head.Width && old.Width / head.Width) columns = old.Width / head.Width;
+    if (head.Height) slots = columns * (old.Height / head.Height);
     bits = old.BitCount;
   } catch (const EReadError&) {
   }
@@ -422,7 +429,8 @@ std::string EncodeCommonControls(std::string_view like, int w, int h, const Imag
   if (bits != 24 || !masked) bits = 32;
   const auto count = static_cast<std::uint32_t>(images.size());
   head.Count = count;
-  head.Capacity = std::max(head.Capacity, count);
+  // Room for as many as the old grid held (its header may claim more), at least for all.
+  head.Capacity = std::max(std::min(head.Capacity, slots), count);
   head.Width = static_cast<std::uint32_t>(w);
   head.Height = static_cast<std::uint32_t>(h);
   head.Flags = (head.Flags & ~kColorFlags) | (bits == 24 ? 0x18 : 0x20);

@@ -102,6 +102,7 @@ std::string TCustomImageList::ImageData() const {
 }
 
 void TCustomImageList::SetImageData(const std::string& data) {
+  if (!FStreamError.empty()) Changing();  // refused before the text is looked at
   const std::size_t perImage =
       static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight) * 8;
   if (data.size() % perImage != 0)

@@ -7,6 +7,7 @@
 #include "rtl/typinfo.h"
 #include "streaming_internal.h"
 #include "vcl/controls.h"
+#include "vcl/forms.h"
 #include "vcl/graphics.h"
 
 // What a form file stores of an object: slots, their values and defaults.
@@ -16,8 +17,11 @@ namespace form_streaming {
 namespace {
 
 // Properties that follow from others and are never written: a font's Size is its Height
-// seen another way.
+// seen another way, a form's Width and Height are its ClientWidth and ClientHeight with
+// the frame around them.
 bool Unstored(TClass cls, std::string_view name) {
+  if (cls->InheritsFrom(ClassOf<TCustomForm>()))
+    return SameText(name, "Width") || SameText(name, "Height");
   return cls->InheritsFrom(ClassOf<TFont>()) && SameText(name, "Size");
 }
 

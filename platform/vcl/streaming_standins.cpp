@@ -271,8 +271,8 @@ TUnknownCollection* TUnknownComponent::Collection(const std::string& name) {
   std::string own;
   if (edited) {
     if (edited->Kind != TUnknownValueKind::Collection) return nullptr;
-    form_streaming::ParseFormText("object A: T\n  P = " + edited->Value + "\nend\n", parsed,
-                                  ErrorContext{});
+    parsed.Source = "object A: T\n  P = " + edited->Value + "\nend\n";
+    form_streaming::ParseFormText(parsed.Source, parsed, ErrorContext{});
     items = &parsed.Root.Props.front().Value.Items;
     own = edited->Name;
   } else if (read && read->Value.Kind == VKind::Collection) {

@@ -40,6 +40,41 @@ const editor = '.editor[data-collection="LumoListview1.Groups"]';
 const status = `${editor} .statusbar`;
 const row = (i) => `${editor} .row[data-index="${i}"]`;
 
+// A click at x, y of the form's client area.
+async function clickForm(page, x, y, { shift = false } = {}) {
+  const client = await page.locator('.form-client').boundingBox();
+  if (shift) await page.keyboard.down('Shift');
+  await page.mouse.click(client.x + x, client.y + y);
+  if (shift) await page.keyboard.up('Shift');
+}
+
+// A drag from x, y of the form's client area by dx, dy.
+async function dragForm(page, x, y, dx, dy, { alt = false } = {}) {
+  const client = await page.locator('.form-client').boundingBox();
+  if (alt) await page.keyboard.down('Alt');
+  await page.mouse.move(client.x + x, client.y + y);
+  await page.mouse.down();
+  await page.mouse.move(client.x + x + dx / 2, client.y + y + dy / 2);
+  await page.mouse.move(client.x + x + dx, client.y + y + dy);
+  await page.mouse.up();
+  if (alt) await page.keyboard.up('Alt');
+}
+
+// The session's bounds of a component, from the page's state.
+async function boundsOf(page, name) {
+  return page.$eval(`.component[data-name="${name}"]`, (b) => ({
+    left: parseInt(b.style.left, 10), top: parseInt(b.style.top, 10),
+    width: parseInt(b.style.width, 10), height: parseInt(b.style.height, 10),
+  }));
+}
+
+async function waitBounds(page, name, expected) {
+  await page.waitForFunction(([sel, e]) => {
+    const b = document.querySelector(sel);
+    return b && b.dataset.style === `left:${e.left}px;top:${e.top}px;width:${e.width}px;height:${e.height}px`;
+  }, [`.component[data-name="${name}"]`, expected]);
+}
+
 async function rowTexts(page) {
   return page.$$eval(`${editor} .row`, (rows) => rows.map((r) => ({
     index: Number(r.dataset.index), selected: r.classList.contains('selected'),
@@ -66,6 +101,7 @@ test('design a list view: items added, rows 1, 2 and 4 deleted, an image index, 
     return img && img.complete && img.naturalWidth === 24;
   });
   await page.click('#palette button[data-class="TLumoListview"]');
+  await clickForm(page, 120, 40);
   await page.waitForSelector('.component[data-name="LumoListview1"].selected');
   // Its Images from the inspector's drop-down: the form's image list.
   await page.click('#inspector-rows tr[data-name="Images"] .dropdown-button');
@@ -168,12 +204,18 @@ test('a value the editor refuses shows its message; Ctrl+A and Delete empty the 
   const { page } = await open();
   await page.click(row(0));
   await page.waitForSelector(`${row(0)}.selected`);
+  const refused = [];
+  page.on('response', (r) => { if (r.status() === 422) refused.push(r.url()); });
   await page.fill('#inspector-rows tr[data-name="ImageIndex"] input', 'abc');
   await page.press('#inspector-rows tr[data-name="ImageIndex"] input', 'Enter');
   await page.waitForSelector('#message.error');
   assert.match(await page.textContent('#message'), /abc/);
-  assert.equal(await page.getAttribute('#inspector-rows tr[data-name="ImageIndex"] input', 'value'),
-               '-1');
+  // The row is back to its value, and leaving the box sends nothing again.
+  await page.waitForFunction(
+    () => document.querySelector('#inspector-rows tr[data-name="ImageIndex"] input').value === '-1');
+  await page.click('#inspector-selection');
+  await page.waitForTimeout(200);
+  assert.equal(refused.length, 1, refused.join(', '));
 
   await page.click(row(0));
   await page.keyboard.press('Control+a');
@@ -237,4 +279,111 @@ test('the ellipsis opens a collection editor; Shift+click selects a range; a lon
   await page.click(`${items} .caption .close`);
   await page.waitForFunction((sel) => !document.querySelector(sel), items);
   await page.close();
+});
+
+test('the form by mouse and keys: drop where clicked, drag with the grid, a handle, a rectangle, Ctrl+ and Shift+arrows, saved', async () => {
+  const own = tempFolder('idehost-web-mouse-');
+  const file = newForm(own);
+  const mouseServer = await serve(file);
+  try {
+    const first = await open(mouseServer.url);
+    const second = await open(mouseServer.url);
+    const page = first.page;
+    const lv = 'LumoListview1';
+
+    // A palette click, then a click on the form: dropped where the click was.
+    await page.click('#palette button[data-class="TLumoListview"]');
+    await clickForm(page, 24, 16);
+    await page.waitForSelector(`.component[data-name="${lv}"].selected`);
+    const dropped = await boundsOf(page, lv);
+    assert.deepEqual([dropped.left, dropped.top], [24, 16]);
+    await page.click('#palette button[data-class="TLumoScrollButton"]');
+    await clickForm(page, 320, 240);
+    await page.waitForSelector('.component[data-name="LumoScrollButton1"].selected');
+    assert.deepEqual(Object.values(await boundsOf(page, 'LumoScrollButton1')).slice(0, 2), [320, 240]);
+
+    // Dragged: snapped to the 8-pixel grid; with Alt, not.
+    await dragForm(page, 34, 26, 37, 21);
+    await waitBounds(page, lv, { ...dropped, left: 64, top: 40 });
+    await dragForm(page, 74, 50, 3, 5, { alt: true });
+    await waitBounds(page, lv, { ...dropped, left: 67, top: 45 });
+
+    // The lower-right handle: the far edges follow the pointer, snapped.
+    const { width, height } = dropped;
+    await page.waitForSelector(`.component[data-name="${lv}"] .handle.se`);
+    await dragForm(page, 67 + width, 45 + height, 20, 12);
+    const sized = { left: 67, top: 45, width: 288 - 67, height: 208 - 45 };
+    await waitBounds(page, lv, sized);
+
+    // A rectangle from empty form selects both; Ctrl+arrow moves both by a pixel.
+    await dragForm(page, 398, 4, -396, 292);
+    await page.waitForFunction(() => document.querySelectorAll('.component.selected').length === 2);
+    await page.keyboard.press('Control+ArrowRight');
+    await waitBounds(page, lv, { ...sized, left: 68 });
+    await page.waitForFunction(
+      () => document.querySelector('.component[data-name="LumoScrollButton1"]').style.left === '321px');
+    // Shift+click takes one out again; Shift+arrow makes the other a pixel higher.
+    await clickForm(page, 325, 245, { shift: true });
+    await page.waitForFunction(() => document.querySelectorAll('.component.selected').length === 1);
+    await page.keyboard.press('Shift+ArrowDown');
+    await waitBounds(page, lv, { ...sized, left: 68, height: sized.height + 1 });
+    // Esc selects the parent: the form.
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.querySelector('#inspector-selection').textContent === 'Form1');
+
+    // The IDE's own components are on the palette too: an image list, dropped by a click.
+    await page.click('#palette .palette-page[data-page="Win32"] button[data-class="TImageList"]');
+    await clickForm(page, 360, 24);
+    await page.waitForSelector('.component[data-name="ImageList1"].selected');
+
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('saved'));
+    const saved = readFileSync(file, 'latin1');
+    assert.match(saved, /object ImageList1: TImageList/);
+    const block = saved.slice(saved.indexOf(`object ${lv}`));
+    assert.match(block, /Left = 68\r?\n\s*Top = 45\r?\n\s*Width = 221\r?\n\s*Height = 164/);
+    assert.match(saved, /object LumoScrollButton1[^]*Left = 321[^]*Top = 240/);
+
+    // The second tab drew every step from the session.
+    await second.page.waitForFunction(
+      (v) => Number(document.body.dataset.version) >= v,
+      Number(await page.evaluate(() => document.body.dataset.version)));
+    assert.deepEqual(await boundsOf(second.page, lv), { ...sized, left: 68, height: 164 });
+    // The form's picture came from the server for the last step.
+    await second.page.waitForFunction(() => {
+      const img = document.querySelector('.form-picture');
+      return img && img.complete && img.naturalWidth === 408;
+    });
+    assert.deepEqual(first.errors, []);
+    assert.deepEqual(second.errors, []);
+    await page.close();
+    await second.page.close();
+  } finally {
+    await mouseServer.stop();
+    removeFolder(own);
+  }
+});
+
+test('a narrow window fits, and a page whose server went away says so', async () => {
+  const own = tempFolder('idehost-web-gone-');
+  const file = newForm(own);
+  const goneServer = await serve(file);
+  try {
+    const { page, errors } = await open(goneServer.url);
+    await page.setViewportSize({ width: 420, height: 800 });
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 420));
+    const tops = await page.$$eval('#palette button', (b) => b.map((x) => x.getBoundingClientRect().top));
+    assert.ok(new Set(tops).size > 1, 'the palette wraps');
+
+    const code = await goneServer.stop();
+    assert.equal(code, 0);
+    await page.waitForSelector('#disconnected:not([hidden])');
+    await page.click('#save');
+    assert.equal(await page.textContent('#message'), 'disconnected');
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await goneServer.stop();
+    removeFolder(own);
+  }
 });

@@ -199,10 +199,15 @@ TEST_F(IdeCollectionEditor, KeysOfTheListAddAndDelete) {
 }
 
 TEST_F(IdeCollectionEditor, TheWindowGoesWithWhatHoldsTheCollection) {
-  Steps({"select ListView1", "ellipsis Columns", "select StatusBar1", "ellipsis Panels"});
+  Steps({"select StatusBar1", "ellipsis Panels", "select ListView1", "ellipsis Columns",
+         "editor select 1"});
+  EXPECT_THAT(session->State().Selection, ElementsAre("ListView1.Columns[1]"));
+  // The selected item goes with its list view, and so does the window.
   const StepResult gone = Step("delete ListView1");
   ASSERT_TRUE(Find(gone, ChangeKind::EditorClosed));
   EXPECT_EQ(Find(gone, ChangeKind::EditorClosed)->Subject, "ListView1.Columns");
+  EXPECT_TRUE(session->State().Selection.empty());
+  EXPECT_TRUE(session->State().Inspector.empty());
   ASSERT_EQ(session->State().Editors.size(), 1u);
   const StepResult closed = Step("close-designer");
   EXPECT_TRUE(Find(closed, ChangeKind::EditorClosed));

@@ -84,18 +84,18 @@ class StandIn : public testing::Test {
 
 TEST_F(StandIn, TheInspectorShowsThePropertiesTheFileGives) {
   Step("select Thing1");
-  EXPECT_THAT(Rows(),
-              ElementsAre(Pair("Left", "8"), Pair("Width", "345"), Pair("Caption", "Hello\tthere"),
-                          Pair("Ratio", "1.5"), Pair("Align", "alTop"), Pair("Options", "[a, b]"),
-                          Pair("Lines.Strings", "( 'x' 'y')"), Pair("Items", "(Collection)"),
-                          Pair("Data", "(Binary)")));
-  EXPECT_EQ(session->State().Inspector.at(2).Type, "String");
+  EXPECT_THAT(Rows(), ElementsAre(Pair("Name", "Thing1"), Pair("Left", "8"), Pair("Width", "345"),
+                                  Pair("Caption", "Hello\tthere"), Pair("Ratio", "1.5"),
+                                  Pair("Align", "alTop"), Pair("Options", "[a, b]"),
+                                  Pair("Lines.Strings", "( 'x' 'y')"),
+                                  Pair("Items", "(Collection)"), Pair("Data", "(Binary)")));
+  EXPECT_EQ(session->State().Inspector.at(3).Type, "String");
   // Several stand-ins show what they all have (no value where theirs differ).
   Step("select Thing1 Thing2");
   EXPECT_THAT(Rows(), ElementsAre(Pair("Width", "")));
   Step("set Width 7");
   Step("select Thing2");
-  EXPECT_THAT(Rows(), ElementsAre(Pair("Width", "7")));
+  EXPECT_THAT(Rows(), ElementsAre(Pair("Name", "Thing2"), Pair("Width", "7")));
 }
 
 struct EditCase {
@@ -222,7 +222,7 @@ TEST_F(StandIn, SeveralAreCheckedBeforeAnyChanges) {
 
 TEST_F(StandIn, ACollectionIsEditedItemByItemInTheIdesEditor) {
   Step("select Thing1");
-  EXPECT_THAT(session->State().Inspector.at(7).Attributes, ElementsAre("dialog"));
+  EXPECT_THAT(session->State().Inspector.at(8).Attributes, ElementsAre("dialog"));
   Step("ellipsis Items");
   ASSERT_EQ(session->State().Editors.size(), 1u);
   EXPECT_EQ(session->State().Editors[0].Caption, "Editing Thing1.Items");
@@ -249,6 +249,23 @@ TEST_F(StandIn, ACollectionIsEditedItemByItemInTheIdesEditor) {
   // is named.
   EXPECT_THROW(Step("select Thing1.Items[2]"), host::session::GestureError);
   EXPECT_THROW(Step("select Thing1.Width[0]"), host::session::GestureError);
+  // A selected item goes with its stand-in, and so does the window.
+  Step("select Thing1.Items[1]");
+  Step("delete Thing1");
+  EXPECT_TRUE(session->State().Selection.empty());
+  EXPECT_TRUE(session->State().Editors.empty());
+}
+
+TEST_F(StandIn, ACollectionSetAsAWholeIsThenEditedItemByItem) {
+  Steps({"select Thing1", "set Items \"<item Text = 'a' end item Text = 'b' end>\"",
+         "ellipsis Items"});
+  EXPECT_THAT(session->State().Editors.at(0).Rows, ElementsAre("a", "b"));
+  Steps({"editor select 0", "editor delete", "save"});
+  std::string expected = kForm;
+  const std::string was = "      item\r\n        Text = 'i0'\r\n      end>\r\n";
+  expected.replace(expected.find(was), was.size(),
+                   "      item\r\n        Text = 'b'\r\n      end>\r\n");
+  EXPECT_EQ(ReadFile(Form), expected);
 }
 
 }  // namespace

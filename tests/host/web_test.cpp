@@ -827,6 +827,11 @@ const GestureCase kGestureCases[] = {
     {"editorClose", kWithEditor, "editor close", R"({"kind":"editorClose"})", "editorClosed"},
     {"show", kWithList, "show", R"({"kind":"show"})", "changes"},
     {"save", kWithList, "save", R"({"kind":"save"})", "saved"},
+    {"undo", kWithList, "undo", R"({"kind":"undo"})", "componentRemoved"},
+    {"redo", {"drop TLumoListview", "undo"}, "redo", R"({"kind":"redo"})", "componentAdded"},
+    {"copy", kWithList, "copy", R"({"kind":"copy"})", "changes"},
+    {"cut", kWithList, "cut", R"({"kind":"cut"})", "componentRemoved"},
+    {"paste", {"drop TLumoListview", "copy"}, "paste", R"({"kind":"paste"})", "componentAdded"},
 };
 
 class EveryGesture : public WebServer, public testing::WithParamInterface<GestureCase> {};

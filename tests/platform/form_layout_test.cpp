@@ -91,7 +91,7 @@ TEST_P(Layouts, AlignedControlsFillWhatTheFileGives) {
     if (session)
       ReadComponentText(text, form.get(), Session(), doc);
     else
-      ReadComponentText(text, form.get(), TReadOptions{});
+      ReadComponentText(text, form.get());
     TListView* list = List(form.get());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Left(), c.Left);
@@ -160,11 +160,47 @@ TEST(FormLayout, WritesTheClientSizeWhereTheFileHadIt) {
                                                       "  ClientHeight = 300\n"
                                                       "  ClientWidth = 400\n"
                                                       "end\n"));
+  form->SetClientWidth(500);
+  const std::string resized = WriteComponentText(form.get(), doc);
+  EXPECT_THAT(resized, HasSubstr(CRLF("  ClientHeight = 300\n  ClientWidth = 500\nend\n")));
+  EXPECT_THAT(resized, Not(HasSubstr("Width = 508")));
   auto again = NewSampleForm();
   TFormDocument againDoc;
-  ReadComponentText(WriteComponentText(form.get(), doc), again.get(), Session(), againDoc);
-  EXPECT_EQ(again->ClientWidth(), 400);
+  ReadComponentText(resized, again.get(), Session(), againDoc);
+  EXPECT_EQ(again->ClientWidth(), 500);
   EXPECT_EQ(again->ClientHeight(), 300);
+}
+
+// A form's own Width and Height are written only where its file had them (an older file's
+// way of giving its size), and then as they are now; a new form is written by its client
+// size.
+TEST(FormLayout, WritesTheFormsOwnSizeOnlyWhereTheFileHadIt) {
+  const std::string text = CRLF(
+      "object Form1: TSampleForm\n"
+      "  Width = 300\n"
+      "  Height = 200\n"
+      "end\n");
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), Session(), doc);
+  EXPECT_EQ(form->ClientWidth(), 292);
+  EXPECT_EQ(WriteComponentText(form.get(), doc), text);
+  form->SetWidth(320);
+  const std::string saved = WriteComponentText(form.get(), doc);
+  EXPECT_THAT(saved, HasSubstr(CRLF("  Width = 320\n  Height = 200\n")));
+  auto again = NewSampleForm();
+  TFormDocument againDoc;
+  ReadComponentText(saved, again.get(), Session(), againDoc);
+  EXPECT_EQ(again->Width(), 320);
+  EXPECT_EQ(again->Height(), 200);
+
+  auto fresh = NewSampleForm();
+  fresh->SetClientWidth(400);
+  fresh->SetClientHeight(300);
+  const std::string written = WriteComponentText(fresh.get());
+  EXPECT_THAT(written, HasSubstr(CRLF("  ClientHeight = 300\n  ClientWidth = 400\n")));
+  EXPECT_THAT(written, Not(HasSubstr("  Width")));
+  EXPECT_THAT(written, Not(HasSubstr("  Height")));
 }
 
 }  // namespace

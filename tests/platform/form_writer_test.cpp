@@ -91,14 +91,14 @@ const ValueCase kValueCases[] = {
      "Caption = 'It''s'\n"},
     {"ControlCharacters", [](TSampleThing* t, TSampleForm*) { t->Caption = "a\r\nb\t"; },
      "Caption = 'a'#13#10'b'#9\n"},
-    {"Utf8KeptAsItIs",
+    // Text outside ASCII as the IDE writes it: code points.
+    {"Utf8AsCodePoints",
      [](TSampleThing* t, TSampleForm*) {
        t->Caption =
            "Gr\xC3\xBC\xC3\x9F"
-           "e";
+           "e \xE2\x98\xBA";
      },
-     "Caption = 'Gr\xC3\xBC\xC3\x9F"
-     "e'\n"},
+     "Caption = 'Gr'#252#223'e '#9786\n"},
     {"SingleByteCodePage", [](TSampleThing* t, TSampleForm*) { t->Caption = "caf\xE9"; },
      "Caption = 'caf'#233\n"},
     {"EmptyStringAgainstADefault", [](TSampleThing* t, TSampleForm*) { t->Title = ""; },
@@ -182,7 +182,13 @@ TEST(FormWriter, WritesTheHeaderChildrenInCreationOrderAndNestedControls) {
                        "  Caption = 'Main'\n"
                        // aligned to the top of a form with no size yet: it keeps its own
                        "  object Bar: TToolBar\n"
+                       "    Left = 0\n"  // a control is written with its place and size
+                       "    Top = 0\n"
+                       "    Width = 150\n"
+                       "    Height = 29\n"
                        "    object Button: TToolButton\n"
+                       "      Left = 0\n"  // a tool button's size is the bar's
+                       "      Top = 0\n"
                        "    end\n"
                        "  end\n"
                        "  object Menu: TPopupMenu\n"

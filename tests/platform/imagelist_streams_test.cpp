@@ -38,6 +38,11 @@ const Images kAlpha = {
     {0xFFFFFFFF, 0xFF000000, 0x80808080, 0x40404040, 0x20202020, 0x10101010},
 };
 
+std::string Patched(std::string s, std::size_t at, std::string_view bytes) {
+  s.replace(at, bytes.size(), bytes);
+  return s;
+}
+
 struct DecodeCase {
   const char* Name;
   std::function<std::string()> Make;
@@ -136,6 +141,18 @@ TEST(Decoding, KeepsAStreamsGridWhenItIsWrittenAgain) {
   EXPECT_EQ(static_cast<unsigned char>(encoded[28 + 28]), 24);  // bits a pixel
 }
 
+// Only the pictures' own pixels say whether a 32-bit stream carries alpha: a spare cell of
+// the grid with alpha left the pictures' zero alpha as read, and they came out invisible.
+TEST(Decoding, AlphaInTheGridsSpareCellsDoesNotCount) {
+  const Images opaque = {std::vector<std::uint32_t>(kW * kH, 0xFF203040)};
+  const Images invisible = {std::vector<std::uint32_t>(kW * kH, 0x00203040),
+                            std::vector<std::uint32_t>(kW * kH, 0x80FFFFFF)};
+  // Two pictures made, one counted: the second is a spare cell.
+  const std::string data = Patched(makers::CommonControls(kW, kH, invisible, Options(32, false)), 4,
+                                   std::string("\x01\0", 2));
+  EXPECT_EQ(Decode(data).Images, opaque);
+}
+
 TEST(Decoding, NoPicturesAreNoData) {
   EXPECT_EQ(EncodeLike(makers::Li(kW, kH, kAlpha), kW, kH, {}), "");
 }
@@ -167,11 +184,6 @@ struct BadCase {
 
 void PrintTo(const BadCase& c, std::ostream* os) {
   *os << c.Name;
-}
-
-std::string Patched(std::string s, std::size_t at, std::string_view bytes) {
-  s.replace(at, bytes.size(), bytes);
-  return s;
 }
 
 const BadCase kBadCases[] = {

@@ -15,28 +15,52 @@ async function answer(response) {
   return { ok: response.ok, status: response.status, body };
 }
 
+// Told when a request finds no server (the answer is then { ok: false, status: 0 }).
+let lostHandler = null;
+export function onLost(handler) {
+  lostHandler = handler;
+}
+
+async function request(url, init) {
+  let response;
+  try {
+    response = await fetch(url, init);
+  } catch {
+    lostHandler?.();
+    return { ok: false, status: 0, body: { error: 'disconnected' } };
+  }
+  return answer(response);
+}
+
 export async function get(path, params = {}) {
   const query = new URLSearchParams(params).toString();
-  const response = await fetch(query ? `${path}?${query}` : path, {
-    headers: { 'X-Idehost-Token': token },
-  });
-  return answer(response);
+  return request(query ? `${path}?${query}` : path, { headers: { 'X-Idehost-Token': token } });
 }
 
 // Runs one gesture in the session: { ok, status, body: { version, state, step | error } }.
 export async function gesture(g) {
-  const response = await fetch('/api/gesture', {
+  return request('/api/gesture', {
     method: 'POST',
     headers: { 'X-Idehost-Token': token, 'Content-Type': 'application/json' },
     body: JSON.stringify(g),
   });
-  return answer(response);
 }
 
 // Calls onState({ version, state, pictures }) for every step of the session, whichever
-// tab ran it.
-export function follow(onState) {
+// tab ran it; lost() when the server goes away, back() when the stream opens again.
+export function follow(onState, { lost, back } = {}) {
   const source = new EventSource(`/api/events?${tokenQuery()}`);
+  let gone = false;
   source.addEventListener('state', (e) => onState(JSON.parse(e.data)));
+  source.addEventListener('error', () => {
+    if (gone) return;
+    gone = true;
+    lost?.();
+  });
+  source.addEventListener('open', () => {
+    if (!gone) return;
+    gone = false;
+    back?.();
+  });
   return source;
 }

@@ -1,6 +1,6 @@
 // The designer page: one design session on the server, drawn from the state it sends
 // after every step (to every tab open on it), driven by gestures.
-import { follow, gesture, get } from '/page/api.js';
+import { follow, gesture, get, onLost } from '/page/api.js';
 import { Designer } from '/page/designer.js';
 import { EditorWindow } from '/page/editor.js';
 import { Inspector } from '/page/inspector.js';
@@ -15,8 +15,27 @@ function say(text, isError = false) {
   message.classList.toggle('error', isError);
 }
 
+// The server gone: said once, with a way back when it is there again.
+const banner = document.getElementById('disconnected');
+function disconnected() {
+  banner.hidden = false;
+  document.body.classList.add('disconnected');
+  say('disconnected', true);
+}
+async function reconnect() {
+  const answer = await get('/api/state');
+  if (!answer.ok) return disconnected();
+  banner.hidden = true;
+  document.body.classList.remove('disconnected');
+  say('');
+  current.version = 0;  // a restarted server counts from 1 again
+  apply(answer.body);
+}
+document.getElementById('reconnect').addEventListener('click', reconnect);
+
 async function run(g) {
   const answer = await gesture(g);
+  if (answer.status === 0) return answer;
   const body = answer.body ?? {};
   if (body.state && body.version)
     apply({ version: body.version, state: body.state, pictures: current.pictures });
@@ -38,7 +57,7 @@ function render() {
     (state.designedOn !== state.formClass ? ` (designed on ${state.designedOn})` : '');
   document.getElementById('file').textContent = state.file;
   document.getElementById('modified').hidden = !state.modified;
-  designer.update(state);
+  designer.update(state, version);
   inspector.update(state, version);
 
   const container = document.getElementById('editors');
@@ -75,8 +94,9 @@ document.addEventListener('keydown', (e) => {
 });
 document.getElementById('save').addEventListener('click', () => run({ kind: 'save' }));
 
+onLost(disconnected);
 const [state, palette] = await Promise.all([get('/api/state'), get('/api/palette')]);
 if (state.ok) apply(state.body);
-else say(state.body.error ?? 'cannot reach the session', true);
+else if (state.status) say(state.body.error ?? 'cannot reach the session', true);
 if (palette.ok) designer.setPalette(palette.body.pages);
-follow(apply);
+follow(apply, { lost: disconnected, back: reconnect });

@@ -79,18 +79,26 @@ export class Inspector {
       input.value = row.value;
       input.setAttribute('value', row.value);
       input.setAttribute('aria-label', row.name);
+      // Sent once, by Enter or by leaving the box; a refused value goes back to the row's.
+      let sent = row.value;
+      const commit = async () => {
+        if (input.value === sent) return;
+        sent = input.value;
+        const answer = await this.set(row.name, input.value);
+        if (!answer.ok && answer.status !== 0) {
+          input.value = row.value;
+          sent = row.value;
+        }
+      };
       input.addEventListener('keydown', (e) => {
         if (e.key === 'Enter') {
           e.preventDefault();
-          this.set(row.name, input.value);
+          commit();
         } else if (e.key === 'Escape') {
           input.value = row.value;
-      input.setAttribute('value', row.value);
         }
       });
-      input.addEventListener('change', () => {
-        if (input.value !== row.value) this.set(row.name, input.value);
-      });
+      input.addEventListener('change', commit);
       cell.append(input);
     }
     if (row.attributes.includes('valueList') && !readOnly) {
