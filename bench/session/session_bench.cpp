@@ -167,8 +167,9 @@ Gesture Make(GestureKind kind) {
 // session in seconds, the benchmark's own time is the whole session (open to save).
 // Deleting every other row is "select even" and "delete" (the rows 0, 2, 4, ... as one range
 // each, then the editor's delete button); moving one row is "pick row" and "move up".
-constexpr const char* kSteps[] = {"open",   "editor",   "select all", "select even",
-                                  "delete", "pick row", "move up",    "save"};
+constexpr const char* kSteps[] = {"open",    "editor",      "select all",  "select even",
+                                  "delete",  "undo delete", "redo delete", "pick row",
+                                  "move up", "save"};
 struct Step {
   const char* Counter;
   double Seconds = 0;
@@ -194,6 +195,7 @@ void BM_Session(benchmark::State& state) {
 
   std::vector<Step> steps;
   for (const char* name : kSteps) steps.push_back({name});
+  double history = 0;
   using Clock = std::chrono::steady_clock;
   auto timed = [](Step& step, auto&& work) {
     const auto start = Clock::now();
@@ -207,9 +209,14 @@ void BM_Session(benchmark::State& state) {
     timed(steps[2], [&] { session->Run(selectAll); });
     timed(steps[3], [&] { session->Run(selectEveryOther); });
     timed(steps[4], [&] { session->Run(Make(GestureKind::EditorDelete)); });
-    timed(steps[5], [&] { session->Run(selectOne); });
-    timed(steps[6], [&] { session->Run(Make(GestureKind::EditorUp)); });
-    timed(steps[7], [&] { session->Run(save); });
+    timed(steps[5], [&] { session->Run(Make(GestureKind::Undo)); });
+    timed(steps[6], [&] { session->Run(Make(GestureKind::Redo)); });
+    timed(steps[7], [&] { session->Run(selectOne); });
+    timed(steps[8], [&] { session->Run(Make(GestureKind::EditorUp)); });
+    timed(steps[9], [&] { session->Run(save); });
+    state.PauseTiming();
+    history = static_cast<double>(session->HistoryBytes());
+    state.ResumeTiming();
     state.PauseTiming();
     if (session->State().Editors.at(0).Rows.size() != static_cast<std::size_t>(n / 2))
       state.SkipWithError("the session did not delete every other row");
@@ -223,7 +230,10 @@ void BM_Session(benchmark::State& state) {
   state.counters["delete every other"] =
       benchmark::Counter(steps[3].Seconds + steps[4].Seconds, benchmark::Counter::kAvgIterations);
   state.counters["move one row"] =
-      benchmark::Counter(steps[5].Seconds + steps[6].Seconds, benchmark::Counter::kAvgIterations);
+      benchmark::Counter(steps[7].Seconds + steps[8].Seconds, benchmark::Counter::kAvgIterations);
+  // The form text the undo history holds at the end (the delete, undone and redone, and the
+  // move: three texts of the list view, shared between the steps), in MB.
+  state.counters["history MB"] = history / 1e6;
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Session)->Apply(Sizes);
@@ -327,7 +337,8 @@ class TFloorTable : public bench::FloorReport {
     if (name != "BM_Session") return;
     // Counters hold seconds per session; the table reads milliseconds.
     for (const auto& [counter, value] : run.counters)
-      if (counter != "items_per_second") Keep("  " + counter, size, value * 1e3);
+      if (counter != "items_per_second" && counter != "history MB")
+        Keep("  " + counter, size, value * 1e3);
   }
 
   void Print() override {

@@ -245,6 +245,27 @@ std::optional<Gesture> ParseGesture(std::string_view line) {
       count(1, 1);
       g.Text = w[at].Text;
       break;
+    case session::GestureArgs::Clipboard: {
+      // copy [--to FILE]; paste [on PARENT] [--from FILE], the parts in either order.
+      const bool paste = g.Kind == GestureKind::Paste;
+      const char* fileWord = paste ? "--from" : "--to";
+      bool file = false;
+      for (std::size_t i = at; i < w.size();) {
+        if (!w[i].Quoted && SameText(w[i].Text, fileWord) && !file && i + 1 < w.size()) {
+          g.Text = w[i + 1].Text;
+          file = true;
+          i += 2;
+        } else if (paste && !w[i].Quoted && SameText(w[i].Text, "on") && g.Parent.empty() &&
+                   i + 1 < w.size()) {
+          g.Parent = w[i + 1].Text;
+          i += 2;
+        } else {
+          throw SyntaxError("usage: " + usage);
+        }
+      }
+      if (file && g.Text.empty()) throw SyntaxError("usage: " + usage);
+      break;
+    }
   }
   return g;
 }
@@ -301,6 +322,11 @@ std::string FormatGesture(const Gesture& g) {
     }
     case session::GestureArgs::EditorText:
       out += " " + Quoted(g.Text);
+      break;
+    case session::GestureArgs::Clipboard:
+      if (!g.Parent.empty()) out += " on " + Quoted(g.Parent);
+      if (!g.Text.empty())
+        out += std::string(g.Kind == GestureKind::Paste ? " --from " : " --to ") + Quoted(g.Text);
       break;
   }
   return out;

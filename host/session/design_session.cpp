@@ -10,6 +10,7 @@
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 
 #include "design/designintf.h"
 #include "design/designwindows.h"
@@ -405,6 +406,348 @@ struct DesignSession::Snapshot {
   TCustomForm* Front = nullptr;
   std::size_t ModalEdits = 0;
 };
+
+// --- the undo history ---------------------------------------------------------------------
+
+namespace {
+
+// A component's form text before and after a step; none on one side: it did not exist.
+struct ComponentChange {
+  std::string Name;
+  std::string Parent;  // the component that holds it in the form file (empty: the form)
+  // Shared: a step's text after is the next step's text before when it touches the same
+  // component.
+  std::shared_ptr<const TComponentFragment> Before;
+  std::shared_ptr<const TComponentFragment> After;
+};
+
+// A property of the selected objects set from one text to another, as the inspector shows
+// and takes it; the objects' name paths before and after (a rename changes them).
+struct PropertyChange {
+  std::vector<std::string> Before;
+  std::vector<std::string> After;
+  std::string Property;
+  std::string Old;
+  std::string New;
+};
+
+// The component of the form an object lives in (itself, the owner of its collection, ...).
+TComponent* OwningComponent(TPersistent* p) {
+  while (p) {
+    if (auto* c = ObjectAs<TComponent>(p)) return c;
+    int index = -1;
+    if (TPersistent* collection = ItemCollection(p, index))
+      p = collection;
+    else
+      p = TPersistentAccess::GetOwner(p);
+  }
+  return nullptr;
+}
+
+// The component a form file nests c in: a control's parent; else the form.
+TComponent* FileParent(TComponent* c) {
+  auto* control = ObjectAs<TControl>(c);
+  return control && control->Parent() ? control->Parent() : nullptr;
+}
+
+}  // namespace
+
+// One step of the history: what a gesture changed, and the selection on either side.
+struct DesignSession::Step {
+  std::vector<ComponentChange> Components;  // in the order they are redone
+  std::optional<PropertyChange> Property;
+  std::vector<std::string> SelectionBefore;
+  std::vector<std::string> SelectionAfter;
+};
+
+// What a gesture may touch, taken before it runs.
+struct DesignSession::Capture {
+  bool Active = false;
+  bool Drop = false;
+  std::vector<std::string> Selection;
+  std::vector<std::string> Names;           // Drop: the components there were
+  std::vector<ComponentChange> Components;  // Before filled
+  std::optional<PropertyChange> Property;   // Before and Old filled
+};
+
+std::size_t DesignSession::UndoSteps() const noexcept {
+  return FDone;
+}
+
+std::size_t DesignSession::RedoSteps() const noexcept {
+  return FSteps.size() - FDone;
+}
+
+std::size_t DesignSession::HistoryBytes() const {
+  std::vector<const TComponentFragment*> seen;
+  std::size_t bytes = 0;
+  auto count = [&](const std::shared_ptr<const TComponentFragment>& f) {
+    if (!f || std::find(seen.begin(), seen.end(), f.get()) != seen.end()) return;
+    seen.push_back(f.get());
+    bytes += f->Text.size();
+    for (const auto& [name, place] : f->Places) bytes += name.size() + sizeof(place);
+  };
+  for (const Step& step : FSteps)
+    for (const ComponentChange& x : step.Components) {
+      count(x.Before);
+      count(x.After);
+    }
+  return bytes;
+}
+
+DesignSession::Capture DesignSession::Begin(const Gesture& g) {
+  Capture cap;
+  if (!FDesigner) return cap;
+  switch (g.Kind) {
+    case GestureKind::Drop:
+    case GestureKind::Paste:
+    case GestureKind::Cut:
+    case GestureKind::Move:
+    case GestureKind::Size:
+    case GestureKind::Delete:
+    case GestureKind::DoubleClick:
+    case GestureKind::Set:
+    case GestureKind::Pick:
+    case GestureKind::Ellipsis:
+    case GestureKind::EditorAdd:
+    case GestureKind::EditorDelete:
+    case GestureKind::EditorUp:
+    case GestureKind::EditorDown:
+    case GestureKind::EditorKey:
+    case GestureKind::EditorType:
+      break;
+    default:
+      return cap;
+  }
+  TCustomForm* root = Root();
+  for (TPersistent* p : FDesigner->Selection()) cap.Selection.push_back(NamePath(p));
+  auto take = [&](TComponent* c) {
+    if (!c || c == root || c->Owner() != root) return;
+    for (const ComponentChange& x : cap.Components)
+      if (x.Name == c->Name()) return;
+    TComponent* parent = FileParent(c);
+    cap.Components.push_back(
+        {c->Name(), parent && parent != root ? parent->Name() : "", Fragment(c), nullptr});
+  };
+  // A gesture that names something that is not there fails in Perform, with its message.
+  try {
+    switch (g.Kind) {
+      case GestureKind::Drop:
+      case GestureKind::Paste:
+        cap.Drop = true;
+        for (int i = 0; i < root->ComponentCount(); ++i)
+          cap.Names.push_back(root->Components(i)->Name());
+        break;
+      case GestureKind::Cut:
+      case GestureKind::Delete: {
+        std::vector<TComponent*> targets;
+        if (g.Kind == GestureKind::Cut) {
+          targets = SelectedComponents("cut");
+        } else {
+          if (g.Names.size() != 1) return cap;
+          targets = {ResolveComponent(g.Names.front())};
+        }
+        std::vector<TComponent*> doomed = targets;
+        for (std::size_t i = 0; i < doomed.size(); ++i)
+          for (int j = 0; j < root->ComponentCount(); ++j) {
+            auto* control = ObjectAs<TControl>(root->Components(j));
+            if (control && control->Parent() == doomed[i]) doomed.push_back(control);
+          }
+        // Components that refer to what goes lose the reference: their texts come back too.
+        for (int j = 0; j < root->ComponentCount(); ++j) {
+          TComponent* c = root->Components(j);
+          if (std::find(doomed.begin(), doomed.end(), c) != doomed.end()) continue;
+          for (PPropInfo prop : GetPropList(c->ClassType()))
+            if (prop->PropType && prop->PropType->Kind == tkClass) {
+              TObject* value = GetObjectProp(c, prop);
+              if (std::find(doomed.begin(), doomed.end(), value) != doomed.end()) take(c);
+            }
+        }
+        for (TComponent* target : targets) take(target);
+        break;
+      }
+      case GestureKind::Move:
+      case GestureKind::Size:
+      case GestureKind::DoubleClick:
+        if (g.Names.size() == 1) take(ResolveComponent(g.Names.front()));
+        break;
+      case GestureKind::Set:
+      case GestureKind::Pick: {
+        if (g.Kind == GestureKind::Set && SameText(g.Property, "Name")) {
+          // A rename: the name before, put back through the same rename.
+          const auto& selected = FDesigner->Selection();
+          auto* c = selected.size() == 1 ? ObjectAs<TComponent>(selected.front()) : nullptr;
+          if (!c || c == root) return cap;
+          cap.Property = PropertyChange{cap.Selection, {}, "Name", c->Name(), {}};
+          break;
+        }
+        std::string name;
+        for (const std::string& n : FIde.inspector().PropertyNames())
+          if (SameText(n, g.Property)) name = n;
+        if (name.empty()) return cap;
+        const std::string old = FIde.inspector().Value(name);
+        if (old.empty() && FDesigner->Selection().size() > 1) {
+          // Values that differ: the texts of the components they live in.
+          for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
+          if (cap.Components.size() < FDesigner->Selection().size()) {
+            for (TPersistent* p : FDesigner->Selection())
+              if (OwningComponent(p) == root) return cap;
+          }
+        } else {
+          cap.Property = PropertyChange{cap.Selection, {}, name, old, {}};
+        }
+        break;
+      }
+      case GestureKind::Ellipsis:
+        for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
+        break;
+      default:
+        take(OwningComponent(EditedCollection(Window(g.Window))));
+        break;
+    }
+  } catch (const GestureError&) {
+    return cap;
+  }
+  cap.Active = true;
+  return cap;
+}
+
+// The text of a component of the form now: the one the last step left when nothing changed
+// the form since; fresh: taken now, and kept as the one the next step may start from.
+std::shared_ptr<const TComponentFragment> DesignSession::Fragment(TComponent* c, bool fresh) {
+  if (!fresh && FLastText.Component == c && FLastText.Stamp == FDesigner->ModifiedCalls() &&
+      FLastText.Text)
+    return FLastText.Text;
+  auto text =
+      std::make_shared<const TComponentFragment>(WriteComponentFragment(Root(), c, FDocument));
+  if (fresh) FLastText = {c, text, -1};
+  return text;
+}
+
+void DesignSession::Finish(Capture& cap) {
+  if (!cap.Active || !FDesigner) return;
+  TCustomForm* root = Root();
+  Step step;
+  step.SelectionBefore = std::move(cap.Selection);
+  for (TPersistent* p : FDesigner->Selection()) step.SelectionAfter.push_back(NamePath(p));
+  if (cap.Drop) {
+    std::vector<TComponent*> added;
+    for (int i = 0; i < root->ComponentCount(); ++i) {
+      TComponent* c = root->Components(i);
+      if (std::find(cap.Names.begin(), cap.Names.end(), c->Name()) == cap.Names.end())
+        added.push_back(c);
+    }
+    for (TComponent* c : added) {
+      TComponent* parent = FileParent(c);
+      if (std::find(added.begin(), added.end(), parent) != added.end()) continue;
+      step.Components.push_back(
+          {c->Name(), parent && parent != root ? parent->Name() : "", nullptr, Fragment(c, true)});
+    }
+  }
+  for (ComponentChange& x : cap.Components) {
+    TComponent* c = root->FindComponent(x.Name);
+    if (c) x.After = Fragment(c, true);
+    if (x.After && x.Before && x.After->Text == x.Before->Text) {
+      x.After = x.Before;  // unchanged: the text already held stays the one
+      FLastText = {c, x.Before, FDesigner->ModifiedCalls()};
+      continue;
+    }
+    step.Components.push_back(std::move(x));
+  }
+  if (cap.Property) {
+    PropertyChange& p = *cap.Property;
+    p.After = step.SelectionAfter;
+    if (p.Property == "Name") {
+      const auto& selected = FDesigner->Selection();
+      auto* c = selected.size() == 1 ? ObjectAs<TComponent>(selected.front()) : nullptr;
+      if (c && c->Name() != p.Old) {
+        p.New = c->Name();
+        step.Property = std::move(p);
+      }
+      cap.Property.reset();
+    }
+  }
+  if (cap.Property) {
+    PropertyChange& p = *cap.Property;
+    bool shown = false;
+    for (const std::string& n : FIde.inspector().PropertyNames())
+      if (SameText(n, p.Property)) shown = true;
+    p.New = shown ? FIde.inspector().Value(p.Property) : std::string();
+    if (shown && p.New != p.Old) step.Property = std::move(p);
+  }
+  if (FLastText.Stamp == -1) FLastText.Stamp = FDesigner->ModifiedCalls();
+  if (step.Components.empty() && !step.Property) return;
+  FSteps.resize(FDone);
+  if (FSavedAt && *FSavedAt > FDone) FSavedAt.reset();
+  FSteps.push_back(std::move(step));
+  ++FDone;
+}
+
+// Puts the form back as it was before the step (forward: as it was after it), through the
+// form reader and the inspector, so the package's windows hear of it as of any edit.
+void DesignSession::Replay(const Step& step, bool forward) {
+  TCustomForm* root = Root();
+  FLastText = {};
+  FDesigner->ClearSelection();
+  auto restore = [&](const ComponentChange& x) {
+    const std::shared_ptr<const TComponentFragment>& text = forward ? x.After : x.Before;
+    if (!text) {
+      if (TComponent* c = root->FindComponent(x.Name)) DeleteWithControls(c);
+      return;
+    }
+    TComponent* parent = x.Parent.empty() ? nullptr : root->FindComponent(x.Parent);
+    TReadOptions options;
+    options.KeepUnknown = true;
+    options.FileName = FFile.string();
+    const int before = root->ComponentCount();
+    ReadComponentFragment(*text, root, parent, options, FDocument);
+    for (int i = before; i < root->ComponentCount(); ++i) AddToUnit(root->Components(i));
+  };
+  if (forward)
+    for (const ComponentChange& x : step.Components) restore(x);
+  else
+    for (auto it = step.Components.rbegin(); it != step.Components.rend(); ++it) restore(*it);
+  if (step.Property) {
+    const PropertyChange& p = *step.Property;
+    IntfPtr<IDesignerSelections> list = CreateSelectionList();
+    for (const std::string& path : forward ? p.Before : p.After) list->Add(Resolve(path));
+    FDesigner->SetSelections(list.get());
+    if (p.Property == "Name")
+      Rename(forward ? p.New : p.Old);
+    else
+      FIde.inspector().SetValue(p.Property, forward ? p.New : p.Old);
+  }
+  FDesigner->Modified();
+  IntfPtr<IDesignerSelections> list = CreateSelectionList();
+  for (const std::string& path : forward ? step.SelectionAfter : step.SelectionBefore) {
+    try {
+      list->Add(Resolve(path));
+    } catch (const GestureError&) {
+      // An object the step's other side does not have stays unselected.
+    }
+  }
+  FDesigner->SetSelections(list.get());
+  // The editor windows select again the rows of their items the selection holds, as the
+  // person had clicked them.
+  FIde.desktop().ProcessMessages();
+  for (TCustomForm* w : Windows()) {
+    TPersistent* collection = EditedCollection(w);
+    if (!collection) continue;
+    TListView* rows = ListOf(w);
+    RowSelection picked;
+    for (int i = 0; i < list->GetCount(); ++i) {
+      int index = -1;
+      if (ItemCollection(list->Get(i), index) == collection && index < rows->Items()->Count())
+        picked.Ranges.push_back({index, index});
+    }
+    if (!picked.Ranges.empty()) SelectRows(w, picked);
+  }
+}
+
+// The form counts as modified unless the history stands where it was last saved.
+void DesignSession::MarkModified() {
+  if (FDesigner) FDesigner->SetModified(!FSavedAt || *FSavedAt != FDone);
+}
 
 DesignSession::DesignSession(Ide& ide, fs::path formFile) : FIde(ide), FFile(std::move(formFile)) {
   const std::string text = ReadFormFile(FFile);
@@ -916,8 +1259,11 @@ StepResult DesignSession::Run(const Gesture& gesture) {
   Snapshot before, after;
   try {
     before = Take();
+    Capture capture = Begin(gesture);
     Perform(gesture, result);
     FIde.desktop().ProcessMessages();
+    Finish(capture);
+    if (gesture.Kind == GestureKind::Undo || gesture.Kind == GestureKind::Redo) MarkModified();
     after = Take();
   } catch (const GestureError&) {
     FIde.desktop().ProcessMessages();
@@ -976,18 +1322,37 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     case GestureKind::Delete: {
       TComponent* component = ResolveComponent(one("delete"));
       if (component == Root()) throw GestureError("the form itself cannot be deleted");
-      // As in the IDE, the controls it holds go with it, the innermost first.
-      std::vector<TComponent*> doomed{component};
-      for (std::size_t i = 0; i < doomed.size(); ++i)
-        for (int j = 0; j < Root()->ComponentCount(); ++j) {
-          auto* control = ObjectAs<TControl>(Root()->Components(j));
-          if (control && control->Parent() == doomed[i]) doomed.push_back(control);
-        }
-      for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
-        const std::string name = (*it)->Name();
-        FIde.designers().DeleteComponent(Designer(), *it);
-        if (FUnit && !name.empty()) FUnit->RemoveField(name);
+      DeleteWithControls(component);
+      return;
+    }
+    case GestureKind::Copy:
+    case GestureKind::Cut: {
+      const std::vector<TComponent*> picked =
+          SelectedComponents(g.Kind == GestureKind::Copy ? "copy" : "cut");
+      std::string text = CopyText(picked);
+      if (g.Text.empty())
+        FClipboard = std::move(text);
+      else
+        WriteFileAtomically(g.Text, text);
+      if (g.Kind == GestureKind::Cut)
+        for (TComponent* c : picked) DeleteWithControls(c);
+      return;
+    }
+    case GestureKind::Paste: {
+      Designer();
+      std::string text = FClipboard;
+      if (!g.Text.empty()) {
+        errno = 0;
+        std::optional<std::string> bytes = ReadFileBytes(g.Text);
+        if (!bytes)
+          throw GestureError("cannot read " + g.Text + ": " +
+                             (errno ? std::strerror(errno) : "unknown error"));
+        text = std::move(*bytes);
       }
+      if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw GestureError(g.Text.empty() ? "the clipboard is empty"
+                                          : g.Text + " holds no components");
+      Paste(text, g.Parent);
       return;
     }
     case GestureKind::CloseDesigner: {
@@ -997,6 +1362,9 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       FIde.inspector().SetDesigner(nullptr);
       FDesigner = nullptr;
       FIde.designers().Close(designer);
+      FSteps.clear();
+      FDone = 0;
+      FSavedAt.reset();
       return;
     }
     case GestureKind::Inspect:
@@ -1064,6 +1432,18 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       return;
     case GestureKind::Save:
       Save(g.Text.empty() ? FFile : fs::path(g.Text), result);
+      return;
+    case GestureKind::Undo:
+      Designer();
+      if (FDone == 0) throw GestureError("nothing to undo");
+      Replay(FSteps[FDone - 1], false);
+      --FDone;
+      return;
+    case GestureKind::Redo:
+      Designer();
+      if (FDone == FSteps.size()) throw GestureError("nothing to redo");
+      Replay(FSteps[FDone], true);
+      ++FDone;
       return;
   }
 }
@@ -1236,6 +1616,244 @@ void DesignSession::Place(TComponent* component, const Geometry& was, const Geom
   Designer().Modified();
 }
 
+// As in the IDE, the controls a component holds go with it, the innermost first.
+void DesignSession::DeleteWithControls(TComponent* component) {
+  TCustomForm* root = Root();
+  std::vector<TComponent*> doomed{component};
+  for (std::size_t i = 0; i < doomed.size(); ++i)
+    for (int j = 0; j < root->ComponentCount(); ++j) {
+      auto* control = ObjectAs<TControl>(root->Components(j));
+      if (control && control->Parent() == doomed[i]) doomed.push_back(control);
+    }
+  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+    const std::string name = (*it)->Name();
+    FIde.designers().DeleteComponent(Designer(), *it);
+    if (FUnit && !name.empty()) FUnit->RemoveField(name);
+  }
+}
+
+std::vector<TComponent*> DesignSession::SelectedComponents(const char* what) {
+  TCustomForm* root = Root();
+  std::vector<TComponent*> picked;
+  for (TPersistent* p : Designer().Selection()) {
+    auto* c = ObjectAs<TComponent>(p);
+    if (c && c != root && c->Owner() == root &&
+        std::find(picked.begin(), picked.end(), c) == picked.end())
+      picked.push_back(c);
+  }
+  if (picked.empty())
+    throw GestureError(std::string("nothing to ") + what + ": select components of the form");
+  // A control held by another selected one goes inside that one's text.
+  std::vector<TComponent*> outer;
+  for (TComponent* c : picked) {
+    bool held = false;
+    for (TComponent* up = FileParent(c); up && up != root && !held; up = FileParent(up))
+      held = std::find(picked.begin(), picked.end(), up) != picked.end();
+    if (!held) outer.push_back(c);
+  }
+  return outer;
+}
+
+// The components' object blocks, one after another, each moved to the left edge: what the
+// IDE puts on the clipboard.
+std::string DesignSession::CopyText(const std::vector<TComponent*>& components) {
+  std::string out;
+  for (TComponent* c : components) {
+    const std::string text = WriteComponentFragment(Root(), c, FDocument).Text;
+    const std::size_t indent = text.find_first_not_of(' ');
+    for (std::size_t pos = 0; pos < text.size();) {
+      std::size_t end = text.find('\n', pos);
+      end = end == std::string::npos ? text.size() : end + 1;
+      std::size_t skip = 0;
+      while (skip < indent && pos + skip < end && text[pos + skip] == ' ') ++skip;
+      out.append(text, pos + skip, end - pos - skip);
+      pos = end;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::string Trimmed(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = line.find_last_not_of(" \t\r\n");
+  return std::string(line.substr(first, last - first + 1));
+}
+
+bool IsIdentText(std::string_view s) {
+  if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+// "object Name: TClass", "inherited Name: TClass [2]", "inline Name: TClass": the keyword's
+// end, the name and the class; nullopt for any other line.
+struct Header {
+  std::size_t NameAt;
+  std::string Name;
+  std::string Class;
+};
+std::optional<Header> HeaderOf(const std::string& line) {
+  const std::size_t start = line.find_first_not_of(' ');
+  if (start == std::string::npos) return std::nullopt;
+  for (const char* keyword : {"object ", "inherited ", "inline "}) {
+    const std::size_t n = std::strlen(keyword);
+    if (line.size() <= start + n || !SameText(line.substr(start, n), keyword)) continue;
+    const std::size_t nameAt = line.find_first_not_of(' ', start + n);
+    const std::size_t colon = line.find(':', nameAt);
+    if (nameAt == std::string::npos || colon == std::string::npos) return std::nullopt;
+    Header h{nameAt, Trimmed(line.substr(nameAt, colon - nameAt)), {}};
+    std::string rest = Trimmed(line.substr(colon + 1));
+    h.Class = rest.substr(0, rest.find(' '));
+    return h;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Pastes form text: each top object block becomes a component of the form (controls onto
+// parent, or the form), named as it was when the form has no component of that name, else
+// as the IDE names a new one (LumoListview1 becomes LumoListview2). References among the
+// pasted components follow their new names; one to a component the form has stays, one to
+// a component it has not goes; events keep their method names.
+void DesignSession::Paste(const std::string& text, const std::string& parentName) {
+  TCustomForm* root = Root();
+  TComponent* parent = nullptr;
+  if (!parentName.empty()) {
+    parent = ObjectAs<TWinControl>(ResolveComponent(parentName));
+    if (!parent)
+      throw GestureError(parentName +
+                         " is not a windowed control and cannot hold "
+                         "what is pasted");
+  }
+  // The lines, and the blocks they make: object headers open one, `end` closes one (as it
+  // closes a collection item, which `item` opens).
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> blocks;   // first line, one past the last
+  std::vector<std::pair<std::string, std::string>> renamed;  // old name, new name
+  auto taken = [&](const std::string& name) {
+    if (SameText(name, root->Name()) || root->FindComponent(name)) return true;
+    for (const auto& [from, to] : renamed)
+      if (SameText(to, name)) return true;
+    return false;
+  };
+  int depth = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string t = Trimmed(lines[i]);
+    if (t.empty()) continue;
+    if (std::optional<Header> h = HeaderOf(lines[i])) {
+      if (depth == 0) first = i;
+      ++depth;
+      if (!h->Name.empty() && IsIdentText(h->Name)) {
+        std::string name = h->Name;
+        if (taken(name)) {
+          std::string base = name;
+          while (!base.empty() && std::isdigit(static_cast<unsigned char>(base.back())))
+            base.pop_back();
+          if (base.empty()) base = name;
+          for (int n = 1;; ++n)
+            if (!taken(name = base + IntToStr(n))) break;
+        }
+        renamed.emplace_back(h->Name, name);
+      }
+    } else if (SameText(t, "item")) {
+      ++depth;
+    } else if (SameText(t, "end") || SameText(t, "end>")) {
+      if (depth == 0) throw GestureError("what is pasted is not form text: 'end' without object");
+      if (--depth == 0) blocks.emplace_back(first, i + 1);
+    } else if (depth == 0) {
+      throw GestureError("what is pasted is not form text: '" + t + "' outside any object");
+    }
+  }
+  if (depth != 0 || blocks.empty())
+    throw GestureError("what is pasted is not form text: an object without its 'end'");
+  auto newName = [&](const std::string& old) -> const std::string* {
+    for (const auto& [from, to] : renamed)
+      if (SameText(from, old)) return &to;
+    return nullptr;
+  };
+  // Each line again: headers renamed; `Prop = Name` of a component property of the class
+  // of the object it is in follows a renamed component, stays for one of the form, and goes.
+  std::vector<std::string> kept;
+  std::vector<TClass> classes;  // of the objects open; null inside collection items
+  for (std::string& line : lines) {
+    const std::string t = Trimmed(line);
+    if (std::optional<Header> h = HeaderOf(line)) {
+      if (const std::string* to = newName(h->Name)) line.replace(h->NameAt, h->Name.size(), *to);
+      classes.push_back(GetClass(h->Class));
+    } else if (SameText(t, "item")) {
+      classes.push_back(nullptr);
+    } else if (SameText(t, "end") || SameText(t, "end>")) {
+      if (!classes.empty()) classes.pop_back();
+    } else if (const std::size_t eq = t.find(" = ");
+               eq != std::string::npos && !classes.empty() && classes.back()) {
+      const std::string prop = t.substr(0, eq);
+      const std::string value = t.substr(eq + 3);
+      PPropInfo info = IsIdentText(prop) ? GetPropInfo(classes.back(), prop) : nullptr;
+      if (info && info->PropType && info->PropType->Kind == tkClass && IsIdentText(value) &&
+          !SameText(value, "nil")) {
+        if (const std::string* to = newName(value)) {
+          line.replace(line.find(value, line.find(" = ") + 3), value.size(), *to);
+        } else if (!root->FindComponent(value)) {
+          continue;  // the component it named is not in this form
+        }
+      }
+    }
+    kept.push_back(std::move(line));
+  }
+  // Blocks again, over the kept lines: the same headers and ends.
+  std::vector<TComponentFragment> fragments;
+  depth = 0;
+  std::string block;
+  for (const std::string& line : kept) {
+    const std::string t = Trimmed(line);
+    block += line;
+    if (HeaderOf(line) || SameText(t, "item"))
+      ++depth;
+    else if ((SameText(t, "end") || SameText(t, "end>")) && --depth == 0)
+      fragments.push_back({std::exchange(block, {}), {}, true});
+  }
+  TReadOptions options;
+  options.KeepUnknown = true;
+  options.FileName = "the pasted text";
+  IntfPtr<IDesignerSelections> pasted = CreateSelectionList();
+  for (TComponentFragment& f : fragments) {
+    const std::optional<Header> h = HeaderOf(f.Text.substr(0, f.Text.find('\n')));
+    TClass cls = h ? GetClass(h->Class) : nullptr;
+    const bool control = !cls || cls->InheritsFrom(ClassOf<TControl>());
+    TComponent* holder = control ? parent : nullptr;
+    const int before = root->ComponentCount();
+    // Indented as deep as it will sit in the form file, so that values the text spreads
+    // over several lines are written back in line with it.
+    std::size_t depth = 1;
+    for (TComponent* up = holder; up && up != root; up = FileParent(up)) ++depth;
+    std::string indented;
+    for (std::size_t pos = 0; pos < f.Text.size();) {
+      std::size_t end = f.Text.find('\n', pos);
+      end = end == std::string::npos ? f.Text.size() : end + 1;
+      indented.append(2 * depth, ' ').append(f.Text, pos, end - pos);
+      pos = end;
+    }
+    f.Text = std::move(indented);
+    ReadComponentFragment(f, root, holder, options, FDocument);
+    for (int i = before; i < root->ComponentCount(); ++i) AddToUnit(root->Components(i));
+    if (TComponent* c = h ? root->FindComponent(h->Name) : nullptr) pasted->Add(c);
+  }
+  Designer().Modified();
+  Designer().SetSelections(pasted.get());
+}
+
 // Written through the form writer and an atomic replace; the session's file becomes the
 // one written and the form counts as unmodified from here. The unit goes with a form saved under
 // its own name (in its folder or another): every file is written beside its target first and only
@@ -1276,6 +1894,7 @@ void DesignSession::Save(const fs::path& target, StepResult& result) {
   }
   FFile = target;
   FDesigner->SetModified(false);
+  FSavedAt = FDone;
   Add(result.Changes, ChangeKind::Saved).Value = target.string();
   for (const fs::path& unit : unitTargets)
     Add(result.Changes, ChangeKind::Saved).Value = unit.string();

@@ -56,8 +56,13 @@ enum class GestureKind {
   EditorKey,     // Text: a key name (Delete, Insert, Enter, A, ...) or a key code
   EditorType,    // Text: characters typed into the window's list
   EditorClose,
-  Show,  // the whole state
-  Save,  // Text: the file (empty: the form file)
+  Show,   // the whole state
+  Save,   // Text: the file (empty: the form file)
+  Undo,   // the last step the history holds
+  Redo,   // the last step undone
+  Copy,   // the selected components onto the clipboard (Text: a file instead)
+  Cut,    // copied, then deleted
+  Paste,  // the clipboard's components (Text: a file's instead) onto the form, or Parent
 };
 
 // Rows of an editor window's list, 0-based, both ends included.
@@ -297,10 +302,30 @@ class DesignSession {
   void AddToUnit(TComponent* component);
   bool IsOpen() const noexcept;
   bool IsModified() const noexcept;
+  // Steps of the history that undo and redo can take now.
+  std::size_t UndoSteps() const noexcept;
+  std::size_t RedoSteps() const noexcept;
+  // The bytes of form text the history holds (each text once, however many steps share it).
+  std::size_t HistoryBytes() const;
 
  private:
   struct Snapshot;
+  struct Step;
+  struct Capture;
   Snapshot Take();
+  // The undo history: what a gesture is about to touch, taken before it runs; the step it
+  // made of it afterwards (none when nothing changed or it failed); taking a step back or
+  // forth.
+  Capture Begin(const Gesture& g);
+  void Finish(Capture& capture);
+  void Replay(const Step& step, bool forward);
+  void MarkModified();
+  // The selected components of the form, those held by another of them left out.
+  std::vector<TComponent*> SelectedComponents(const char* what);
+  std::string CopyText(const std::vector<TComponent*>& components);
+  void Paste(const std::string& text, const std::string& parent);
+  void DeleteWithControls(TComponent* component);
+  std::shared_ptr<const TComponentFragment> Fragment(TComponent* c, bool fresh = false);
   std::vector<Change> Compare(const Snapshot& before, const Snapshot& after) const;
   void Perform(const Gesture& g, StepResult& result);
 
@@ -351,6 +376,17 @@ class DesignSession {
   std::unique_ptr<FormUnit> FUnit;  // the form's unit, when there is one it follows
   std::unique_ptr<UnitMethods> FMethods;
   std::vector<std::string> FOpeningNotes;
+  std::vector<Step> FSteps;                 // the history, oldest first
+  std::size_t FDone = 0;                    // steps of it in effect; those after it are undone
+  std::optional<std::size_t> FSavedAt = 0;  // FDone when the form was last saved or opened
+  // The text of a component the last step took after it ran, while the designer heard of no
+  // modification since (Stamp: its ModifiedCalls then).
+  struct LastText {
+    TComponent* Component = nullptr;
+    std::shared_ptr<const TComponentFragment> Text;
+    int Stamp = -1;
+  } FLastText;
+  std::string FClipboard;  // form text: the components copied last
 };
 
 }  // namespace session

@@ -160,7 +160,7 @@ std::regex Icase(const std::string& pattern) {
   return std::regex(pattern, std::regex::icase | std::regex::ECMAScript);
 }
 
-// The first match of re in code at or after from whose first character starts a token.
+// The first match of re in code at or after from.
 bool Search(const std::string& code, const std::regex& re, std::size_t from, std::smatch& m) {
   if (from > code.size()) return false;
   auto begin = code.begin() + static_cast<std::ptrdiff_t>(from);
@@ -257,9 +257,9 @@ FormUnit::Section FormUnit::FindSection() const {
     if (!Search(code, Icase("\\b" + FFormClass + "\\s*=\\s*class\\s*(\\([^)]*\\))?"), 0, m))
       throw UnitError(file + ": no declaration of " + FFormClass + " = class(...)");
     bodyFrom = At(code, m) + static_cast<std::size_t>(m.length());
-    if (code.find_first_not_of(" \t", bodyFrom) != std::string::npos &&
-        code[code.find_first_not_of(" \t", bodyFrom)] != '\r' &&
-        code[code.find_first_not_of(" \t", bodyFrom)] != '\n')
+    // Nothing but the line's end may follow the heading: `class(TForm) end;` is not followed.
+    const std::size_t next = code.find_first_not_of(" \t", bodyFrom);
+    if (next != std::string::npos && code[next] != '\r' && code[next] != '\n')
       throw UnitError(file + ": " + FFormClass +
                       " is declared in a way the designer does not follow");
     s.Begin = NextLine(code, bodyFrom);

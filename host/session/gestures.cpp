@@ -53,6 +53,14 @@ constexpr GestureSpec kGestures[] = {
      "close the editor window"},
     {GestureKind::Show, "show", "show", "", None, "everything the IDE shows now"},
     {GestureKind::Save, "save", "save", "[FILE]", OptionalText, "write the form file (atomically)"},
+    {GestureKind::Undo, "undo", "undo", "", None, "take back the last change to the form"},
+    {GestureKind::Redo, "redo", "redo", "", None, "do again the last change undone"},
+    {GestureKind::Copy, "copy", "copy", "[--to FILE]", Clipboard,
+     "copy the selected components as form text (to the clipboard, or a file)"},
+    {GestureKind::Cut, "cut", "cut", "[--to FILE]", Clipboard,
+     "copy the selected components, then delete them"},
+    {GestureKind::Paste, "paste", "paste", "[on PARENT] [--from FILE]", Clipboard,
+     "paste components from the clipboard (or a file's form text), freshly named"},
 };
 
 constexpr const char* kNoKeys[] = {"names"};  // never read: an empty span stands for none
@@ -66,6 +74,7 @@ constexpr const char* kTextKeys[] = {"text"};
 constexpr const char* kEditorKeys[] = {"window"};
 constexpr const char* kEditorRowsKeys[] = {"window", "rows"};
 constexpr const char* kEditorTextKeys[] = {"window", "text"};
+constexpr const char* kClipboardKeys[] = {"parent", "text"};
 
 }  // namespace
 
@@ -123,6 +132,8 @@ std::span<const char* const> WireKeys(GestureArgs args) {
       return kEditorRowsKeys;
     case EditorText:
       return kEditorTextKeys;
+    case Clipboard:
+      return kClipboardKeys;
   }
   return {};
 }

@@ -28,6 +28,7 @@ enum class GestureArgs {
   Editor,         // editor [COLLECTION] add: Window
   EditorRows,     // editor [COLLECTION] select ROWS: Window, Rows
   EditorText,     // editor [COLLECTION] key KEY: Window, Text
+  Clipboard,      // copy [--to FILE], paste [on PARENT] [--from FILE]: Parent, Text
 };
 
 struct GestureSpec {

@@ -503,6 +503,11 @@ struct DesignServer::Impl {
             g.Text != Session.File().string())
           return ErrorReply(403, "the web page saves only the form file it was given (" +
                                      Session.File().string() + ")");
+        // The page's clipboard is the browser's: no file of this machine is read or written.
+        if ((g.Kind == session::GestureKind::Copy || g.Kind == session::GestureKind::Cut ||
+             g.Kind == session::GestureKind::Paste) &&
+            !g.Text.empty())
+          return ErrorReply(403, "the web page copies and pastes through the session, not files");
         return Gesture(g);
       }));
     });

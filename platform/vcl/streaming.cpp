@@ -30,6 +30,9 @@ void Read(std::string_view text, TComponent* root, const TReadOptions& options,
   if (!root) throw EReadError("No component to read the form file into");
   const ErrorContext errors{options.FileName};
   auto tree = std::make_shared<Tree>();
+  const std::string& name = options.FileName;
+  tree->CodesAreBytes =
+      name.size() >= 4 && SameText(std::string_view(name).substr(name.size() - 4), ".lfm");
   std::string_view source = text;
   // Stand-ins and a kept document view the text: the tree holds its own copy.
   if (options.KeepUnknown || keep) {

@@ -127,12 +127,45 @@ struct FObject {
   std::vector<FObject> Children;
 };
 
+// How a file writes text outside ASCII: as #nnn codes (the IDE's own form files), as raw
+// UTF-8 (the free Pascal IDE's, or a file that already stores its strings so), or as raw
+// bytes of the Windows Latin code page where the file already stores its strings so.
+enum class TextDialect : std::uint8_t { Codes, RawUtf8, CodePage };
+
 struct Tree {
   std::string Source;  // kept in a design session; otherwise the caller's text is used
   std::deque<std::string> Arena;
   FObject Root;
   std::string LineEnd = "\r\n";
+  // Set before parsing: #128..#255 are bytes (the free Pascal IDE's files), not code points.
+  bool CodesAreBytes = false;
+  // Seen while parsing: quoted runs holding bytes above 127, as UTF-8 or not.
+  bool RawUtf8 = false;
+  bool RawBytes = false;
+  TextDialect Dialect() const noexcept {
+    if (CodesAreBytes) return TextDialect::RawUtf8;
+    if (RawBytes) return TextDialect::CodePage;
+    return RawUtf8 ? TextDialect::RawUtf8 : TextDialect::Codes;
+  }
 };
+
+// Whether s is well-formed UTF-8.
+bool IsUtf8(std::string_view s) noexcept;
+// The Windows Latin code page, the one assumed for a file's raw bytes that are not UTF-8:
+// the code point of a byte above 127 (0 for the five it leaves out), and the byte of a code
+// point above 127 (0 for none).
+std::uint32_t CodePageChar(unsigned char b) noexcept;
+unsigned char CodePageByte(std::uint32_t cp) noexcept;
+
+// A wide string property is read and written as 8-bit text of one byte a code unit below
+// 256; the form file's text is UTF-8. Text for such a property: s with each character
+// below 256 as its byte, when s is UTF-8 and holds no other (s itself otherwise).
+std::string WideText(std::string_view s);
+// The property's 8-bit text as UTF-8.
+std::string WideTextAsUtf8(std::string_view s);
+inline bool IsWideKind(TTypeKind k) {
+  return k == tkWString || k == tkUString;
+}
 
 // The UTF-8 encoding of a code point, appended to out.
 void AppendUtf8(std::string& out, std::uint32_t cp);
@@ -248,12 +281,14 @@ struct ObjRecord {
   std::size_t Seq;         // its place in the file
   TClass Class;            // what it was made as, so a reused address is not mistaken for it
   std::vector<std::uint64_t> Snapshot;
+  std::shared_ptr<const void> Keep = nullptr;  // the fragment Node lives in, when not the file
 };
 
 struct ItemRecord {
   FItem* Node;
   TPersistent* Collection;
-  std::span<const std::uint64_t> Snapshot;  // in its document's ItemHashes
+  std::span<const std::uint64_t> Snapshot;     // in its document's ItemHashes (or its fragment's)
+  std::shared_ptr<const void> Keep = nullptr;  // the fragment Node and Snapshot live in, if any
 };
 
 class Keeper;
@@ -293,6 +328,16 @@ void ReadTree(const std::shared_ptr<Tree>& tree, TComponent* root, const TReadOp
               const ErrorContext& errors, std::unique_ptr<Document>* keep);
 // The form file of root, as doc (a document of root, or null) says.
 std::string WriteTree(TComponent* root, const Document* doc);
+
+// Fragments (streaming_fragments.cpp): one component of root's form, written with its
+// children as the whole file would have it, and read back into root; places are the file
+// places of the component and its children by name. doc: root's document, or null.
+using FragmentPlaces = std::vector<std::pair<std::string, std::size_t>>;
+std::string WriteFragmentTree(TComponent* root, const Document* doc, TComponent* component,
+                              FragmentPlaces& places);
+void ReadFragmentTree(const std::shared_ptr<Tree>& tree, TComponent* root, TComponent* parent,
+                      const TReadOptions& options, const ErrorContext& errors, Document* doc,
+                      const FragmentPlaces& places, bool atEnd);
 
 }  // namespace form_streaming
 

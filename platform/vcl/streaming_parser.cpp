@@ -30,6 +30,53 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
 
 namespace {
 
+constexpr std::uint16_t kCodePageHigh[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+}  // namespace
+
+std::uint32_t CodePageChar(unsigned char b) noexcept {
+  if (b < 0x80 || b >= 0xA0) return b;
+  return kCodePageHigh[b - 0x80];
+}
+
+unsigned char CodePageByte(std::uint32_t cp) noexcept {
+  if (cp >= 0xA0 && cp <= 0xFF) return static_cast<unsigned char>(cp);
+  for (unsigned i = 0; i < 32; ++i)
+    if (kCodePageHigh[i] != 0 && kCodePageHigh[i] == cp)
+      return static_cast<unsigned char>(0x80 + i);
+  return 0;
+}
+
+std::string WideText(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < s.size() &&
+               (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+      out.push_back(static_cast<char>(((c & 0x03) << 6) | (s[i + 1] & 0x3F)));
+      ++i;
+    } else {
+      return std::string(s);
+    }
+  }
+  return out;
+}
+
+std::string WideTextAsUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) AppendUtf8(out, static_cast<unsigned char>(ch));
+  return out;
+}
+
+namespace {
+
 enum class Tok : std::uint8_t { End, Ident, Integer, Float, String, Binary, Symbol };
 
 struct Token {
@@ -248,6 +295,7 @@ class Lexer {
         bool escaped = false;
         std::size_t runEnd = 0;
         std::size_t pos = FPos;
+        unsigned char high = 0;
         for (;;) {
           if (pos >= FText.size() || FText[pos] == '\n' || FText[pos] == '\r') {
             FPos = pos;
@@ -262,11 +310,31 @@ class Lexer {
             runEnd = pos++;
             break;
           }
+          high |= static_cast<unsigned char>(FText[pos]);
           ++pos;
         }
         FPos = pos;
         const std::string_view run = FText.substr(start, runEnd - start);
-        if (first && !escaped) {
+        // Raw bytes that are not UTF-8 are a code page's: read as its characters (kept as
+        // bytes where no character has them).
+        bool codePage = false;
+        if (high & 0x80) {
+          codePage = !IsUtf8(run);
+          (codePage ? FTree.RawBytes : FTree.RawUtf8) = true;
+          codePage = codePage && !FTree.CodesAreBytes;
+        }
+        if (codePage) {
+          materialise();
+          for (std::size_t i = 0; i < run.size(); ++i) {
+            const auto b = static_cast<unsigned char>(run[i]);
+            const std::uint32_t cp = CodePageChar(b);
+            if (b < 0x80 || cp == 0)
+              decoded->push_back(run[i]);
+            else
+              AppendUtf8(*decoded, cp);
+            if (escaped && run[i] == '\'') ++i;
+          }
+        } else if (first && !escaped) {
           plain = run;
         } else {
           materialise();
@@ -299,7 +367,8 @@ class Lexer {
           FErrors.Fail(at, "character code #" + std::string(FText.substr(start, FPos - start)) +
                                " is out of range");
         materialise();
-        if (code <= 0xFF)
+        // A code is a code point; in the free Pascal IDE's files, one up to 255 is a byte.
+        if (code < 0x80 || (FTree.CodesAreBytes && code <= 0xFF))
           decoded->push_back(static_cast<char>(code));
         else
           AppendUtf8(*decoded, code);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -111,6 +112,24 @@ class Reader {
         FDocument(keep),
         FErrors(errors) {}
 
+  // Reads the tree's top object into root as one of its components: into the component of
+  // that name when root has one (its properties and its children's), else as a new one
+  // placed in parent. Components made get the places of places (by name) in the file; doc,
+  // root's document, gets records of what was read.
+  void RunFragment(TComponent* parent, Document* doc, const FragmentPlaces& places, bool atEnd) {
+    try {
+      FRoot->SetLoading(true);
+      ReadInto(parent, FTree->Root);
+      ResolveFixups();
+    } catch (...) {
+      Abandon();
+      throw;
+    }
+    FRoot->SetLoading(false);
+    for (TComponent* c : FLoaded) c->Loaded();
+    if (doc && doc->Root == FRoot) KeepFragment(doc, places, atEnd);
+  }
+
   void Run() {
     try {
       ReadRoot(FTree->Root);
@@ -209,6 +228,35 @@ class Reader {
     } catch (const Exception& e) {
       Fail(FTree->Root.At, e.Message());
     }
+  }
+
+  void ReadInto(TComponent* parent, FObject& node) {
+    const std::string name(node.Name);
+    TComponent* existing = name.empty() ? nullptr : Lookup(FRoot, name);
+    if (!existing || ObjectAs<TUnknownComponent>(existing) || node.Kind == Head::Inline) {
+      if (existing) Fail(node.At, "A component named " + name + " already exists");
+      ReadChild(parent, node, FRoot);
+      return;
+    }
+    if (FRecord) FPendingObjects.push_back({existing, &node, parent});
+    TComponent* const outer = FScope;
+    FScope = FRoot;
+    for (FProp& p : node.Props) ApplyProperty(existing, p, name);
+    FScope = outer;
+    // A collection the block leaves out is empty, as a fresh object's is.
+    for (PPropInfo prop : GetPropList(existing->ClassType())) {
+      if (!prop->PropType || prop->PropType->Kind != tkClass || !prop->GetObj) continue;
+      auto* collection = ObjectAs<TPersistent>(prop->GetObj(existing));
+      const TCollectionAccess* access =
+          collection ? CollectionAccessOf(collection->ClassType()) : nullptr;
+      if (!access || access->Count(collection) == 0) continue;
+      const bool given = std::any_of(node.Props.begin(), node.Props.end(),
+                                     [&](const FProp& p) { return SameText(p.Name, prop->Name); });
+      if (given) continue;
+      ScopedCollectionUpdate update(access, collection);
+      access->Clear(collection);
+    }
+    for (FObject& child : node.Children) ReadInto(existing, child);
   }
 
   // Reads an object's properties, then its children; scope owns the children (the root, or
@@ -431,7 +479,7 @@ class Reader {
       case VKind::String:
         if (!IsStringKind(kind))
           Refuse("Invalid property value: a string for a non-string property");
-        SetStrProp(target, prop, std::string(v.Str));
+        SetStrProp(target, prop, IsWideKind(kind) ? WideText(v.Str) : std::string(v.Str));
         return;
       case VKind::Integer:
         if (kind != tkInteger && kind != tkInt64 && kind != tkChar && kind != tkWChar)
@@ -567,6 +615,58 @@ class Reader {
     FRoot->SetLoading(false);
   }
 
+  // What a fragment read adds to the session's document: records for what it read, viewing
+  // the fragment's tree, which they keep alive. A component read anew takes the place its
+  // name had in places; one without a place stays unrecorded (written as new, after the
+  // recorded ones); one read into keeps its place.
+  void KeepFragment(Document* doc, const FragmentPlaces& places, bool atEnd) {
+    struct Store {
+      std::shared_ptr<Tree> File;
+      std::vector<std::uint64_t> Hashes;
+    };
+    auto store = std::make_shared<Store>();
+    store->File = FTree;
+    SlotCache slots;
+    NameContext names(FRoot);
+    std::size_t end = 0;
+    if (atEnd)
+      for (const auto& [object, record] : doc->Objects) end = std::max(end, record.Seq + 1);
+    for (const PendingObject& p : FPendingObjects) {
+      auto old = doc->Objects.find(p.Component);
+      const bool known = old != doc->Objects.end() && old->second.Class == p.Component->ClassType();
+      std::optional<std::size_t> seq;
+      TComponent* fileParent = p.FileParent;
+      if (known) {
+        seq = old->second.Seq;
+        fileParent = old->second.FileParent;
+      } else {
+        for (const auto& [name, place] : places)
+          if (SameText(name, p.Component->Name())) seq = place;
+        if (!seq && atEnd) seq = end++;
+      }
+      if (!seq) continue;
+      ObjRecord r{p.Node, fileParent, *seq, p.Component->ClassType(), {}, store};
+      if (!ObjectAs<TUnknownComponent>(p.Component))
+        AppendSnapshot(p.Component, slots.Of(p.Component->ClassType()), names, r.Snapshot);
+      p.Component->FreeNotification(doc->Watch);
+      doc->Objects.insert_or_assign(p.Component, std::move(r));
+    }
+    std::vector<std::size_t> starts;
+    starts.reserve(FPendingItems.size() + 1);
+    for (const PendingItem& p : FPendingItems) {
+      starts.push_back(store->Hashes.size());
+      AppendSnapshot(p.Item, slots.Of(p.Item->ClassType()), names, store->Hashes);
+    }
+    starts.push_back(store->Hashes.size());
+    const std::span<const std::uint64_t> hashes(store->Hashes);
+    for (std::size_t i = 0; i < FPendingItems.size(); ++i) {
+      const PendingItem& p = FPendingItems[i];
+      doc->Items.insert_or_assign(
+          p.Item, ItemRecord{p.Node, p.Collection,
+                             hashes.subspan(starts[i], starts[i + 1] - starts[i]), store});
+    }
+  }
+
   // A design session keeps the file: where each object came from and what its values were
   // once read.
   void KeepDocument() {
@@ -645,6 +745,14 @@ class Reader {
 void ReadTree(const std::shared_ptr<Tree>& tree, TComponent* root, const TReadOptions& options,
               const ErrorContext& errors, std::unique_ptr<Document>* keep) {
   Reader(tree, root, options, errors, keep).Run();
+}
+
+void ReadFragmentTree(const std::shared_ptr<Tree>& tree, TComponent* root, TComponent* parent,
+                      const TReadOptions& options, const ErrorContext& errors, Document* doc,
+                      const FragmentPlaces& places, bool atEnd) {
+  std::unique_ptr<Document> none;
+  Reader(tree, root, options, errors, doc ? &none : nullptr)
+      .RunFragment(parent, doc, places, atEnd);
 }
 
 }  // namespace form_streaming

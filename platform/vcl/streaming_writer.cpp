@@ -22,11 +22,6 @@
 
 namespace form_streaming {
 
-namespace {
-
-constexpr std::size_t kStringPiece = 64;  // bytes of a string per line
-constexpr std::size_t kBinaryLine = 32;   // bytes of binary data per line
-
 bool IsUtf8(std::string_view s) noexcept {
   std::size_t i = 0;
   while (i < s.size()) {
@@ -62,27 +57,74 @@ bool IsUtf8(std::string_view s) noexcept {
   return true;
 }
 
-// A string as the form file writes it: printable runs quoted, the rest as #nnn.
-void AppendQuoted(std::string& out, std::string_view s, bool utf8) {
+namespace {
+
+constexpr std::size_t kStringPiece = 64;  // bytes of a string per line
+constexpr std::size_t kBinaryLine = 32;   // bytes of binary data per line
+
+// The code point of the UTF-8 sequence at s[i] (well-formed), and its length in n.
+std::uint32_t DecodeUtf8(std::string_view s, std::size_t i, std::size_t& n) noexcept {
+  const auto c = static_cast<unsigned char>(s[i]);
+  n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+  std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+  for (std::size_t k = 1; k < n; ++k)
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return cp;
+}
+
+// A string as the form file writes it: printable runs quoted, the rest as #nnn; text
+// outside ASCII as the file's dialect writes it (utf8: s is well-formed UTF-8; otherwise
+// its bytes above 127 are a code page's, written raw where the file stores such bytes).
+void AppendQuoted(std::string& out, std::string_view s, bool utf8, TextDialect dialect) {
   if (s.empty()) {
     out += "''";
     return;
   }
   bool open = false;
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool plain = (c >= 32 && c < 127) || (c >= 128 && utf8);
-    if (plain) {
-      if (!open) out.push_back('\'');
-      open = true;
+  auto plain = [&](std::string_view bytes) {
+    if (!open) out.push_back('\'');
+    open = true;
+    for (char ch : bytes) {
       out.push_back(ch);
       if (ch == '\'') out.push_back('\'');
-    } else {
-      if (open) out.push_back('\'');
-      open = false;
-      out.push_back('#');
-      out += IntToStr(c);
     }
+  };
+  auto code = [&](std::uint32_t cp) {
+    if (open) out.push_back('\'');
+    open = false;
+    out.push_back('#');
+    out += IntToStr(static_cast<std::int64_t>(cp));
+  };
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 128) {
+      if (c >= 32 && c < 127)
+        plain(s.substr(i, 1));
+      else
+        code(c);
+      ++i;
+      continue;
+    }
+    if (!utf8) {
+      // Bytes of a code page: raw in a file that stores its strings so, codes elsewhere.
+      if (dialect == TextDialect::CodePage)
+        plain(s.substr(i, 1));
+      else
+        code(c);
+      ++i;
+      continue;
+    }
+    std::size_t n = 1;
+    const std::uint32_t cp = DecodeUtf8(s, i, n);
+    if (dialect == TextDialect::RawUtf8) {
+      plain(s.substr(i, n));
+    } else if (const unsigned char b = dialect == TextDialect::CodePage ? CodePageByte(cp) : 0) {
+      const char byte = static_cast<char>(b);
+      plain(std::string_view(&byte, 1));
+    } else {
+      code(cp);
+    }
+    i += n;
   }
   if (open) out.push_back('\'');
 }
@@ -92,7 +134,10 @@ const char kHexDigits[] = "0123456789ABCDEF";
 class Writer {
  public:
   Writer(TComponent* root, const Document* doc) : FRoot(root), FNames(root), FDoc(doc) {
-    if (FDoc) FEol = FDoc->File->LineEnd;
+    if (FDoc) {
+      FEol = FDoc->File->LineEnd;
+      FDialect = FDoc->File->Dialect();
+    }
   }
   ~Writer() {
     for (auto& [cls, obj] : FDefaults)
@@ -104,6 +149,27 @@ class Writer {
   std::string Run() {
     Arrange();
     WriteComponent(FRoot, 0);
+    return std::move(FOut);
+  }
+
+  // One component of the root with the children written inside it, indented as deep as it
+  // sits in the form file; places gets the file places of it and its children.
+  std::string RunFragment(TComponent* c, FragmentPlaces& places) {
+    Arrange();
+    std::unordered_map<const TComponent*, const TComponent*> up;
+    for (const auto& [parent, children] : FChildren)
+      for (const TComponent* child : children) up.emplace(child, parent);
+    int depth = 0;
+    for (auto it = up.find(c); it != up.end(); it = up.find(it->second)) ++depth;
+    std::vector<TComponent*> stack{c};
+    while (!stack.empty()) {
+      TComponent* x = stack.back();
+      stack.pop_back();
+      if (const ObjRecord* rec = RecordOf(x)) places.emplace_back(x->Name(), rec->Seq);
+      auto it = FChildren.find(x);
+      if (it != FChildren.end()) stack.insert(stack.end(), it->second.begin(), it->second.end());
+    }
+    WriteComponent(c, 2 * depth);
     return std::move(FOut);
   }
 
@@ -460,7 +526,10 @@ class Writer {
         FOut += OrdinalText(s.Prop, s.Prop->GetOrd(target));
         break;
       case SlotKind::String:
-        WriteString(s.Prop->GetStr(target), indent);
+        if (IsWideKind(s.Prop->PropType->Kind))
+          WriteString(WideTextAsUtf8(s.Prop->GetStr(target)), indent);
+        else
+          WriteString(s.Prop->GetStr(target), indent);
         break;
       case SlotKind::Reference:
         FOut += " = ";
@@ -479,7 +548,7 @@ class Writer {
           EndLine();
           Indent(indent + 2);
           const std::string& e = list->Get(i);
-          AppendQuoted(FOut, e, IsUtf8(e));
+          AppendQuoted(FOut, e, IsUtf8(e), FDialect);
           if (i == n - 1) FOut += ')';
         }
         break;
@@ -509,15 +578,21 @@ class Writer {
     const bool utf8 = IsUtf8(value);
     if (value.size() <= kStringPiece) {
       FOut += " = ";
-      AppendQuoted(FOut, value, utf8);
+      AppendQuoted(FOut, value, utf8, FDialect);
       return;
     }
     FOut += " =";
-    for (std::size_t at = 0; at < value.size(); at += kStringPiece) {
+    for (std::size_t at = 0; at < value.size();) {
+      // Pieces end between characters, not inside one.
+      std::size_t stop = std::min(value.size(), at + kStringPiece);
+      while (utf8 && stop < value.size() && stop > at + 1 &&
+             (static_cast<unsigned char>(value[stop]) & 0xC0) == 0x80)
+        --stop;
       EndLine();
       Indent(indent + 2);
-      AppendQuoted(FOut, std::string_view(value).substr(at, kStringPiece), utf8);
-      if (at + kStringPiece < value.size()) FOut += " +";
+      AppendQuoted(FOut, std::string_view(value).substr(at, stop - at), utf8, FDialect);
+      if (stop < value.size()) FOut += " +";
+      at = stop;
     }
   }
 
@@ -606,6 +681,7 @@ class Writer {
   NameContext FNames;
   const Document* FDoc;
   std::string FEol = "\r\n";
+  TextDialect FDialect = TextDialect::Codes;
   std::string FOut;
   SlotCache FSlots;
   std::unordered_map<TClass, TObject*> FDefaults;
@@ -619,6 +695,11 @@ class Writer {
 
 std::string WriteTree(TComponent* root, const Document* doc) {
   return Writer(root, doc && doc->Root == root ? doc : nullptr).Run();
+}
+
+std::string WriteFragmentTree(TComponent* root, const Document* doc, TComponent* component,
+                              FragmentPlaces& places) {
+  return Writer(root, doc && doc->Root == root ? doc : nullptr).RunFragment(component, places);
 }
 
 }  // namespace form_streaming

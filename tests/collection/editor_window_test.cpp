@@ -225,10 +225,13 @@ TEST_P(DeleteTest, DeletesTheSelectedItemsAndSelectsTheRowAtTheFirstPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeleteTest,
-    testing::Values(DeleteCase{"Rows124", {1, 2, 4}, {"Group0", "Group3", "Group5"}, {1}},
-                    DeleteCase{
-                        "LastRow", {5}, {"Group0", "Group1", "Group2", "Group3", "Group4"}, {4}},
-                    DeleteCase{"AllRows", {0, 1, 2, 3, 4, 5}, {}, {}}),
+    testing::Values(
+        DeleteCase{"Rows124", {1, 2, 4}, {"Group0", "Group3", "Group5"}, {1}},
+        DeleteCase{"LastRow", {5}, {"Group0", "Group1", "Group2", "Group3", "Group4"}, {4}},
+        DeleteCase{"AllRows", {0, 1, 2, 3, 4, 5}, {}, {}},
+        // The first selected row is row 0: row 0 is selected again.
+        DeleteCase{"Rows013", {0, 1, 3}, {"Group2", "Group4", "Group5"}, {0}},
+        DeleteCase{"Row0", {0}, {"Group1", "Group2", "Group3", "Group4", "Group5"}, {0}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(WindowTest, TheDeleteKeyDeletesEvenWithNothingSelectedAndInsertDoesNothing) {
@@ -429,6 +432,20 @@ TEST_F(WindowTest, TheInspectorsEditsReachTheWindow) {
   ide.inspector().SetValue("Caption", "From the inspector");
   ide.desktop().ProcessMessages();
   EXPECT_EQ(Rows(window)[1], "From the inspector");
+  EXPECT_THAT(SelectedRows(window), ElementsAre(1));
+}
+
+TEST_F(WindowTest, AModificationAnotherDesignerReportsStillRefreshesTheWindow) {
+  // The window refreshes on whichever designer reported the modification: a change made
+  // through another form's designer (or by code that reports it there) reaches it too.
+  host::FormDesigner& other = ide.designers().Open("Form2");
+  ClickRows(window, {1});
+  const int sent = other.ItemsModifiedSent();
+  listview->Groups()->GetItem(0)->SetCaption(u"Relabelled elsewhere");
+  other.Modified();
+  ide.desktop().ProcessMessages();
+  EXPECT_EQ(other.ItemsModifiedSent(), sent + 1);
+  EXPECT_EQ(Rows(window)[0], "Relabelled elsewhere");
   EXPECT_THAT(SelectedRows(window), ElementsAre(1));
 }
 

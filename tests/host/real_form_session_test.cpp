@@ -105,10 +105,7 @@ int PixelsOf(const fs::path& png, std::uint32_t argb) {
   return n;
 }
 
-// Off until the form reader hands an image list's Bitmap data to TCustomImageList::ReadStream
-// (the reader still takes the platform's own strip alone, so the common-controls data gives
-// the list no pictures and `pick ImageIndex 1` finds no values).
-TEST(RealFormSession, DISABLED_EditsAStandInAColumnAndAnImageIndexAndKeepsTheRest) {
+TEST(RealFormSession, EditsAStandInAColumnAndAnImageIndexAndKeepsTheRest) {
   const fs::path dir = test_support::FreshTestFolder("real-form-session");
   const fs::path form = dir / "Unit1.dfm";
   const std::string original = Original();

@@ -151,11 +151,10 @@ TEST_P(UnitSession, EventRowsMakeAndAssignHandlers) {
   const std::string code = body.substr(Delphi() ? body.find("implementation") : 0);
   EXPECT_EQ(code.find("LumoListview1Resize("), code.rfind("LumoListview1Resize("));
   const std::string form = ReadFile(Form);
-  EXPECT_THAT(form,
-              HasSubstr("  object LumoListview1: TLumoListview\r\n"
-                        "    Left = 0\r\n    Top = 0\r\n    Width = 200\r\n    Height = 150\r\n"
-                        "    OnResize = "
-                        "LumoListview1Resize\r\n    OnKeyDown = ListKeys\r\n"));
+  // Each list view's events, after what else it writes.
+  EXPECT_THAT(form, HasSubstr("    OnResize = LumoListview1Resize\r\n    OnKeyDown = ListKeys\r\n"
+                              "  end\r\n  object LumoListview2: TLumoListview\r\n"));
+  EXPECT_THAT(form, HasSubstr("    OnResize = LumoListview1Resize\r\n  end\r\nend\r\n"));
   // Read back as bound events.
   Open();
   EXPECT_THAT(session->OpeningNotes(), IsEmpty());
@@ -177,16 +176,10 @@ TEST_P(UnitSession, RenameCarriesDefaultNamedHandlers) {
   EXPECT_THAT(unit + body, Not(HasSubstr("LumoListview1Resize")));
   EXPECT_THAT(unit, HasSubstr("Keys("));
   const std::string form = ReadFile(Form);
-  EXPECT_THAT(form,
-              HasSubstr("object Catalog: TLumoListview\r\n"
-                        "    Left = 0\r\n    Top = 0\r\n    Width = 200\r\n    Height = 150\r\n"
-                        "    OnResize = CatalogResize\r\n"
-                        "    OnKeyDown = Keys\r\n"));
-  EXPECT_THAT(form,
-              HasSubstr("object LumoListview2: TLumoListview\r\n"
-                        "    Left = 0\r\n    Top = 0\r\n    Width = 200\r\n    Height = 150\r\n"
-                        "    OnResize = "
-                        "CatalogResize\r\n"));
+  EXPECT_THAT(form, HasSubstr("object Catalog: TLumoListview\r\n"));
+  EXPECT_THAT(form, HasSubstr("    OnResize = CatalogResize\r\n    OnKeyDown = Keys\r\n  end\r\n"
+                              "  object LumoListview2: TLumoListview\r\n"));
+  EXPECT_THAT(form, HasSubstr("    OnResize = CatalogResize\r\n  end\r\nend\r\n"));
 }
 
 // A name that is no identifier, one taken in the form (any letter case), the form's own, the

@@ -507,6 +507,43 @@ TEST_F(WebServer, EventsPushTheStateAfterEveryStep) {
 }
 
 // The session runs one call at a time whatever the number of clients.
+// A control dropped and moved on one page is where it went on every other page.
+TEST_F(WebServer, AMoveReachesEveryOtherTabWithTheNewBounds) {
+  std::promise<void> listening;
+  json last;
+  std::thread listener([&] {
+    httplib::Client other("127.0.0.1", Port);
+    other.set_read_timeout(10, 0);
+    std::string buffer;
+    bool first = true;
+    other.Get("/api/events", Auth(), [&](const char* data, std::size_t n) {
+      buffer.append(data, n);
+      for (std::size_t end; (end = buffer.find("\n\n")) != std::string::npos;) {
+        const std::string event = buffer.substr(0, end);
+        buffer.erase(0, end + 2);
+        const std::size_t at = event.find("data: ");
+        if (at == std::string::npos) continue;
+        last = json::parse(event.substr(at + 6));
+        if (std::exchange(first, false)) listening.set_value();
+      }
+      return last["version"] < 3;
+    });
+  });
+  listening.get_future().wait();
+  Gesture({{"kind", "drop"}, {"names", {"TLumoListview"}}, {"x", 16}, {"y", 24}});
+  const json moved =
+      Gesture({{"kind", "move"}, {"names", {"LumoListview1"}}, {"x", 40}, {"y", 48}});
+  listener.join();
+  EXPECT_EQ(moved["step"]["changes"][0]["kind"], "bounds");
+  EXPECT_EQ(moved["step"]["changes"][0]["oldBounds"]["left"], 16);
+  const json component = last["state"]["components"][1];
+  EXPECT_EQ(component["name"], "LumoListview1");
+  EXPECT_EQ(component["bounds"],
+            json::parse(R"({"left":40,"top":48,"width":200,"height":150,"visual":true,)"
+                        R"("align":"alNone"})"));
+  EXPECT_EQ(last["state"]["grid"]["step"], 8);
+}
+
 TEST_F(WebServer, ConcurrentClientsGetEveryGestureRunOnce) {
   Gesture(json::parse(kDrop));
   const int start = Get("/api/state")["version"];
@@ -790,6 +827,11 @@ const GestureCase kGestureCases[] = {
     {"editorClose", kWithEditor, "editor close", R"({"kind":"editorClose"})", "editorClosed"},
     {"show", kWithList, "show", R"({"kind":"show"})", "changes"},
     {"save", kWithList, "save", R"({"kind":"save"})", "saved"},
+    {"undo", kWithList, "undo", R"({"kind":"undo"})", "componentRemoved"},
+    {"redo", {"drop TLumoListview", "undo"}, "redo", R"({"kind":"redo"})", "componentAdded"},
+    {"copy", kWithList, "copy", R"({"kind":"copy"})", "changes"},
+    {"cut", kWithList, "cut", R"({"kind":"cut"})", "componentRemoved"},
+    {"paste", {"drop TLumoListview", "copy"}, "paste", R"({"kind":"paste"})", "componentAdded"},
 };
 
 class EveryGesture : public WebServer, public testing::WithParamInterface<GestureCase> {};

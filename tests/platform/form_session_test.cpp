@@ -146,7 +146,7 @@ TEST(DesignSession, MakesStandInsAndSetsWhatItKnows) {
   TFormDocument doc;
   ReadComponentText(kDelphiForm, form.get(), Session(), doc);
   EXPECT_EQ(form->Left(), 16);
-  EXPECT_EQ(form->Caption(), "Caf\xE9 \xE2\x98\xBA and more");
+  EXPECT_EQ(form->Caption(), "Caf\xC3\xA9 \xE2\x98\xBA and more");  // #233 is U+00E9
 
   auto* panel = ObjectAs<TUnknownComponent>(form->FindComponent("Panel1"));
   ASSERT_NE(panel, nullptr);
@@ -166,7 +166,8 @@ TEST(DesignSession, MakesStandInsAndSetsWhatItKnows) {
   EXPECT_EQ(list->Parent(), panel);
   EXPECT_EQ(list->ViewStyle(), vsReport);
   ASSERT_EQ(list->Columns()->Count(), 2);
-  EXPECT_EQ(list->Columns()->Items(0)->Caption(), "Nam\xE9");
+  EXPECT_EQ(list->Columns()->Items(0)->Caption(),
+            "Nam\xC3\xA9");  // a code-page byte read as its character
 
   auto* thing = ObjectAs<TSampleThing>(form->FindComponent("Thing1"));
   ASSERT_NE(thing, nullptr);
@@ -780,6 +781,100 @@ TEST(SessionEdits, ADroppedControlIsWrittenWithItsPlaceAndSize) {
                                                       size +
                                                       "  end\n"
                                                       "end\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// --- text outside ASCII, in the dialect of the file
+
+struct DialectCase {
+  const char* Name;
+  const char* FileName;
+  std::string Text;     // Thing1's Caption is 'Gr'#252'e'
+  const char* Written;  // its line once the session sets it to "Größe ☺"
+};
+void PrintTo(const DialectCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+std::string ThingForm(const std::string& title, bool crlf) {
+  const std::string text =
+      "object Form1: TSampleForm\n"
+      "  object Thing1: TSampleThing\n"
+      "    Caption = 'Gr'#252'e'\n" +
+      title +
+      "  end\n"
+      "end\n";
+  return crlf ? CRLF(text) : text;
+}
+
+const DialectCase kDialectCases[] = {
+    {"DfmWithCodes", "Unit1.dfm", ThingForm("    Title = 'T'#246'ne'\n", true),
+     "    Caption = 'Gr'#246#223'e '#9786\r\n"},
+    {"DfmStoringCodePageBytes", "Unit1.dfm", ThingForm("    Title = 'caf\xE9'\n", true),
+     "    Caption = 'Gr\xF6\xDF"
+     "e '#9786\r\n"},
+    {"DfmStoringUtf8", "Unit1.dfm", ThingForm("    Title = 'caf\xC3\xA9'\n", true),
+     "    Caption = 'Gr\xC3\xB6\xC3\x9F"
+     "e \xE2\x98\xBA'\r\n"},
+    {"Lfm", "unit1.lfm", ThingForm("    Title = 'x'\n", false),
+     "    Caption = 'Gr\xC3\xB6\xC3\x9F"
+     "e \xE2\x98\xBA'\n"},
+};
+
+class DialectSession : public testing::TestWithParam<DialectCase> {};
+
+TEST_P(DialectSession, KeepsWhatItReadAndWritesNewTextAsTheFileDoes) {
+  const DialectCase& c = GetParam();
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  TReadOptions options = Session();
+  options.FileName = c.FileName;
+  ReadComponentText(c.Text, form.get(), options, doc);
+  auto* thing = ObjectAs<TSampleThing>(form->FindComponent("Thing1"));
+  ASSERT_NE(thing, nullptr);
+  // #252 is ü in the IDE's files; the free Pascal IDE's codes are bytes.
+  EXPECT_EQ(thing->Caption, std::string_view(c.FileName).ends_with(".lfm") ? "Gr\xFC"
+                                                                             "e"
+                                                                           : "Gr\xC3\xBC"
+                                                                             "e");
+  EXPECT_EQ(WriteComponentText(form.get(), doc), c.Text);
+
+  thing->Caption =
+      "Gr\xC3\xB6\xC3\x9F"
+      "e \xE2\x98\xBA";
+  const std::string saved = WriteComponentText(form.get(), doc);
+  std::string expected = c.Text;
+  const std::string eol = c.Text.find('\r') == std::string::npos ? "\n" : "\r\n";
+  const std::string line = "    Caption = 'Gr'#252'e'" + eol;
+  expected.replace(expected.find(line), line.size(), c.Written);
+  EXPECT_EQ(saved, expected);
+  auto again = NewSampleForm();
+  TFormDocument againDoc;
+  ReadComponentText(saved, again.get(), options, againDoc);
+  EXPECT_EQ(ObjectAs<TSampleThing>(again->FindComponent("Thing1"))->Caption, thing->Caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, DialectSession, testing::ValuesIn(kDialectCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A wide string property takes the file's text character by character.
+TEST(DialectSession, AWideStringTakesTheCharactersOfTheText) {
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(CRLF("object Form1: TSampleForm\n"
+                         "  object Thing1: TSampleThing\n"
+                         "    Hint = 'Gr'#252'e'\n"
+                         "  end\n"
+                         "end\n"),
+                    form.get(), Session(), doc);
+  auto* thing = ObjectAs<TSampleThing>(form->FindComponent("Thing1"));
+  ASSERT_NE(thing, nullptr);
+  EXPECT_EQ(thing->Hint, u"Gr\u00FCe");
+  thing->Hint = u"\u00E9t\u00E9";
+  EXPECT_THAT(WriteComponentText(form.get(), doc), HasSubstr(CRLF("    Hint = #233't'#233\n")));
 }
 
 }  // namespace

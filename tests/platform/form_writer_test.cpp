@@ -91,14 +91,14 @@ const ValueCase kValueCases[] = {
      "Caption = 'It''s'\n"},
     {"ControlCharacters", [](TSampleThing* t, TSampleForm*) { t->Caption = "a\r\nb\t"; },
      "Caption = 'a'#13#10'b'#9\n"},
-    {"Utf8KeptAsItIs",
+    // Text outside ASCII as the IDE writes it: code points.
+    {"Utf8AsCodePoints",
      [](TSampleThing* t, TSampleForm*) {
        t->Caption =
            "Gr\xC3\xBC\xC3\x9F"
-           "e";
+           "e \xE2\x98\xBA";
      },
-     "Caption = 'Gr\xC3\xBC\xC3\x9F"
-     "e'\n"},
+     "Caption = 'Gr'#252#223'e '#9786\n"},
     {"SingleByteCodePage", [](TSampleThing* t, TSampleForm*) { t->Caption = "caf\xE9"; },
      "Caption = 'caf'#233\n"},
     {"EmptyStringAgainstADefault", [](TSampleThing* t, TSampleForm*) { t->Title = ""; },

@@ -189,6 +189,32 @@ PLATFORM_API void WriteComponentFile(const std::string& fileName, TComponent* ro
 PLATFORM_API void WriteComponentFile(const std::string& fileName, TComponent* root,
                                      const TFormDocument& document);
 
+// One component of a form as form text, for a design session's undo and clipboard: its
+// object block with the children it holds written inside it, as WriteComponentText would
+// write it with document (indented as deep as it sits in the form), and the places in the
+// form file of it and its children, by name, so that reading it back puts them where they
+// were.
+struct TComponentFragment {
+  std::string Text;
+  std::vector<std::pair<std::string, std::size_t>> Places;
+  // A component read anew that Places does not name: recorded after everything the form
+  // file holds (what it keeps as read, an event whose method is unknown, is written back),
+  // rather than left unrecorded (written anew, in creation order after the recorded ones).
+  bool AtEnd = false;
+};
+PLATFORM_API TComponentFragment WriteComponentFragment(TComponent* root, TComponent* component,
+                                                       const TFormDocument& document);
+// Reads one object block into root. When root holds a component of the block's name, the
+// block's properties are read into it (its collections are refilled, one the block leaves
+// out emptied, and so on for children of the block that exist); otherwise the component
+// is made, with its children, owned by root and placed in parent (null: root). References
+// resolve against all of root's components. What is read is recorded in document, when it
+// is root's, as a read file is, so the writer writes it back as the block had it. Errors
+// as for ReadComponentText; the components made so far are freed again.
+PLATFORM_API void ReadComponentFragment(const TComponentFragment& fragment, TComponent* root,
+                                        TComponent* parent, const TReadOptions& options,
+                                        TFormDocument& document);
+
 // The kind of a value in a form file, as far as its text tells.
 enum class TUnknownValueKind { Integer, Float, String, Identifier, Set, List, Collection, Binary };
 

@@ -1,0 +1,420 @@
+// The design session's undo history: every gesture that changes the form is one step that
+// undo takes back to the very bytes before it and redo forward to the bytes after it, with
+// the selection, the package's editor windows and the modified mark in step; and its
+// clipboard of form text (copy, cut, paste), each of those one step too.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ide.h"
+#include "script/gesture_script.h"
+#include "session/design_session.h"
+
+#include "support/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::session::DesignSession;
+using host::session::DesignState;
+using host::session::GestureError;
+using host::session::StepResult;
+using test_support::ReadFile;
+using test_support::WriteFile;
+
+// A form as a person's hand may leave it: properties out of the writer's order, a string
+// in pieces, LF line ends; undo must give all of it back as it was.
+const char* const kForm =
+    "object Form1: TForm1\n"
+    "  Left = 0\n"
+    "  Top = 0\n"
+    "  Caption = 'Form1'\n"
+    "  ClientHeight = 300\n"
+    "  ClientWidth = 400\n"
+    "  object ImageList1: TImageList\n"
+    "  end\n"
+    "  object LumoListview1: TLumoListview\n"
+    "    Top = 8\n"
+    "    Left = 8\n"
+    "    Images = ImageList1\n"
+    "    Groups = <\n"
+    "      item\n"
+    "        Caption = 'Fir' +\n"
+    "          'st'\n"
+    "      end\n"
+    "      item\n"
+    "        ImageIndex = 0\n"
+    "        Caption = 'Second'\n"
+    "      end\n"
+    "      item\n"
+    "        Caption = 'Third'\n"
+    "      end>\n"
+    "  end\n"
+    "  object LumoListview2: TLumoListview\n"
+    "    Left = 100\n"
+    "  end\n"
+    "end\n";
+
+class History : public testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = test_support::FreshTestFolder("undo-history");
+    ide.LoadDefaultPackages(IDE_BIN_DIR);
+    Form = Dir / "Unit1.dfm";
+    WriteFile(Form, kForm);
+    session = std::make_unique<DesignSession>(ide, Form);
+  }
+  void TearDown() override {
+    session.reset();
+    fs::remove_all(Dir);
+  }
+
+  StepResult Step(const std::string& line) {
+    std::optional<host::session::Gesture> g = host::script::ParseGesture(line);
+    EXPECT_TRUE(g) << line;
+    return session->Run(*g);
+  }
+  // The bytes a save would write now, written to a file of their own (which moves the
+  // saved point there).
+  std::string Saved(const std::string& name) {
+    Step("save " + (Dir / name).string());
+    return ReadFile(Dir / name);
+  }
+
+ public:
+  // What a person sees: the components, the selection and every editor window.
+  struct Seen {
+    std::vector<std::string> Components;
+    std::vector<std::string> Selection;
+    std::vector<std::string> Windows;
+    bool operator==(const Seen&) const = default;
+  };
+  Seen Look() {
+    const DesignState s = session->State();
+    Seen seen;
+    for (const auto& c : s.Components)
+      seen.Components.push_back(c.Name + ": " + c.Class + " in " + c.Parent);
+    std::sort(seen.Components.begin(), seen.Components.end());
+    seen.Selection = s.Selection;
+    for (const auto& w : s.Editors) {
+      std::string text = w.Collection + " [" + w.Status + "]";
+      for (std::size_t i = 0; i < w.Rows.size(); ++i) {
+        const bool selected = std::find(w.Selected.begin(), w.Selected.end(),
+                                        static_cast<int>(i)) != w.Selected.end();
+        text += std::string(selected ? " *" : " ") + w.Rows[i];
+      }
+      seen.Windows.push_back(text);
+    }
+    return seen;
+  }
+
+ protected:
+  fs::path Dir;
+  host::Ide ide;
+  fs::path Form;
+  std::unique_ptr<DesignSession> session;
+};
+
+void PrintTo(const History::Seen& s, std::ostream* os) {
+  *os << "components:";
+  for (const auto& c : s.Components) *os << " {" << c << "}";
+  *os << " selection:";
+  for (const auto& c : s.Selection) *os << " " << c;
+  *os << " windows:";
+  for (const auto& c : s.Windows) *os << " {" << c << "}";
+}
+
+struct GestureCase {
+  const char* Name;
+  std::vector<const char*> Setup;
+  const char* Gesture;
+};
+void PrintTo(const GestureCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class EveryGesture : public History, public testing::WithParamInterface<GestureCase> {};
+
+TEST_P(EveryGesture, UndoGivesBackTheBytesBeforeAndRedoTheBytesAfter) {
+  const GestureCase& c = GetParam();
+  for (const char* line : c.Setup) Step(line);
+  const std::string before = Saved("before.dfm");
+  const Seen seenBefore = Look();
+  const std::size_t steps = session->UndoSteps();
+
+  Step(c.Gesture);
+  EXPECT_TRUE(session->IsModified());
+  EXPECT_EQ(session->UndoSteps(), steps + 1);
+  const Seen seenAfter = Look();
+  const std::string after = Saved("after.dfm");
+  ASSERT_NE(after, before) << "the gesture changed nothing";
+
+  Step("undo");
+  EXPECT_EQ(Look(), seenBefore);
+  EXPECT_TRUE(session->IsModified());  // saved last after the gesture
+  EXPECT_EQ(Saved("undone.dfm"), before);
+
+  Step("redo");
+  EXPECT_EQ(Look(), seenAfter);
+  EXPECT_EQ(Saved("redone.dfm"), after);
+
+  // Back once more, and everything undone gives the file the session opened.
+  Step("undo");
+  EXPECT_EQ(Saved("again.dfm"), before);
+  while (session->UndoSteps() > 0) Step("undo");
+  EXPECT_EQ(Saved("opened.dfm"), kForm);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EveryGesture,
+    testing::Values(
+        GestureCase{"Drop", {}, "drop TLumoListview"},
+        GestureCase{"DropOnAControl", {}, "drop TLumoScrollButton on LumoListview2"},
+        GestureCase{"DropAtAPoint", {}, "drop TImageList at 120 80"},
+        GestureCase{"Move", {}, "move LumoListview1 40 48"},
+        GestureCase{"Size", {}, "size LumoListview2 200 96"},
+        GestureCase{"DeleteWithItems", {}, "delete LumoListview1"},
+        GestureCase{"DeleteAReferencedComponent", {}, "delete ImageList1"},
+        GestureCase{"DeleteAControlHoldingAnother",
+                    {"drop TLumoScrollButton on LumoListview2"},
+                    "delete LumoListview2"},
+        GestureCase{"SetOnAComponent", {"select LumoListview2"}, "set Left 50"},
+        GestureCase{"SetToTheDefault", {"select LumoListview2"}, "set Left 0"},
+        GestureCase{"SetAReference", {"select LumoListview2"}, "set Images ImageList1"},
+        GestureCase{"SetOnAnItem", {"select LumoListview1.Groups[1]"}, "set Caption 'Zweite'"},
+        GestureCase{"SetOnTwoItemsOfOneValue",
+                    {"select LumoListview1.Groups[0] LumoListview1.Groups[2]"},
+                    "set ImageIndex 3"},
+        GestureCase{"SetOnTwoItemsOfDifferentValues",
+                    {"select LumoListview1.Groups[0] LumoListview1.Groups[2]"},
+                    "set Caption 'Same'"},
+        GestureCase{"Rename", {"select LumoListview2"}, "set Name Renamed"},
+        GestureCase{"RenameAReferencedComponent", {"select ImageList1"}, "set Name Pictures"},
+        GestureCase{"EditorAdd", {"dblclick LumoListview1"}, "editor add"},
+        GestureCase{"EditorAddToAnEmptyCollection",
+                    {"dblclick LumoListview2", "editor add", "editor select 0", "editor delete"},
+                    "editor add"},
+        GestureCase{
+            "EditorDelete", {"dblclick LumoListview1", "editor select 0-1"}, "editor delete"},
+        GestureCase{"EditorDeleteEveryRow",
+                    {"dblclick LumoListview1", "editor select all"},
+                    "editor delete"},
+        GestureCase{"EditorUp", {"dblclick LumoListview1", "editor select 2"}, "editor up"},
+        GestureCase{"EditorDown", {"dblclick LumoListview1", "editor select 0"}, "editor down"},
+        GestureCase{
+            "EditorDeleteKey", {"dblclick LumoListview1", "editor select 1"}, "editor key Delete"},
+        GestureCase{"Cut", {"select LumoListview1 ImageList1"}, "cut"},
+        GestureCase{"Paste", {"select LumoListview1", "copy"}, "paste"},
+        GestureCase{"PasteOnAControl",
+                    {"select ImageList1 LumoListview2", "copy"},
+                    "paste on LumoListview1"},
+        GestureCase{"SetOnAnItemWithItsWindowOpen",
+                    {"dblclick LumoListview1", "editor select 2"},
+                    "set Caption 'Dritte'"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct NoStepCase {
+  const char* Name;
+  std::vector<const char*> Setup;
+  const char* Gesture;
+  bool Fails;
+};
+void PrintTo(const NoStepCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class NoStep : public History, public testing::WithParamInterface<NoStepCase> {};
+
+TEST_P(NoStep, AGestureThatChangesNothingOrFailsAddsNoStep) {
+  const NoStepCase& c = GetParam();
+  Step("drop TImageList");  // one step the gesture must not disturb
+  for (const char* line : c.Setup) Step(line);
+  const std::size_t steps = session->UndoSteps();
+  if (c.Fails) {
+    EXPECT_ANY_THROW(Step(c.Gesture));
+  } else {
+    Step(c.Gesture);
+  }
+  EXPECT_EQ(session->UndoSteps(), steps);
+  EXPECT_EQ(session->RedoSteps(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoStep,
+    testing::Values(
+        NoStepCase{"Select", {}, "select LumoListview1", false},
+        NoStepCase{"Copy", {"select LumoListview1"}, "copy", false},
+        NoStepCase{"CopyNothing", {"select Form1"}, "copy", true},
+        NoStepCase{"PasteAnEmptyClipboard", {}, "paste", true},
+        NoStepCase{"Show", {}, "show", false},
+        NoStepCase{"SetTheSameValue", {"select LumoListview2"}, "set Left 100", false},
+        NoStepCase{"EditorSelect", {"dblclick LumoListview1"}, "editor select 1", false},
+        NoStepCase{"EditorInsertKey", {"dblclick LumoListview1"}, "editor key Insert", false},
+        NoStepCase{"OpeningAWindow", {}, "dblclick LumoListview1", false},
+        NoStepCase{"RefusedValue", {"select LumoListview2"}, "set Left many", true},
+        NoStepCase{"UnknownComponent", {}, "delete Nobody", true},
+        NoStepCase{"DisabledButton", {"dblclick LumoListview1"}, "editor up", true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(History, ANewChangeAfterAnUndoDropsTheStepsThatWereUndone) {
+  Step("drop TImageList");
+  Step("drop TActionList");
+  Step("undo");
+  EXPECT_EQ(session->RedoSteps(), 1u);
+  Step("drop TPopupMenu");
+  EXPECT_EQ(session->RedoSteps(), 0u);
+  EXPECT_THROW(Step("redo"), GestureError);
+  Step("undo");
+  Step("undo");
+  EXPECT_EQ(Saved("undone.dfm"), kForm);
+  EXPECT_THROW(Step("undo"), GestureError);
+}
+
+TEST_F(History, TheModifiedMarkFollowsTheSavedPoint) {
+  EXPECT_FALSE(session->IsModified());
+  Step("select LumoListview2");
+  Step("set Left 1");
+  Step("set Left 2");
+  Step("undo");
+  EXPECT_TRUE(session->IsModified());
+  Step("undo");
+  EXPECT_FALSE(session->IsModified()) << "back where the file was opened";
+  Step("redo");
+  Step("save");
+  EXPECT_FALSE(session->IsModified());
+  Step("undo");
+  EXPECT_TRUE(session->IsModified());
+  Step("redo");
+  EXPECT_FALSE(session->IsModified()) << "back where it was saved";
+  // The saved point cannot come back once the steps after it are gone.
+  Step("undo");
+  Step("set Left 7");
+  Step("undo");
+  EXPECT_TRUE(session->IsModified());
+}
+
+TEST_F(History, AWindowWhoseComponentUndoRemovesClosesAndRedoDoesNotReopenIt) {
+  Step("drop TLumoListview");
+  Step("dblclick LumoListview3");
+  Step("editor add");
+  ASSERT_EQ(session->State().Editors.size(), 1u);
+  Step("undo");  // the add
+  EXPECT_EQ(session->State().Editors.at(0).Rows.size(), 0u);
+  Step("undo");  // the drop
+  EXPECT_TRUE(session->State().Editors.empty());
+  Step("redo");
+  Step("redo");
+  EXPECT_TRUE(session->State().Editors.empty());
+  EXPECT_EQ(session->State().Selection, std::vector<std::string>{"LumoListview3"});
+}
+
+// --- the clipboard ------------------------------------------------------------------------
+
+TEST_F(History, PastedComponentsAreNamedAfreshAndKeepTheirReferencesAmongThemselves) {
+  Step("select ImageList1 LumoListview1");
+  Step("copy");
+  Step("paste");
+  const DesignState s = session->State();
+  EXPECT_EQ(s.Selection, (std::vector<std::string>{"ImageList2", "LumoListview3"}));
+  const std::string saved = Saved("pasted.dfm");
+  // The copy's list view shows the copy's pictures; the original keeps its own.
+  EXPECT_NE(saved.find("  object LumoListview3: TLumoListview\n"
+                       "    Top = 8\n"
+                       "    Left = 8\n"
+                       "    Images = ImageList2\n"),
+            std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find("Images = ImageList1"), std::string::npos);
+  EXPECT_NE(saved.find("        Caption = 'Fir' +\n          'st'\n"), std::string::npos)
+      << "the copy's items as they were";
+  // Everything the original form had stands before the pasted components, untouched.
+  EXPECT_EQ(saved.substr(0, std::string(kForm).size() - 4),
+            std::string(kForm).substr(0, std::string(kForm).size() - 4));
+}
+
+TEST_F(History, AReferenceToAComponentTheFormLacksIsDroppedAndEventsKeepTheirMethods) {
+  WriteFile(Dir / "clip.txt",
+            "object ListFromElsewhere: TLumoListview\n"
+            "  Left = 16\n"
+            "  Images = PicturesElsewhere\n"
+            "  PopupMenu = ImageList1\n"
+            "  OnResize = ListResize\n"
+            "end\n"
+            "object Timer1: TTimerOfSomeLibrary\n"
+            "  Interval = 50\n"
+            "end\n");
+  Step("paste --from " + (Dir / "clip.txt").string());
+  const std::string saved = Saved("pasted.dfm");
+  const std::string pasted = saved.substr(saved.find("  object ListFromElsewhere"));
+  EXPECT_EQ(pasted,
+            "  object ListFromElsewhere: TLumoListview\n"
+            "    Left = 16\n"
+            "    PopupMenu = ImageList1\n"
+            "    OnResize = ListResize\n"
+            "  end\n"
+            "  object Timer1: TTimerOfSomeLibrary\n"
+            "    Interval = 50\n"
+            "  end\n"
+            "end\n");
+}
+
+TEST_F(History, CopyAndPasteAcrossTwoFormsThroughAFile) {
+  Step("select LumoListview1");
+  Step("copy --to " + (Dir / "clip.txt").string());
+  EXPECT_EQ(ReadFile(Dir / "clip.txt").substr(0, 38), "object LumoListview1: TLumoListview\n  ");
+  EXPECT_EQ(session->UndoSteps(), 0u);
+
+  const fs::path other = Dir / "Unit2.dfm";
+  WriteFile(other, "object Form2: TForm\n  Caption = 'Form2'\nend\n");
+  DesignSession second(ide, other);
+  host::session::Gesture paste =
+      *host::script::ParseGesture("paste --from " + (Dir / "clip.txt").string());
+  second.Run(paste);
+  EXPECT_EQ(second.State().Selection, std::vector<std::string>{"LumoListview1"})
+      << "a name the form does not have yet stays";
+  // The reference to ImageList1, which Form2 does not have, went.
+  second.Run(*host::script::ParseGesture("save"));
+  EXPECT_EQ(ReadFile(other),
+            "object Form2: TForm\n"
+            "  Caption = 'Form2'\n"
+            "  object LumoListview1: TLumoListview\n"
+            "    Top = 8\n"
+            "    Left = 8\n"
+            "    Groups = <\n"
+            "      item\n"
+            "        Caption = 'Fir' +\n"
+            "          'st'\n"
+            "      end\n"
+            "      item\n"
+            "        ImageIndex = 0\n"
+            "        Caption = 'Second'\n"
+            "      end\n"
+            "      item\n"
+            "        Caption = 'Third'\n"
+            "      end>\n"
+            "  end\n"
+            "end\n");
+  second.Run(*host::script::ParseGesture("undo"));
+  second.Run(*host::script::ParseGesture("save"));
+  EXPECT_EQ(ReadFile(other), "object Form2: TForm\n  Caption = 'Form2'\nend\n");
+}
+
+TEST_F(History, PastingWhatIsNotFormTextIsRefusedAndChangesNothing) {
+  for (const char* text :
+       {"hello\n", "object A: TImageList\n", "end\n", "object A: TImageList\n  Width = \nend\n"}) {
+    SCOPED_TRACE(text);
+    WriteFile(Dir / "clip.txt", text);
+    EXPECT_THROW(Step("paste --from " + (Dir / "clip.txt").string()), std::exception);
+    EXPECT_EQ(session->UndoSteps(), 0u);
+    EXPECT_EQ(Saved("unchanged.dfm"), kForm);
+  }
+  EXPECT_THROW(Step("paste --from " + (Dir / "missing.txt").string()), GestureError);
+}
+
+}  // namespace
