@@ -329,9 +329,18 @@ std::vector<InspectorRowState> DesignSession::InspectorRows() {
   const std::vector<TPersistent*>& selection = Designer().Selection();
   if (selection.size() == 1)
     if (auto* component = ObjectAs<TComponent>(selection.front()))
-      rows.push_back({"Name", "TComponentName", component->Name(), {}});
-  for (const InspectorRow& row : FIde.inspector().Rows())
-    rows.push_back({row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes)});
+      rows.push_back({"Name", "TComponentName", component->Name(), {}, {}});
+  const TClass cls = selection.empty() ? nullptr : selection.front()->ClassType();
+  for (const InspectorRow& row : FIde.inspector().Rows()) {
+    InspectorRowState r{row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes), {}};
+    if (cls) {
+      const PPropInfo info = GetPropInfo(cls, row.Name);
+      if (info && info->PropType && info->PropType->Kind == tkMethod)
+        r.Attributes.emplace_back("event");
+      r.Categories = FIde.registries().PropertyCategories.CategoriesOf(cls, row.Name);
+    }
+    rows.push_back(std::move(r));
+  }
   return rows;
 }
 

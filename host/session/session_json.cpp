@@ -9,7 +9,11 @@ using json = nlohmann::ordered_json;
 namespace {
 
 json RowJson(const InspectorRowState& r) {
-  return {{"name", r.Name}, {"type", r.Type}, {"value", r.Value}, {"attributes", r.Attributes}};
+  return {{"name", r.Name},
+          {"type", r.Type},
+          {"value", r.Value},
+          {"attributes", r.Attributes},
+          {"categories", r.Categories}};
 }
 
 json GeometryJson(const Geometry& g) {
