@@ -19,6 +19,7 @@
 #include "cli/pictures.h"
 #include "cli/session_start.h"
 #include "ide.h"
+#include "rtl/sysutils.h"
 #include "script/gesture_script.h"
 #include "session/design_session.h"
 #include "session/session_json.h"
@@ -232,11 +233,39 @@ void Prompt(session::DesignSession& session, Printer& printer,
   } restore{before};
   using_history();
   const std::string prompt = session.File().filename().string() + "> ";
+  // Leaving with the form modified asks first: true to leave (saved when the answer was
+  // yes), false to go on designing.
+  auto mayLeave = [&](int line) {
+    if (!session.IsOpen() || !session.IsModified()) return true;
+    const std::string question =
+        "Save changes to " + session.File().filename().string() + "? [y]es/[n]o/[c]ancel ";
+    for (;;) {
+      std::unique_ptr<char, void (*)(void*)> answer(readline(question.c_str()), &std::free);
+      if (!answer) return true;  // no more input: nothing to ask, nothing saved
+      const std::string a = answer.get();
+      if (SameText(a, "y") || SameText(a, "yes")) {
+        try {
+          StepResult step;
+          if (script::RunLine(session, "save", "<prompt>", line, step))
+            printer.Step("<prompt>", line, step, pictures(line));
+          return true;
+        } catch (const script::ScriptError& e) {
+          printer.Error(e.what());  // not saved: the person decides again
+          return false;
+        }
+      }
+      if (SameText(a, "n") || SameText(a, "no")) return true;
+      if (SameText(a, "c") || SameText(a, "cancel")) return false;
+    }
+  };
   for (int line = 1;; ++line) {
     std::unique_ptr<char, void (*)(void*)> text(readline(prompt.c_str()), &std::free);
-    if (!text) break;
+    if (!text) break;  // the input ended: nothing is left to answer a question
     const std::string entry = text.get();
-    if (entry == "quit" || entry == "exit") break;
+    if (entry == "quit" || entry == "exit") {
+      if (mayLeave(line)) break;
+      continue;
+    }
     if (entry.find_first_not_of(" \t") != std::string::npos) add_history(entry.c_str());
     try {
       StepResult step;

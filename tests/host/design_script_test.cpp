@@ -266,6 +266,48 @@ TEST_F(Folder, TextBeyondAsciiTypedAtThePromptReachesTheForm) {
   EXPECT_EQ(ReadFile(Form), typed);
 }
 
+struct LeavingCase {
+  const char* Name;
+  const char* Typed;
+  bool Asked;
+  bool Saved;
+  bool Unsaved;  // said on leaving: modified and not saved
+};
+void PrintTo(const LeavingCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class Leaving : public Folder, public testing::WithParamInterface<LeavingCase> {};
+
+TEST_P(Leaving, AModifiedFormAsksWhetherToSaveIt) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  const LeavingCase& c = GetParam();
+  WriteFile(Dir / "typed.txt", c.Typed);
+  std::string inner = test_support::ShellQuote((fs::path(IDE_BIN_DIR) / "idehost").string());
+  inner += " design " + test_support::ShellQuote(Form.string());
+  const CommandRun run =
+      test_support::Shell("script -qec " + test_support::ShellQuote(inner) + " /dev/null < " +
+                          test_support::ShellQuote((Dir / "typed.txt").string()));
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(run.Out.find("Save changes to Unit1.dfm? [y]es/[n]o/[c]ancel") != std::string::npos,
+            c.Asked)
+      << run.Out;
+  EXPECT_EQ(ReadFile(Form) != kPlainForm, c.Saved);
+  EXPECT_EQ(run.Out.find("the form was modified and not saved") != std::string::npos, c.Unsaved)
+      << run.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Leaving,
+    testing::Values(LeavingCase{"QuitYes", "drop TLumoListview\nquit\ny\n", true, true, false},
+                    LeavingCase{"QuitNo", "drop TLumoListview\nquit\nn\n", true, false, true},
+                    LeavingCase{"EndOfInputAtTheQuestion", "drop TLumoListview\nquit\n", true,
+                                false, true},
+                    LeavingCase{"CancelThenUndoThenQuit",
+                                "drop TLumoListview\nexit\nc\nundo\nquit\n", true, false, false},
+                    LeavingCase{"Unmodified", "select Form1\nquit\n", false, false, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // --- every way a script fails: one line, exit 1, the form file byte for byte -----------------
 
 struct FailingScript {
