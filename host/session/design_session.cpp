@@ -1904,6 +1904,13 @@ void DesignSession::Save(const fs::path& target, StepResult& result) {
         continue;
       }
       if (edited || !same) {
+        // What another editor wrote into the unit since it was read, or another unit of that
+        // name in the target folder, is never replaced by this session's copy.
+        if (FUnit->DiffersOnDisk(*f, to))
+          throw GestureError("cannot write " + to.string() + ": " +
+                             (same ? "it was changed outside this session since it was read"
+                                   : "another unit of that name is there") +
+                             "; nothing was saved");
         writes.emplace_back(to, f->Text);
         unitTargets.push_back(to);
       }
