@@ -243,6 +243,7 @@ json ToJson(const StepResult& step) {
   if (step.Done.Kind == GestureKind::Values || step.Done.Kind == GestureKind::Pick)
     j["values"] = step.Values;
   if (step.State) j["state"] = ToJson(*step.State);
+  if (!step.Notes.empty()) j["notes"] = step.Notes;
   return j;
 }
 
