@@ -9,6 +9,7 @@
 
 #include "cli/personalities.h"
 #include "resources/ide_strings.h"
+#include "session/gestures.h"
 
 namespace host::cli {
 
@@ -488,6 +489,17 @@ std::string HelpText(std::string_view topic) {
     const auto common = Options(*app, kCommonOptions);
     options.insert(options.end(), common.begin(), common.end());
     AppendOptions(out, options);
+    if (c->Name == "design") {
+      // The session's one table of gestures, as a script or the prompt writes them.
+      out += "\nGestures, one a line:\n";
+      std::size_t width = 0;
+      for (const session::GestureSpec& g : session::Gestures())
+        width = std::max(width, session::Usage(g).size());
+      for (const session::GestureSpec& g : session::Gestures()) {
+        const std::string usage = session::Usage(g);
+        out += "  " + usage + std::string(width - usage.size() + 2, ' ') + g.Help + "\n";
+      }
+    }
     return out;
   }
   out +=

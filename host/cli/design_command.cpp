@@ -158,6 +158,12 @@ void PrintState(std::ostream& out, const DesignState& s) {
 
 void PrintStep(std::ostream& out, const StepResult& step) {
   for (const Change& c : step.Changes) PrintChange(out, c);
+  // A gesture that asks for nothing to be shown says when it did nothing at all.
+  const session::GestureKind kind = step.Done.Kind;
+  if (step.Changes.empty() && kind != session::GestureKind::Inspect &&
+      kind != session::GestureKind::Values && kind != session::GestureKind::Show &&
+      kind != session::GestureKind::Copy)
+    out << "  (no change)\n";
   if (step.Done.Kind == session::GestureKind::Inspect) {
     out << "  inspector:" << (step.Rows.empty() ? " (no rows)" : "") << "\n";
     for (const auto& r : step.Rows) out << "    " << r.Name << " = " << r.Value << "\n";

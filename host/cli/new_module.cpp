@@ -458,15 +458,37 @@ json NewModule(const NewCommand& command) {
   modules.SetNextNames(command.Unit.value_or(""), command.Form.value_or(""));
 
   // The New Items dialog offers the wizards of the current personality only.
-  IntfPtr<IOTAWizard> wizard = ide.registries().Wizards.Find(command.Wizard);
-  if (!wizard) throw CommandError("unknown wizard " + Quoted(command.Wizard));
+  // A wizard by identifier or name, the letter case as given first, then in any case.
+  const WizardRegistry& wizards = ide.registries().Wizards;
+  IntfPtr<IOTAWizard> wizard = wizards.Find(command.Wizard);
+  for (const auto& w : wizards.Registrations())
+    if (!wizard && (SameText(w.Wizard->GetIDString(), command.Wizard) ||
+                    SameText(w.Wizard->GetName(), command.Wizard)))
+      wizard = w.Wizard;
+  auto offeredIn = [&](std::string_view personalityId, const std::string& id) {
+    for (const auto& group : wizards.NewItems(personalityId))
+      for (const auto& w : group.Wizards)
+        if (w->GetIDString() == id) return true;
+    return false;
+  };
+  if (!wizard) {
+    std::string names;
+    for (const auto& group : wizards.NewItems(settings.Personality))
+      for (const auto& w : group.Wizards)
+        names += (names.empty() ? "" : ", ") + Quoted(w->GetName());
+    throw CommandError("unknown wizard " + Quoted(command.Wizard) + " (the " +
+                       std::string(personality.Name) + " personality offers " +
+                       (names.empty() ? std::string("none") : names) + ")");
+  }
   const std::string id = wizard->GetIDString();
-  bool offered = false;
-  for (const auto& group : ide.registries().Wizards.NewItems(settings.Personality))
-    for (const auto& w : group.Wizards) offered = offered || w->GetIDString() == id;
-  if (!offered)
+  if (!offeredIn(settings.Personality, id)) {
+    std::string other;
+    for (const PersonalityName& p : Personalities())
+      if (p.Id != settings.Personality && offeredIn(p.Id, id)) other = std::string(p.Name);
     throw CommandError("wizard " + Quoted(command.Wizard) + " is not offered in the " +
-                       settings.Personality + " personality");
+                       settings.Personality + " personality" +
+                       (other.empty() ? std::string() : "; --personality " + other + " offers it"));
+  }
 
   const std::size_t before = modules.Creations().size();
   wizard->Execute();

@@ -48,6 +48,7 @@ void RunServe(const ServeCommand& command, Output& out) {
   StartedSession started(command.Session, form);
   Ide& ide = started.ide();
   session::DesignSession* session = &started.session();
+  for (const std::string& note : session->OpeningNotes()) std::cerr << "idehost: " << note << "\n";
 
   web::ServerOptions options;
   options.Host = command.Host;

@@ -39,8 +39,9 @@ std::vector<Word> Split(std::string_view line) {
         if (i >= line.size())
           throw SyntaxError(std::string("unterminated string: the closing ") + c + " is missing");
         if (line[i] == c) {
-          if (c == '\'' && i + 1 < line.size() && line[i + 1] == '\'') {
-            w.Text += '\'';
+          // The quote doubled is the quote itself: '' inside '...', "" inside "...".
+          if (i + 1 < line.size() && line[i + 1] == c) {
+            w.Text += c;
             i += 2;
             continue;
           }

@@ -244,7 +244,7 @@ TClass DesignSession::PaletteClass(const std::string& name) const {
 // The form class's methods for the designer: those of the unit's managed section.
 class DesignSession::UnitMethods : public FormMethods {
  public:
-  explicit UnitMethods(FormUnit& unit) : FUnit(unit) {}
+  UnitMethods(FormUnit& unit, TComponent* root) : FUnit(unit), FRoot(root) {}
   std::vector<std::string> Fitting(PTypeInfo eventType) override {
     std::vector<std::string> out;
     for (const std::string& name : FUnit.Methods())
@@ -253,6 +253,10 @@ class DesignSession::UnitMethods : public FormMethods {
   }
   bool Exists(const std::string& name) override { return FUnit.HasMethod(name); }
   void Make(const std::string& name, PTypeInfo eventType) override {
+    // The class cannot have a method and a field of one name.
+    if (FUnit.HasField(name) || FRoot->FindComponent(name))
+      throw EPropertyError(name + " is the name of a component of " + FRoot->Name() +
+                           ", not of a method");
     if (FUnit.HasMethod(name)) {
       if (!FUnit.MethodFits(name, eventType))
         throw EPropertyError("Method " + name + " of the unit does not have the parameters of a " +
@@ -268,6 +272,7 @@ class DesignSession::UnitMethods : public FormMethods {
 
  private:
   FormUnit& FUnit;
+  TComponent* FRoot;
 };
 
 namespace {
@@ -307,7 +312,7 @@ void DesignSession::OpenUnit() {
     return;
   }
   if (!FUnit) return;
-  FMethods = std::make_unique<UnitMethods>(*FUnit);
+  FMethods = std::make_unique<UnitMethods>(*FUnit, Root());
   FDesigner->SetMethods(FMethods.get());
   const std::string unitFile = FUnit->Source().Path.filename().string();
   for (const BoundEvent& e : BoundEvents(Root()))
@@ -324,9 +329,18 @@ std::vector<InspectorRowState> DesignSession::InspectorRows() {
   const std::vector<TPersistent*>& selection = Designer().Selection();
   if (selection.size() == 1)
     if (auto* component = ObjectAs<TComponent>(selection.front()))
-      rows.push_back({"Name", "TComponentName", component->Name(), {}});
-  for (const InspectorRow& row : FIde.inspector().Rows())
-    rows.push_back({row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes)});
+      rows.push_back({"Name", "TComponentName", component->Name(), {}, {}});
+  const TClass cls = selection.empty() ? nullptr : selection.front()->ClassType();
+  for (const InspectorRow& row : FIde.inspector().Rows()) {
+    InspectorRowState r{row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes), {}};
+    if (cls) {
+      const PPropInfo info = GetPropInfo(cls, row.Name);
+      if (info && info->PropType && info->PropType->Kind == tkMethod)
+        r.Attributes.emplace_back("event");
+      r.Categories = FIde.registries().PropertyCategories.CategoriesOf(cls, row.Name);
+    }
+    rows.push_back(std::move(r));
+  }
   return rows;
 }
 
@@ -356,6 +370,9 @@ void DesignSession::Rename(const std::string& newName) {
   TComponent* other = root->FindComponent(newName);
   if ((other && other != component) || SameText(root->Name(), newName))
     throw GestureError("a component named " + newName + " already exists in " + root->Name());
+  if (FUnit && FUnit->HasMethod(newName))
+    throw GestureError(newName + " is the name of a method of " + FFormClass +
+                       " and cannot name a component too");
   // Handlers named after the component: the old name and the event's name without On.
   std::vector<std::pair<std::string, std::string>> handlers;
   for (const BoundEvent& e : BoundEvents(root)) {
@@ -575,6 +592,12 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
         std::string name;
         for (const std::string& n : FIde.inspector().PropertyNames())
           if (SameText(n, g.Property)) name = n;
+        if (name.empty() && g.Kind == GestureKind::Set &&
+            FIde.inspector().TakesNewProperty(g.Property)) {
+          // A property new to stand-ins: the texts of the components they live in.
+          for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
+          break;
+        }
         if (name.empty()) return cap;
         const std::string old = FIde.inspector().Value(name);
         if (old.empty() && FDesigner->Selection().size() > 1) {
@@ -686,9 +709,13 @@ void DesignSession::Replay(const Step& step, bool forward) {
       if (TComponent* c = root->FindComponent(x.Name)) DeleteWithControls(c);
       return;
     }
+    // A stand-in is its file text: it is read anew from the block, not into.
+    if (auto* standIn = ObjectAs<TUnknownComponent>(root->FindComponent(x.Name)))
+      DeleteWithControls(standIn);
     TComponent* parent = x.Parent.empty() ? nullptr : root->FindComponent(x.Parent);
     TReadOptions options;
     options.KeepUnknown = true;
+    options.DesignMethods = true;  // its events name the unit's handlers, as the file does
     options.FileName = FFile.string();
     const int before = root->ComponentCount();
     ReadComponentFragment(*text, root, parent, options, FDocument);
@@ -1411,6 +1438,10 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       TCustomForm* window = Window(g.Window);
       const auto [key, shift] = ParseKey(g.Text);
       FIde.designers().PressKey(ListOf(window), key, shift);
+      // Ctrl+A is the list's own: every row selected at once, as in the page.
+      if (key == 'A' && shift.Contains(ssCtrl) && !shift.Contains(ssAlt) &&
+          !shift.Contains(ssShift))
+        SelectRows(window, RowSelection{true, {}});
       return;
     }
     case GestureKind::EditorType:
@@ -1873,6 +1904,13 @@ void DesignSession::Save(const fs::path& target, StepResult& result) {
         continue;
       }
       if (edited || !same) {
+        // What another editor wrote into the unit since it was read, or another unit of that
+        // name in the target folder, is never replaced by this session's copy.
+        if (FUnit->DiffersOnDisk(*f, to))
+          throw GestureError("cannot write " + to.string() + ": " +
+                             (same ? "it was changed outside this session since it was read"
+                                   : "another unit of that name is there") +
+                             "; nothing was saved");
         writes.emplace_back(to, f->Text);
         unitTargets.push_back(to);
       }

@@ -128,8 +128,11 @@ struct InspectorRowState {
   std::string Type;
   std::string Value;  // empty when the selected objects hold different values
   // The attributes the inspector acts on: "valueList", "dialog", "readOnly", "multiSelect",
-  // "subProperties", "sortList".
+  // "subProperties", "sortList", and "event" for an event (a method property).
   std::vector<std::string> Attributes;
+  // The property categories the packages registered that list it (the inspector's
+  // "arrange by category"), in registration order.
+  std::vector<std::string> Categories;
 };
 
 // A button of an editor window's tool bar, left to right, as the window's own controls

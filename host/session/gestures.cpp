@@ -63,7 +63,6 @@ constexpr GestureSpec kGestures[] = {
      "paste components from the clipboard (or a file's form text), freshly named"},
 };
 
-constexpr const char* kNoKeys[] = {"names"};  // never read: an empty span stands for none
 constexpr const char* kNameKeys[] = {"names"};
 constexpr const char* kDropKeys[] = {"names", "x", "y", "parent"};
 constexpr const char* kMoveKeys[] = {"names", "x", "y"};
@@ -110,7 +109,7 @@ std::string Usage(const GestureSpec& spec) {
 std::span<const char* const> WireKeys(GestureArgs args) {
   switch (args) {
     case None:
-      return std::span<const char* const>(kNoKeys).first(0);
+      return {};
     case Name:
     case Names:
       return kNameKeys;

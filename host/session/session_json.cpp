@@ -9,7 +9,11 @@ using json = nlohmann::ordered_json;
 namespace {
 
 json RowJson(const InspectorRowState& r) {
-  return {{"name", r.Name}, {"type", r.Type}, {"value", r.Value}, {"attributes", r.Attributes}};
+  return {{"name", r.Name},
+          {"type", r.Type},
+          {"value", r.Value},
+          {"attributes", r.Attributes},
+          {"categories", r.Categories}};
 }
 
 json GeometryJson(const Geometry& g) {
@@ -239,6 +243,7 @@ json ToJson(const StepResult& step) {
   if (step.Done.Kind == GestureKind::Values || step.Done.Kind == GestureKind::Pick)
     j["values"] = step.Values;
   if (step.State) j["state"] = ToJson(*step.State);
+  if (!step.Notes.empty()) j["notes"] = step.Notes;
   return j;
 }
 

@@ -152,8 +152,7 @@ struct Tree {
 // Whether s is well-formed UTF-8.
 bool IsUtf8(std::string_view s) noexcept;
 // The Windows Latin code page, the one assumed for a file's raw bytes that are not UTF-8:
-// the code point of a byte above 127 (0 for the five it leaves out), and the byte of a code
-// point above 127 (0 for none).
+// the code point of a byte above 127, and the byte of a code point above 127 (0 for none).
 std::uint32_t CodePageChar(unsigned char b) noexcept;
 unsigned char CodePageByte(std::uint32_t cp) noexcept;
 

@@ -37,13 +37,17 @@ constexpr std::uint16_t kCodePageHigh[32] = {
 
 }  // namespace
 
+// The five bytes the code page leaves out stand for the control characters of their value,
+// as Windows reads them.
 std::uint32_t CodePageChar(unsigned char b) noexcept {
   if (b < 0x80 || b >= 0xA0) return b;
-  return kCodePageHigh[b - 0x80];
+  return kCodePageHigh[b - 0x80] ? kCodePageHigh[b - 0x80] : b;
 }
 
 unsigned char CodePageByte(std::uint32_t cp) noexcept {
   if (cp >= 0xA0 && cp <= 0xFF) return static_cast<unsigned char>(cp);
+  if (cp >= 0x80 && cp < 0xA0 && kCodePageHigh[cp - 0x80] == 0)
+    return static_cast<unsigned char>(cp);
   for (unsigned i = 0; i < 32; ++i)
     if (kCodePageHigh[i] != 0 && kCodePageHigh[i] == cp)
       return static_cast<unsigned char>(0x80 + i);
@@ -315,8 +319,7 @@ class Lexer {
         }
         FPos = pos;
         const std::string_view run = FText.substr(start, runEnd - start);
-        // Raw bytes that are not UTF-8 are a code page's: read as its characters (kept as
-        // bytes where no character has them).
+        // Raw bytes that are not UTF-8 are a code page's: read as its characters.
         bool codePage = false;
         if (high & 0x80) {
           codePage = !IsUtf8(run);
@@ -328,7 +331,7 @@ class Lexer {
           for (std::size_t i = 0; i < run.size(); ++i) {
             const auto b = static_cast<unsigned char>(run[i]);
             const std::uint32_t cp = CodePageChar(b);
-            if (b < 0x80 || cp == 0)
+            if (b < 0x80)
               decoded->push_back(run[i]);
             else
               AppendUtf8(*decoded, cp);

@@ -280,6 +280,10 @@ class Reader {
       if (!child && !FKeep) Fail(node.At, "no inherited component " + name + " to read into");
     }
     if (!child) child = Create(parent, node, name, owner);
+    // In a design session each component keeps the one block it was read from: a second
+    // block for it would be lost on saving.
+    if (FKeep && !FReadObjects.insert(child).second)
+      Fail(node.At, "A component named " + name + " is given twice");
     if (FRecord) FPendingObjects.push_back({child, &node, parent});
     TComponent* const inner = node.Kind == Head::Inline ? child : owner;
     if (ObjectAs<TUnknownComponent>(child)) {
@@ -736,6 +740,7 @@ class Reader {
   };
   Resolved FResolved;
   std::unordered_set<const TPersistent*> FReadCollections;
+  std::unordered_set<const TComponent*> FReadObjects;  // those a block was read into
   std::vector<PPropInfo> FFields;  // the root's object properties a component may fill
   bool FFieldsKnown = false;
 };

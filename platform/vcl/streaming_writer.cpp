@@ -191,8 +191,10 @@ class Writer {
   bool Alive(const TComponent* c) const { return c == FRoot || FIndex.count(c) != 0; }
 
   TComponent* FileParentOf(TComponent* c, const ObjRecord* rec) const {
+    // Where the file had it, else in the frame that owns it, else on the root.
+    TComponent* owner = c->Owner() && Alive(c->Owner()) ? c->Owner() : FRoot;
     TComponent* recorded =
-        rec && rec->FileParent && Alive(rec->FileParent) ? rec->FileParent : FRoot;
+        rec && rec->FileParent && Alive(rec->FileParent) ? rec->FileParent : owner;
     TComponent* derived = nullptr;
     if (ObjectAs<TUnknownComponent>(c)) {
       derived = nullptr;
@@ -267,7 +269,10 @@ class Writer {
                         IntToStr(kMaxFormNesting) + " levels do not read back");
     const ObjRecord* rec = RecordOf(c);
     auto* standIn = ObjectAs<TUnknownComponent>(c);
-    const Head kind = rec ? rec->Node->Kind : Head::Object;
+    // A component owning components is a frame, which owns what it holds.
+    const Head kind = rec                                     ? rec->Node->Kind
+                      : c != FRoot && c->ComponentCount() > 0 ? Head::Inline
+                                                              : Head::Object;
     Indent(indent);
     FOut += kind == Head::Inherited ? "inherited " : kind == Head::Inline ? "inline " : "object ";
     std::string cls = standIn && !standIn->FileClassName().empty() ? standIn->FileClassName()

@@ -281,6 +281,33 @@ test('the ellipsis opens a collection editor; Shift+click selects a range; a lon
   await page.close();
 });
 
+test('the inspector: properties and events on two tabs, by name or by the registered categories', async () => {
+  const { page, errors } = await open();
+  await page.click('.component[data-name="LumoListview1"]');
+  await page.waitForSelector('#inspector-rows tr[data-name="Images"]');
+  const names = () => page.$$eval('#inspector-rows tr[data-name]', (r) => r.map((x) => x.dataset.name));
+  const properties = await names();
+  assert.ok(properties.includes('Name') && properties.includes('Left'));
+  assert.ok(!properties.some((n) => n.startsWith('On')), properties.join(' '));
+  assert.deepEqual(properties, [...properties].sort((a, b) => a.localeCompare(b, 'en', { sensitivity: 'base' })));
+
+  await page.click('#inspector-tabs [data-tab="events"]');
+  await page.waitForSelector('#inspector-rows tr[data-name="OnResize"]');
+  const events = await names();
+  assert.ok(events.length > 0 && events.every((n) => n.startsWith('On')), events.join(' '));
+
+  await page.click('#inspector-tabs [data-tab="properties"]');
+  await page.check('#by-category');
+  await page.waitForSelector('#inspector-rows tr.category');
+  const categories = await page.$$eval('#inspector-rows tr.category', (r) => r.map((x) => x.dataset.category));
+  assert.ok(categories.length > 1, categories.join(', '));
+  assert.deepEqual(categories, [...categories].sort((a, b) => a.localeCompare(b)));
+  await page.uncheck('#by-category');
+  await page.waitForFunction(() => !document.querySelector('#inspector-rows tr.category'));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('the form by mouse and keys: drop where clicked, drag with the grid, a handle, a rectangle, Ctrl+ and Shift+arrows, saved', async () => {
   const own = tempFolder('idehost-web-mouse-');
   const file = newForm(own);

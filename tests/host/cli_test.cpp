@@ -427,11 +427,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusedCase{"UnknownWizard",
                     {"No Such Wizard", "--project", "DIR"},
-                    "unknown wizard 'No Such Wizard'"},
+                    "unknown wizard 'No Such Wizard' (the delphi personality offers "
+                    "'LumoListview TaskPanel')"},
+        RefusedCase{"UnknownWizardOfCppBuilder",
+                    {"No Such Wizard", "--personality", "cbuilder", "--project", "DIR"},
+                    "unknown wizard 'No Such Wizard' (the cbuilder personality offers "
+                    "'LumoTaskPanel C++Builder Form')"},
         RefusedCase{"WizardOfTheOtherPersonality",
                     {"LumoListview TaskPanel", "--personality", "cbuilder", "--project", "DIR"},
                     "wizard 'LumoListview TaskPanel' is not offered in the "
-                    "CPlusPlusBuilder.Personality personality"},
+                    "CPlusPlusBuilder.Personality personality; --personality delphi offers it"},
+        RefusedCase{"WizardOfTheOtherPersonalityInAnyCase",
+                    {"lumotaskpanel c++builder form", "--project", "DIR"},
+                    "wizard 'lumotaskpanel c++builder form' is not offered in the "
+                    "Delphi.Personality personality; --personality cbuilder offers it"},
         RefusedCase{"NameNotAnIdentifier", With(kDelphi, {"--unit", "../escape"}),
                     "bad unit name '../escape': it must be an identifier (a letter or _, then "
                     "letters, digits or _)"},

@@ -1,6 +1,7 @@
 // The command line's parse step on its own: which command value a line becomes, without
 // running anything. What the program then prints is cli_test's.
 #include "cli/command_line.h"
+#include "session/gestures.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,21 @@ TEST(HelpText, NamesEveryCommandAndEachCommandsOptions) {
     EXPECT_EQ(own.rfind("Usage: idehost " + std::string(name), 0), 0u) << own;
     EXPECT_NE(own.find("--json"), std::string::npos) << name;
   }
+}
+
+TEST(HelpText, TheDesignCommandListsEveryGestureWithItsHelpLine) {
+  const std::string design = HelpText("design");
+  const std::size_t list = design.find("\nGestures, one a line:\n");
+  ASSERT_NE(list, std::string::npos) << design;
+  for (const host::session::GestureSpec& g : host::session::Gestures()) {
+    const std::string usage = "\n  " + host::session::Usage(g) + " ";
+    const std::size_t at = design.find(usage, list);
+    ASSERT_NE(at, std::string::npos) << usage;
+    const std::size_t end = design.find('\n', at + 1);
+    EXPECT_NE(design.substr(at, end - at).find(g.Help), std::string::npos) << g.Verb;
+  }
+  EXPECT_NE(design.find("\n  undo  "), std::string::npos);
+  EXPECT_EQ(HelpText("report").find("Gestures"), std::string::npos);
 }
 
 }  // namespace

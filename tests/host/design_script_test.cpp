@@ -81,9 +81,20 @@ TEST_F(Folder, EachStepPrintsWhatItChanged) {
       "\n"
       "dblclick LumoListview1\n"
       "editor add\n"
-      "editor select 0\n");
+      "editor select 0\n"
+      "editor key Insert\n"
+      "undo\n"
+      "redo\n");
   ASSERT_EQ(r.Status, 0) << r.Err;
   const std::string steps = (Dir / "steps.txt").string();
+  // The package does nothing on Insert, and the step says so.
+  EXPECT_THAT(r.Out, HasSubstr(steps + ":7: editor key Insert\n  (no change)\n"));
+  // Undo takes the add back with the selection before it; redo adds the row again.
+  const std::string undone = r.Out.substr(r.Out.find(steps + ":8: undo\n"));
+  EXPECT_THAT(undone, testing::StartsWith(steps + ":8: undo\n  selection: LumoListview1\n"));
+  EXPECT_THAT(undone, HasSubstr("  editor LumoListview1.Groups rows: (none)\n"));
+  EXPECT_THAT(r.Out, HasSubstr(steps + ":9: redo\n  editor LumoListview1.Groups rows:\n"
+                                       "      0  TLumoGroup\n"));
   EXPECT_THAT(
       r.Out,
       HasSubstr(steps + ":2: drop TLumoListview\n  added LumoListview1: TLumoListview on Form1\n"));

@@ -226,6 +226,12 @@ TEST_F(Session, KeysAndTypingReachTheWindowsList) {
   const StepResult typed = Step("editor type ab");
   ASSERT_TRUE(Find(typed, ChangeKind::ModalEdit));
   EXPECT_EQ(Find(typed, ChangeKind::ModalEdit)->Value, "ab");
+  // Ctrl+A selects every row, and the designer gets the items.
+  Steps({"editor add", "editor add", "editor key Ctrl+A"});
+  EXPECT_THAT(Editor().Selected, ElementsAre(0, 1, 2));
+  EXPECT_THAT(
+      session->State().Selection,
+      ElementsAre("LumoListview1.Groups[0]", "LumoListview1.Groups[1]", "LumoListview1.Groups[2]"));
 }
 
 TEST_F(Session, ClosingAndDeletingTakeTheWindowsAlong) {
@@ -822,6 +828,43 @@ TEST_F(TempFolder, AtomicWriteReplacesOrKeepsTheOldFile) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(Dir)) left.push_back(e.path().filename().string());
   EXPECT_THAT(left, ElementsAre("Form.dfm"));
+}
+
+}  // namespace
+
+namespace {
+
+struct QuotedLine {
+  const char* Name;
+  const char* Line;
+  const char* Text;  // the value the set gesture reads
+};
+void PrintTo(const QuotedLine& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class Quoting : public testing::TestWithParam<QuotedLine> {};
+
+TEST_P(Quoting, AQuoteDoubledInsideItsOwnQuotesIsTheQuote) {
+  const std::optional<host::session::Gesture> g = host::script::ParseGesture(GetParam().Line);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->Property, "Caption");
+  EXPECT_EQ(g->Text, GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Quoting,
+    testing::Values(QuotedLine{"SingleInSingle", "set Caption 'it''s'", "it's"},
+                    QuotedLine{"DoubleInDouble", R"(set Caption "say ""hi""")", R"(say "hi")"},
+                    QuotedLine{"SingleInDouble", R"(set Caption "it's")", "it's"},
+                    QuotedLine{"DoubleInSingle", R"(set Caption 'a "b"')", R"(a "b")"},
+                    QuotedLine{"OnlyAQuote", R"(set Caption """")", "\""},
+                    QuotedLine{"Empty", R"(set Caption "")", ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Quoting, AQuoteLeftOpenIsRefused) {
+  EXPECT_THROW(host::script::ParseGesture(R"(set Caption "a"")"), std::exception);
+  EXPECT_THROW(host::script::ParseGesture(R"(set Caption "a""b)"), std::exception);
 }
 
 }  // namespace

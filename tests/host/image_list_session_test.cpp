@@ -280,4 +280,73 @@ TEST_F(ImageListSession, DataItCannotDecodeIsKeptAndSaidSoOnTheRow) {
   EXPECT_EQ(ReadFile(Form), expected);
 }
 
+// A real form as a user opens it first: a frame, a component the host does not know, a list
+// view with columns and an image list in the common-controls stream. The stand-in's Width is
+// edited, a column added in the IDE's collection editor, a list view bound to the image list
+// and an index picked whose picture the inspector draws; the saved file differs from the
+// original in those edits only.
+TEST_F(ImageListSession, ARealFormKeepsAllButItsEdits) {
+  const Images pictures = Pictures();
+  makers::CommonControlsOptions o = Bits(24, true);
+  const std::string bitmap =
+      "    Bitmap = {" + BinaryLines(makers::CommonControls(kSide, kSide, pictures, o), "      ") +
+      "}\r\n";
+  auto text = [&](const char* thingWidth, const char* moreColumns) {
+    return std::string(
+               "object Form1: TForm1\r\n"
+               "  Caption = 'Real'\r\n"
+               "  ClientHeight = 300\r\n"
+               "  ClientWidth = 400\r\n"
+               "  object Thing1: TThing\r\n"
+               "    Left = 8\r\n"
+               "    Width = ") +
+           thingWidth +
+           "\r\n"
+           "    Hint = 'x'\r\n"
+           "  end\r\n"
+           "  object ListView1: TListView\r\n"
+           "    Left = 8\r\n"
+           "    Top = 40\r\n"
+           "    Width = 250\r\n"
+           "    Height = 150\r\n"
+           "    Columns = <\r\n"
+           "      item\r\n"
+           "        Caption = 'Name'\r\n"
+           "        Width = 100\r\n" +
+           moreColumns +
+           "      end>\r\n"
+           "    ViewStyle = vsReport\r\n"
+           "  end\r\n"
+           "  object ImageList1: TImageList\r\n"
+           "    Height = 8\r\n"
+           "    Width = 8\r\n" +
+           bitmap +
+           "  end\r\n"
+           "  inline Frame21: TFrame2\r\n"
+           "    Left = 5\r\n"
+           "    inherited Label1: TLabel\r\n"
+           "      Caption = 'in frame'\r\n"
+           "    end\r\n"
+           "  end\r\n";
+  };
+  Open(text("345", "") + "end\r\n");
+  for (const char* line :
+       {"select Thing1", "set Width 123", "select ListView1", "ellipsis Columns", "editor add",
+        "editor close", "drop TLumoListview", "pick Images ImageList1", "dblclick LumoListview1",
+        "editor add", "editor select 0", "pick ImageIndex 2"})
+    Step(line);
+  const Pixels row = Decode(host::render::RenderInspectorRow(ide.inspector(), "ImageIndex"));
+  EXPECT_EQ(Occurrences(row, pictures[2]), 1);
+  Step("save");
+  const std::string saved = ReadFile(Form);
+  const std::string before = text("123", "      end\r\n      item\r\n");
+  ASSERT_THAT(saved, testing::StartsWith(before));
+  // Then the new list view, and the form's end.
+  const std::string added = saved.substr(before.size());
+  EXPECT_THAT(added, testing::StartsWith("  object LumoListview1: TLumoListview\r\n"));
+  EXPECT_THAT(added, HasSubstr("    Images = ImageList1\r\n"));
+  EXPECT_THAT(added, HasSubstr("        ImageIndex = 2\r\n      end>\r\n  end\r\nend\r\n"));
+  EXPECT_THAT(added, testing::EndsWith("  end\r\nend\r\n"));
+}
+
 }  // namespace

@@ -115,6 +115,8 @@ TEST(RealFormSession, EditsAStandInAColumnAndAnImageIndexAndKeepsTheRest) {
                                   "--pictures", (dir / "pics").string()});
   ASSERT_EQ(run.Status, 0) << run.Err << run.Out;
 
+  // The IDE's collection editor is drawn with its tool bar's pictures (the green plus).
+  EXPECT_GT(PixelsOf(dir / "pics" / "step-005-editor.png", 0xFF1E8C2D), 8);
   // Both pictures of the image list are offered, and the one picked is drawn in its row.
   EXPECT_NE(run.Out.find("ImageIndex = 1 (was -1)"), std::string::npos) << run.Out;
   EXPECT_GT(PixelsOf(dir / "pics" / "step-013-inspector.png", kBlue), 16);

@@ -256,6 +256,21 @@ TEST_F(StandIn, ACollectionIsEditedItemByItemInTheIdesEditor) {
   EXPECT_TRUE(session->State().Editors.empty());
 }
 
+TEST_F(StandIn, EditsAreUndoneAndRedone) {
+  Steps({"select Thing1", "set Width 1", "set Top 9", "ellipsis Items", "editor add",
+         "set Text \"'z'\""});
+  Step("save");
+  const std::string edited = ReadFile(Form);
+  ASSERT_NE(edited, kForm);
+  // The window on the collection goes with the stand-in's text, which is read anew.
+  for (int i = 0; i < 4; ++i) Step("undo");
+  Step("save");
+  EXPECT_EQ(ReadFile(Form), kForm);
+  for (int i = 0; i < 4; ++i) Step("redo");
+  Step("save");
+  EXPECT_EQ(ReadFile(Form), edited);
+}
+
 TEST_F(StandIn, ACollectionSetAsAWholeIsThenEditedItemByItem) {
   Steps({"select Thing1", "set Items \"<item Text = 'a' end item Text = 'b' end>\"",
          "ellipsis Items"});

@@ -129,7 +129,7 @@ TEST_P(UnitSession, DropDeleteAndRenameKeepTheFieldsAndUnitsInStep) {
 // a name makes that one, a method of the unit that fits is offered and assigned, one that
 // does not fit or a non-identifier is refused, and an empty value on a bound row unbinds.
 TEST_P(UnitSession, EventRowsMakeAndAssignHandlers) {
-  Steps({"drop TLumoListview", "set OnResize"});
+  Steps({"drop TImageList", "drop TLumoListview", "set OnResize"});
   EXPECT_EQ(Row("OnResize"), "LumoListview1Resize");
   Steps({"set OnKeyDown ListKeys", "drop TLumoListview"});
   EXPECT_THAT(Step("values OnResize").Values, ElementsAre("LumoListview1Resize"));
@@ -138,6 +138,7 @@ TEST_P(UnitSession, EventRowsMakeAndAssignHandlers) {
   EXPECT_EQ(Row("OnResize"), "LumoListview1Resize");
   EXPECT_THROW(Step("set OnResize ListKeys"), PackageError);
   EXPECT_THROW(Step("set OnResize 'two words'"), PackageError);
+  EXPECT_THROW(Step("set OnResize ImageList1"), PackageError);  // the name of a component
   EXPECT_EQ(Row("OnResize"), "LumoListview1Resize");
   Step("save");
   const std::string unit = ReadFile(Unit), body = ReadFile(Body);
@@ -162,6 +163,12 @@ TEST_P(UnitSession, EventRowsMakeAndAssignHandlers) {
   EXPECT_EQ(Row("OnResize"), "LumoListview1Resize");
   Step("set OnResize");
   EXPECT_EQ(Row("OnResize"), "");
+  // A deleted component brought back by undo keeps its events and gets its field again.
+  Steps({"delete LumoListview1", "undo", "select LumoListview1"});
+  EXPECT_EQ(Row("OnResize"), "LumoListview1Resize");
+  EXPECT_EQ(Row("OnKeyDown"), "ListKeys");
+  Step("save");
+  EXPECT_THAT(ReadFile(Unit), HasSubstr(Field("LumoListview1", "TLumoListview")));
 }
 
 // Renaming a component renames its default-named handlers and the events bound to them,
@@ -185,13 +192,14 @@ TEST_P(UnitSession, RenameCarriesDefaultNamedHandlers) {
 // A name that is no identifier, one taken in the form (any letter case), the form's own, the
 // form itself or several objects: one line, and nothing changes.
 TEST_P(UnitSession, RefusedNamesChangeNothing) {
-  Steps({"drop TImageList", "drop TLumoListview", "save"});
+  Steps({"drop TImageList", "drop TLumoListview", "set OnResize", "save"});
   const std::string unit = ReadFile(Unit), form = ReadFile(Form);
   const std::pair<const char*, const char*> refused[] = {
       {"set Name 1st", "'1st' is not a valid component name"},
       {"set Name 'Two Words'", "is not a valid component name"},
       {"set Name imagelist1", "a component named imagelist1 already exists in Form1"},
       {"set Name FORM1", "a component named FORM1 already exists"},
+      {"set Name LumoListview1Resize", "LumoListview1Resize is the name of a method of TForm1"},
   };
   for (const auto& [line, message] : refused) {
     SCOPED_TRACE(line);
@@ -238,6 +246,42 @@ TEST_P(UnitSession, SaveWritesFormAndUnitOrNeither) {
   EXPECT_EQ(Files(), files);
 }
 
+// A unit another editor changed while the form was designed is not replaced by the session's
+// copy, nor is another unit of that name in the folder a form is saved into: nothing is
+// written, and once the other text is gone the same save goes through.
+TEST_P(UnitSession, SaveNeverReplacesAUnitItDidNotRead) {
+  Step("drop TLumoListview");
+  const std::string form = ReadFile(Form), unit = ReadFile(Unit);
+  const std::string edited = unit + "{ typed in another editor }\r\n";
+  WriteFile(Unit, edited);
+  try {
+    Step("save");
+    ADD_FAILURE() << "saved";
+  } catch (const GestureError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("cannot write " + Unit.string() +
+                                    ": it was changed outside this session"));
+  }
+  EXPECT_EQ(ReadFile(Form), form);
+  EXPECT_EQ(ReadFile(Unit), edited);
+
+  const fs::path other = Dir / "other";
+  fs::create_directory(other);
+  const fs::path theirs = other / Unit.filename();
+  WriteFile(theirs, "their own unit\r\n");
+  try {
+    Step("save " + (other / Form.filename()).string());
+    ADD_FAILURE() << "saved";
+  } catch (const GestureError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("another unit of that name is there"));
+  }
+  EXPECT_EQ(ReadFile(theirs), "their own unit\r\n");
+  EXPECT_FALSE(fs::exists(other / Form.filename()));
+
+  WriteFile(Unit, unit);
+  Step("save");
+  EXPECT_THAT(ReadFile(Unit), HasSubstr("LumoListview1"));
+}
+
 // A form naming a method its unit lacks opens with one note and keeps the name; a unit the
 // session cannot follow is said once and left byte for byte, while the form is saved.
 TEST_P(UnitSession, WhatTheUnitLacksIsSaidAndKept) {
@@ -261,6 +305,30 @@ TEST_P(UnitSession, WhatTheUnitLacksIsSaidAndKept) {
   Steps({"drop TLumoTaskBand", "save"});
   EXPECT_EQ(ReadFile(Unit), strange);
   EXPECT_THAT(ReadFile(Form), HasSubstr("LumoTaskBand1"));
+}
+
+// idehost design says the notes on stderr, one line each, and in the step's JSON.
+TEST_P(UnitSession, TheCommandSaysItsNotes) {
+  WriteFile(Dir / "steps.txt", "drop TLumoListview\nsave " + (Dir / "Other.dfm").string() + "\n");
+  const auto saved =
+      Idehost({"design", Form.string(), "--script", (Dir / "steps.txt").string(), "--json"});
+  EXPECT_EQ(saved.Status, 0) << saved.Err;
+  const std::string note = Unit.filename().string() + " is not written with a form saved as " +
+                           "Other.dfm; its changes stay unsaved";
+  EXPECT_THAT(saved.Err, HasSubstr(note + "\n"));
+  EXPECT_THAT(saved.Out, HasSubstr("\"notes\":[\"" + (Dir / note).string()));
+  EXPECT_TRUE(fs::exists(Dir / "Other.dfm"));
+
+  const std::string strange = "unit Unit1; // the user's own layout\r\nend.\r\n";
+  WriteFile(Unit, strange);
+  WriteFile(Dir / "steps.txt", "drop TLumoListview\nsave\n");
+  const auto left = Idehost({"design", Form.string(), "--script", (Dir / "steps.txt").string()});
+  EXPECT_EQ(left.Status, 0) << left.Err;
+  EXPECT_EQ(left.Err, "idehost: " + Unit.string() + ": no declaration of " +
+                          (Delphi() ? "TForm1 = class(...)" : "class TForm1") +
+                          "; the unit is left as it is, the form is designed without it\n");
+  EXPECT_EQ(ReadFile(Unit), strange);
+  EXPECT_THAT(ReadFile(Form), HasSubstr("object LumoListview1: TLumoListview"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnitSession,

@@ -806,7 +806,7 @@ const GestureCase kGestureCases[] = {
      "property"},
     {"values", kWithList, "values Align", R"({"kind":"values","property":"Align"})", "values"},
     {"pick", kWithList, "pick Align alTop", R"({"kind":"pick","property":"Align","text":"alTop"})",
-     "property"},
+     "values"},
     {"ellipsis", kWithList, "ellipsis Groups", R"({"kind":"ellipsis","property":"Groups"})",
      "editorOpened"},
     {"editorAdd", kWithEditor, "editor add", R"({"kind":"editorAdd"})", "editorRows"},

@@ -878,3 +878,80 @@ TEST(DialectSession, AWideStringTakesTheCharactersOfTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Read strictly and written anew, a frame is still written as one, so what it holds
+// reads back into it and not onto the form.
+TEST(Frames, AFrameWrittenAnewStaysAFrame) {
+  const std::string text = CRLF(
+      "object Form1: TSampleForm\n"
+      "  inline Frame1: TSampleThing\n"
+      "    object Thing1: TSampleThing\n"
+      "      Count = 1\n"
+      "    end\n"
+      "  end\n"
+      "  object Thing1: TSampleThing\n"
+      "    Count = 2\n"
+      "  end\n"
+      "end\n");
+  auto form = NewSampleForm();
+  ReadComponentText(text, form.get());
+  EXPECT_EQ(WriteComponentText(form.get()), text);
+}
+
+}  // namespace
+
+namespace {
+
+// Two blocks for one component of one owner: the second would be lost on saving, so the
+// session refuses the file, naming the place.
+TEST(Frames, ASecondBlockForOneComponentIsRefused) {
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  try {
+    ReadComponentText(CRLF("object Form1: TSampleForm\n"
+                           "  inline Frame1: TFrame1\n"
+                           "    inherited Thing1: TSampleThing\n"
+                           "    end\n"
+                           "    inherited Thing1: TSampleThing\n"
+                           "      Count = 2\n"
+                           "    end\n"
+                           "  end\n"
+                           "end\n"),
+                      form.get(), Session(), doc);
+    FAIL() << "no error";
+  } catch (const EReadError& e) {
+    EXPECT_THAT(e.Message(),
+                HasSubstr("line 5, column 5: A component named Thing1 is given twice"));
+  }
+  EXPECT_EQ(form->ComponentCount(), 0);
+  EXPECT_EQ(doc.Root(), nullptr);
+}
+
+// Raw bytes the code page has no character for are read as the control characters of their
+// value, and stay so through a save.
+TEST(DialectSession, ABytesTheCodePageLeavesOutStaysThroughASave) {
+  const std::string text = CRLF(
+      "object Form1: TSampleForm\n"
+      "  object Thing1: TSampleThing\n"
+      "    Caption = 'a\x8D"
+      "b'\n"
+      "  end\n"
+      "end\n");
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), Session(), doc);
+  auto* thing = ObjectAs<TSampleThing>(form->FindComponent("Thing1"));
+  ASSERT_NE(thing, nullptr);
+  EXPECT_EQ(thing->Caption,
+            "a\xC2\x8D"
+            "b");
+  EXPECT_EQ(WriteComponentText(form.get(), doc), text);
+  thing->Caption += "c";
+  EXPECT_THAT(WriteComponentText(form.get(), doc), HasSubstr("    Caption = 'a\x8D"
+                                                             "bc'\r\n"));
+  EXPECT_THAT(WriteComponentText(form.get()), HasSubstr("    Caption = 'a'#141'bc'\r\n"));
+}
+
+}  // namespace

@@ -26,6 +26,19 @@ export class Inspector {
     this.run = run;
     this.shown = '';
     this.version = 0;
+    this.tab = 'properties';
+    this.byCategory = false;
+    for (const b of document.querySelectorAll('#inspector-tabs [data-tab]'))
+      b.addEventListener('click', () => {
+        this.tab = b.dataset.tab;
+        for (const t of document.querySelectorAll('#inspector-tabs [data-tab]'))
+          t.setAttribute('aria-selected', String(t === b));
+        this.redraw();
+      });
+    document.getElementById('by-category')?.addEventListener('change', (e) => {
+      this.byCategory = e.target.checked;
+      this.redraw();
+    });
     document.addEventListener('click', (e) => {
       if (!e.target.closest('.dropdown, .dropdown-button')) this.closeDropdown();
     });
@@ -33,12 +46,45 @@ export class Inspector {
 
   update(state, version) {
     this.version = version;
-    const key = JSON.stringify([state.selection, state.inspector]);
+    this.state = state;
+    const key = JSON.stringify([state.selection, state.inspector, this.tab, this.byCategory]);
     if (key === this.shown) return;
     this.shown = key;
     this.selectionEl.textContent = state.selection.length
       ? state.selection.join(', ') : '(nothing selected)';
-    this.body.replaceChildren(...state.inspector.map((row) => this.row(row)));
+    // The tab's rows by name, as the IDE sorts them; or under each category that lists
+    // them, the categories by name.
+    const events = this.tab === 'events';
+    const rows = state.inspector
+      .filter((row) => row.attributes.includes('event') === events)
+      .sort((a, b) => a.name.localeCompare(b.name, 'en', { sensitivity: 'base' }));
+    if (!this.byCategory) {
+      this.body.replaceChildren(...rows.map((row) => this.row(row)));
+      return;
+    }
+    const groups = new Map();
+    for (const row of rows)
+      for (const c of row.categories?.length ? row.categories : ['Miscellaneous']) {
+        if (!groups.has(c)) groups.set(c, []);
+        groups.get(c).push(row);
+      }
+    const out = [];
+    for (const name of [...groups.keys()].sort((a, b) => a.localeCompare(b))) {
+      const head = document.createElement('tr');
+      head.className = 'category';
+      head.dataset.category = name;
+      const cell = document.createElement('td');
+      cell.colSpan = 2;
+      cell.textContent = name;
+      head.append(cell);
+      out.push(head, ...groups.get(name).map((row) => this.row(row)));
+    }
+    this.body.replaceChildren(...out);
+  }
+
+  redraw() {
+    this.shown = '';
+    if (this.state) this.update(this.state, this.version);
   }
 
   row(row) {

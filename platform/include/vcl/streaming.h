@@ -12,27 +12,34 @@
 // 2E3), identifiers (enumeration values, named constants such as clBtnFace, True/False,
 // component references or nil, event method names),
 // strings (quoted runs with '' for a quote and #nnn character codes between them, joined
-// with + across lines; #0..#255 is that byte, a larger code is the UTF-8 encoding of that
-// code point), sets [a, b], lists ( ... ) of values, collections <item ... end item ... end>,
-// and binary data { hex digits }.
+// with + across lines; the 8-bit text read is UTF-8: #nnn is a code point, in a file named
+// *.lfm one up to 255 is that byte, and raw bytes that are not UTF-8 are read as the
+// characters of the Windows Latin code page), sets [a, b], lists ( ... ) of values,
+// collections <item ... end item ... end>, and binary data { hex digits }. An `inline`
+// frame owns the components nested in it: names are unique per owner, and an `inherited`
+// block inside a frame names the frame's component.
 //
 // The writer writes the published properties (nested objects as Font.Name) that differ
 // from the defaults of a freshly made object of the same class, in property-table order,
-// then the registered binary properties. Not written: a property an object takes from its
+// then the registered binary properties; a control (not the root) is written with its Left,
+// Top, Width and Height (a tool button without its size) wherever it has no record of a
+// file. Not written: a property an object takes from its
 // Action, the root's fields (object properties named like the component they hold), and a
 // font's Size (it follows from Height). A form's defaults are a plain TForm's, since a form
 // class's own constructor reads its form file. Strings: printable ASCII quoted, control characters
-// as #nnn, bytes above 127 as they are when the whole string is UTF-8 and as #nnn otherwise; a
-// string longer than 64 bytes goes on the following lines in pieces of 64 joined with +. Lists,
-// collections and binary data (32 bytes a line) go on lines of their own; children follow the
-// properties in creation order; two spaces indent each level; lines end with CR LF unless the form
-// was read in a design session from a file whose lines end with LF.
+// as #nnn, other characters as #nnn code points, or, in a file read in a design session that
+// stores its strings raw, as raw UTF-8 (and always in a *.lfm) or as raw code-page bytes; a
+// string longer than 64 bytes goes on the following lines in pieces of at most 64 joined with +.
+// Lists, collections and binary data (32 bytes a line) go on lines of their own; children follow
+// the properties in creation order; two spaces indent each level; lines end with CR LF unless the
+// form was read in a design session from a file whose lines end with LF.
 //
 // A design session (TReadOptions::KeepUnknown, and a TFormDocument the read fills and the
 // writer is handed) keeps the file it read: the writer writes each value the session did
 // not change with the very text it was read from, in the file's order (a changed one anew
-// in its place, a newly set one after them), and keeps what the host does not know (see
-// TUnknownComponent). What the session did not change is
+// in its place, a newly set one among them in property-table order; the blanks a known
+// collection's lines end in and a `>` on a line of its own kept), and keeps what the host
+// does not know (see TUnknownComponent). What the session did not change is
 // judged by the values once the read was done, so layout a control did on loading does
 // not count as a change. Objects and collection items keep their records while they live
 // (a freed component's go with it); children keep the file's order, new ones follow.
