@@ -152,6 +152,16 @@ class DesignerHost {
   // unregisters during the walk is skipped.
   template <class F>
   void Broadcast(F&& f) {
+    // A handful of parties is the rule: their copy stays on the stack, since a notification
+    // goes for every item freed in a collection.
+    constexpr std::size_t kInline = 16;
+    IDesignNotification* inline_copy[kInline];
+    const std::size_t count = CopyDesignNotifications(inline_copy, kInline);
+    if (count <= kInline) {
+      for (std::size_t i = 0; i < count; ++i)
+        if (IsDesignNotificationRegistered(inline_copy[i])) f(inline_copy[i]);
+      return;
+    }
     for (IDesignNotification* n : DesignNotifications())
       if (IsDesignNotificationRegistered(n)) f(n);
   }
