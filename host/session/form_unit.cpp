@@ -228,6 +228,11 @@ std::vector<const FormUnit::File*> FormUnit::Changed() const {
   return out;
 }
 
+bool FormUnit::DiffersOnDisk(const File& f, const fs::path& path) const {
+  const std::optional<std::string> now = ReadFileBytes(path);
+  return now && *now != (&f == &FSource ? FSavedSource : FSavedHeader);
+}
+
 void FormUnit::MarkSaved() {
   FSavedSource = FSource.Text;
   FSavedHeader = FHeader ? FHeader->Text : std::string();

@@ -46,6 +46,9 @@ class FormUnit {
   const File* Header() const noexcept { return FHeader ? &*FHeader : nullptr; }
   // The files whose text differs from what was read or last saved.
   std::vector<const File*> Changed() const;
+  // Whether the file on disk at path holds something else than what f held when it was read
+  // or last saved (another editor changed it meanwhile); a missing file holds nothing to lose.
+  bool DiffersOnDisk(const File& f, const std::filesystem::path& path) const;
   void MarkSaved();
   // The files are in folder from now on (a form saved into another folder takes them along).
   void MoveTo(const std::filesystem::path& folder);

@@ -56,3 +56,9 @@ bool IsDesignNotificationRegistered(IDesignNotification* notification) noexcept 
 std::vector<IDesignNotification*> DesignNotifications() {
   return Notifications();
 }
+
+std::size_t CopyDesignNotifications(IDesignNotification** out, std::size_t capacity) noexcept {
+  const auto& list = Notifications();
+  std::copy_n(list.begin(), std::min(capacity, list.size()), out);
+  return list.size();
+}

@@ -246,6 +246,42 @@ TEST_P(UnitSession, SaveWritesFormAndUnitOrNeither) {
   EXPECT_EQ(Files(), files);
 }
 
+// A unit another editor changed while the form was designed is not replaced by the session's
+// copy, nor is another unit of that name in the folder a form is saved into: nothing is
+// written, and once the other text is gone the same save goes through.
+TEST_P(UnitSession, SaveNeverReplacesAUnitItDidNotRead) {
+  Step("drop TLumoListview");
+  const std::string form = ReadFile(Form), unit = ReadFile(Unit);
+  const std::string edited = unit + "{ typed in another editor }\r\n";
+  WriteFile(Unit, edited);
+  try {
+    Step("save");
+    ADD_FAILURE() << "saved";
+  } catch (const GestureError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("cannot write " + Unit.string() +
+                                    ": it was changed outside this session"));
+  }
+  EXPECT_EQ(ReadFile(Form), form);
+  EXPECT_EQ(ReadFile(Unit), edited);
+
+  const fs::path other = Dir / "other";
+  fs::create_directory(other);
+  const fs::path theirs = other / Unit.filename();
+  WriteFile(theirs, "their own unit\r\n");
+  try {
+    Step("save " + (other / Form.filename()).string());
+    ADD_FAILURE() << "saved";
+  } catch (const GestureError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("another unit of that name is there"));
+  }
+  EXPECT_EQ(ReadFile(theirs), "their own unit\r\n");
+  EXPECT_FALSE(fs::exists(other / Form.filename()));
+
+  WriteFile(Unit, unit);
+  Step("save");
+  EXPECT_THAT(ReadFile(Unit), HasSubstr("LumoListview1"));
+}
+
 // A form naming a method its unit lacks opens with one note and keeps the name; a unit the
 // session cannot follow is said once and left byte for byte, while the form is saved.
 TEST_P(UnitSession, WhatTheUnitLacksIsSaidAndKept) {

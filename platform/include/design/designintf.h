@@ -109,3 +109,7 @@ PLATFORM_API bool IsDesignNotificationRegistered(IDesignNotification* notificati
 // The registered parties, in registration order, as a copy: a party may unregister while
 // the IDE walks it; check IsDesignNotificationRegistered before each call.
 PLATFORM_API std::vector<IDesignNotification*> DesignNotifications();
+// The same copy into a caller's buffer, without an allocation: the first min(count,
+// capacity) parties go to out; returns how many are registered.
+PLATFORM_API std::size_t CopyDesignNotifications(IDesignNotification** out,
+                                                 std::size_t capacity) noexcept;
