@@ -161,6 +161,22 @@ void TListItems::Clear() {
   if (FOwner && FUpdateCount == 0) FOwner->Invalidate();
 }
 
+void TListItems::Truncate(int count) {
+  if (count < 0) count = 0;
+  if (count >= FCount) return;
+  int deselected = 0;
+  for (int i = count; i < FCount; ++i) {
+    TListItem* item = FRows[static_cast<std::size_t>(i)];
+    if (item->FSelected) ++deselected;
+    item->FSelected = false;
+  }
+  FCount = count;
+  if (!FOwner) return;
+  FOwner->FSelCount -= deselected;
+  if (FUpdateCount == 0) FOwner->Invalidate();
+  if (deselected > 0) FOwner->Change(nullptr, ctState);
+}
+
 void TListItems::EndUpdate() {
   if (FUpdateCount == 0) return;
   if (--FUpdateCount == 0 && FOwner) FOwner->Invalidate();

@@ -211,11 +211,19 @@ TFormLumoCollectionEditor::~TFormLumoCollectionEditor() = default;
 void TFormLumoCollectionEditor::Rebuild() {
   TListUpdate update(FListUpdating, ListView1->Items());
   TListItems* rows = ListView1->Items();
-  rows->Clear();
   // A window that lost its collection shows nothing rather than reading a freed one.
-  if (!FCollection) return;
+  if (!FCollection) {
+    rows->Clear();
+    return;
+  }
+  // Every row unselected and one row per item, each captioned with its item's text: the
+  // rows already there are kept and only a caption that differs is written (and notified).
+  ListView1->ClearSelection();
   const int count = FCollection->GetCount();
-  for (int i = 0; i < count; ++i) rows->Add()->SetCaption(DisplayText(FCollection, i));
+  rows->Truncate(count);
+  const int kept = rows->Count();
+  for (int i = 0; i < kept; ++i) rows->Item(i)->SetCaption(DisplayText(FCollection, i));
+  for (int i = kept; i < count; ++i) rows->Add()->SetCaption(DisplayText(FCollection, i));
 }
 
 void TFormLumoCollectionEditor::Refresh() {

@@ -121,6 +121,10 @@ class PLATFORM_API TListItems : public TPersistent {
   // Every row goes; when some were selected, one ctState notification for all rows comes
   // first.
   void Clear();
+  // The rows from count on go (none for a count at or past Count()); when some of them were
+  // selected, one ctState notification for all rows comes after. The rows before count stay
+  // as they are, so a refill of as many rows rewrites only the captions that changed.
+  void Truncate(int count);
   void BeginUpdate() noexcept { ++FUpdateCount; }
   void EndUpdate();
   int UpdateCount() const noexcept { return FUpdateCount; }
