@@ -7,6 +7,7 @@
 #include <editline/readline.h>
 // clang-format on
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -221,6 +222,14 @@ class Printer {
 // says why and the prompt goes on.
 void Prompt(session::DesignSession& session, Printer& printer,
             const std::function<json(int line)>& pictures) {
+  // The line editor takes characters beyond ASCII only in a locale that has them: the
+  // user's, else C.UTF-8 (under the C locale it dropped them: 'Grüße' came out 'Gre').
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  if (!std::setlocale(LC_CTYPE, "") || MB_CUR_MAX == 1) std::setlocale(LC_CTYPE, "C.UTF-8");
+  struct RestoreLocale {
+    std::string Name;
+    ~RestoreLocale() { std::setlocale(LC_CTYPE, Name.c_str()); }
+  } restore{before};
   using_history();
   const std::string prompt = session.File().filename().string() + "> ";
   for (int line = 1;; ++line) {

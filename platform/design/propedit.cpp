@@ -1,11 +1,13 @@
 #include "design/propedit.h"
 
 #include "rtl/sysutils.h"
+#include "vcl/graphics.h"
 
 IMPLEMENT_CLASS(TPropertyEditor);
 IMPLEMENT_CLASS(TOrdinalProperty);
 IMPLEMENT_CLASS(TIntegerProperty);
 IMPLEMENT_CLASS(TEnumProperty);
+IMPLEMENT_CLASS(TColorProperty);
 IMPLEMENT_CLASS(TSetProperty);
 IMPLEMENT_CLASS(TStringProperty);
 IMPLEMENT_CLASS(TClassProperty);
@@ -239,6 +241,105 @@ void TEnumProperty::SetValue(const std::string& value) {
   SetOrdValue(v);
 }
 
+namespace {
+
+struct NamedColor {
+  const char* Name;
+  TColor Color;
+};
+
+// The named colours in the order the IDE's drop-down lists them.
+constexpr NamedColor kColors[] = {
+    {"clBlack", clBlack},
+    {"clMaroon", clMaroon},
+    {"clGreen", clGreen},
+    {"clOlive", clOlive},
+    {"clNavy", clNavy},
+    {"clPurple", clPurple},
+    {"clTeal", clTeal},
+    {"clGray", clGray},
+    {"clSilver", clSilver},
+    {"clRed", clRed},
+    {"clLime", clLime},
+    {"clYellow", clYellow},
+    {"clBlue", clBlue},
+    {"clFuchsia", clFuchsia},
+    {"clAqua", clAqua},
+    {"clWhite", clWhite},
+    {"clScrollBar", clScrollBar},
+    {"clBackground", clBackground},
+    {"clActiveCaption", clActiveCaption},
+    {"clInactiveCaption", clInactiveCaption},
+    {"clMenu", clMenu},
+    {"clWindow", clWindow},
+    {"clWindowFrame", clWindowFrame},
+    {"clMenuText", clMenuText},
+    {"clWindowText", clWindowText},
+    {"clCaptionText", clCaptionText},
+    {"clActiveBorder", clActiveBorder},
+    {"clInactiveBorder", clInactiveBorder},
+    {"clAppWorkSpace", clAppWorkSpace},
+    {"clHighlight", clHighlight},
+    {"clHighlightText", clHighlightText},
+    {"clBtnFace", clBtnFace},
+    {"clBtnShadow", clBtnShadow},
+    {"clGrayText", clGrayText},
+    {"clBtnText", clBtnText},
+    {"clInactiveCaptionText", clInactiveCaptionText},
+    {"clBtnHighlight", clBtnHighlight},
+    {"cl3DDkShadow", cl3DDkShadow},
+    {"cl3DLight", cl3DLight},
+    {"clInfoText", clInfoText},
+    {"clInfoBk", clInfoBk},
+    {"clNone", clNone},
+    {"clDefault", clDefault},
+};
+
+}  // namespace
+
+TColorProperty::~TColorProperty() = default;
+
+TPropertyAttributes TColorProperty::GetAttributes() {
+  return {paMultiSelect, paValueList, paRevertable};
+}
+
+std::string TColorProperty::GetValue() {
+  const auto color = static_cast<std::uint32_t>(GetOrdValue());
+  for (const NamedColor& c : kColors)
+    if (static_cast<std::uint32_t>(c.Color) == color) return c.Name;
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text = "$";
+  for (int shift = 28; shift >= 0; shift -= 4) text += digits[(color >> shift) & 15];
+  return text;
+}
+
+void TColorProperty::GetValues(const TGetStrProc& proc) {
+  for (const NamedColor& c : kColors) proc(c.Name);
+}
+
+void TColorProperty::SetValue(const std::string& value) {
+  for (const NamedColor& c : kColors)
+    if (SameText(c.Name, value)) return SetOrdValue(static_cast<std::int32_t>(c.Color));
+  std::int64_t v = 0;
+  bool read = false;
+  if (value.size() > 1 && value.size() <= 9 && value[0] == '$') {
+    read = true;
+    for (char ch : value.substr(1)) {
+      const int d = ch >= '0' && ch <= '9'   ? ch - '0'
+                    : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                    : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                             : -1;
+      if (d < 0) read = false;
+      v = v * 16 + (d < 0 ? 0 : d);
+    }
+    v = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+  } else {
+    read = TryStrToInt64(value, v) && v >= INT32_MIN && v <= INT32_MAX;
+  }
+  if (!read) InvalidPropertyValue();
+  SetOrdValue(v);
+}
+
 TSetProperty::~TSetProperty() = default;
 
 TPropertyAttributes TSetProperty::GetAttributes() {
@@ -421,6 +522,7 @@ TPropertyEditorClass DefaultPropertyEditorClass(PTypeInfo propType) {
   switch (propType->Kind) {
     case tkInteger:
     case tkInt64:
+      if (propType == &ColorTypeInfo) return TPropertyEditorClass::Of<TColorProperty>();
       return TPropertyEditorClass::Of<TIntegerProperty>();
     case tkEnumeration:
       return TPropertyEditorClass::Of<TEnumProperty>();

@@ -243,6 +243,29 @@ TEST_F(Folder, ThePromptGoesOnAfterAnError) {
   EXPECT_EQ(ReadFile(Form), kPlainForm);
 }
 
+TEST_F(Folder, TextBeyondAsciiTypedAtThePromptReachesTheForm) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  WriteFile(Dir / "typed.txt",
+            "drop TLumoListview\nset Hint 'Gr\xC3\xBC\xC3\x9F"
+            "e \xE6\x97\xA5\xE6\x9C\xAC'\nsave\n");
+  const std::string idehost = (fs::path(IDE_BIN_DIR) / "idehost").string();
+  // The C locale, as a bare environment has it: the prompt still takes UTF-8.
+  std::string inner = "LC_ALL= LANG=C " + test_support::ShellQuote(idehost);
+  inner += " design ";
+  inner += test_support::ShellQuote(Form.string());
+  const CommandRun run =
+      test_support::Shell("script -qec " + test_support::ShellQuote(inner) + " /dev/null < " +
+                          test_support::ShellQuote((Dir / "typed.txt").string()));
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  const std::string typed = ReadFile(Form);
+  EXPECT_THAT(typed, HasSubstr("Hint = 'Gr'#252#223'e '#26085#26412\r\n"));
+  // The same lines from a script give the same file.
+  WriteFile(Form, kPlainForm);
+  const CommandRun scripted = Design(ReadFile(Dir / "typed.txt"));
+  ASSERT_EQ(scripted.Status, 0) << scripted.Err;
+  EXPECT_EQ(ReadFile(Form), typed);
+}
+
 // --- every way a script fails: one line, exit 1, the form file byte for byte -----------------
 
 struct FailingScript {

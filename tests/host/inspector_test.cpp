@@ -12,6 +12,7 @@
 
 namespace {
 
+using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -389,5 +390,51 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.property) + "_" + std::to_string(info.index) +
              (info.param.error ? "_Refused" : "_Stored");
     });
+
+// Colours by name: a named colour shows and is typed by its name, any other as "$" and
+// eight hex digits; the drop-down lists the named colours.
+struct ColorCase {
+  const char* text;
+  TColor stored;      // when accepted
+  const char* shown;  // the value shown after
+};
+void PrintTo(const ColorCase& c, std::ostream* os) {
+  *os << "'" << c.text << "'";
+}
+
+class ColorRules : public InspectorTest, public testing::WithParamInterface<ColorCase> {};
+
+TEST_P(ColorRules, NamesShowAndAreTaken) {
+  auto* f = ObjectAs<TCustomForm>(root);
+  ASSERT_NE(f, nullptr);
+  f->SetColor(clBtnFace);
+  form.Select({root});
+  const ColorCase& c = GetParam();
+  EXPECT_EQ(ide.inspector().Value("Color"), "clBtnFace");
+  if (!c.shown) {
+    EXPECT_THROW(ide.inspector().SetValue("Color", c.text), EPropertyError);
+    EXPECT_EQ(f->Color(), clBtnFace);
+    EXPECT_EQ(form.ModifiedCount(), 0);
+    return;
+  }
+  ide.inspector().SetValue("Color", c.text);
+  EXPECT_EQ(f->Color(), c.stored);
+  EXPECT_EQ(ide.inspector().Value("Color"), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ColorRules,
+    testing::Values(ColorCase{"clRed", clRed, "clRed"}, ColorCase{"CLWINDOW", clWindow, "clWindow"},
+                    ColorCase{"$00FF8000", 0xFF8000, "$00FF8000"}, ColorCase{"255", clRed, "clRed"},
+                    ColorCase{"$FF000005", clWindow, "clWindow"}, ColorCase{"clNope", 0, nullptr},
+                    ColorCase{"$GG", 0, nullptr}, ColorCase{"", 0, nullptr}));
+
+TEST_F(InspectorTest, ColoursDropDownListsTheNamedColours) {
+  form.Select({root});
+  const std::vector<std::string> values = ide.inspector().Values("Color");
+  EXPECT_THAT(values, Contains("clBtnFace"));
+  EXPECT_THAT(values, Contains("clWhite"));
+  EXPECT_EQ(values.front(), "clBlack");
+}
 
 }  // namespace

@@ -207,6 +207,24 @@ class PLATFORM_API TStringProperty : public TPropertyEditor {
   void SetValue(const std::string& value) override;
 };
 
+// Colours (TColor): a named colour by its name (clBtnFace, clRed), any other as "$" and
+// eight hex digits; the drop-down lists the named colours. SetValue takes a name (any
+// letter case) or a number (decimal, or hex after "$"); EPropertyError "Invalid property
+// value" otherwise.
+class PLATFORM_API TColorProperty : public TIntegerProperty {
+  DECLARE_CLASS(TColorProperty, TIntegerProperty)
+
+ public:
+  using inherited::SetValue;
+  using TIntegerProperty::TIntegerProperty;
+  TColorProperty() = default;
+  ~TColorProperty() override;
+  TPropertyAttributes GetAttributes() override;
+  std::string GetValue() override;
+  void GetValues(const TGetStrProc& proc) override;
+  void SetValue(const std::string& value) override;
+};
+
 // Object properties: "(ClassName)" of the value, empty for none; read-only as text.
 class PLATFORM_API TClassProperty : public TPropertyEditor {
   DECLARE_CLASS(TClassProperty, TPropertyEditor)
