@@ -85,6 +85,17 @@ void TListItem::SetCaption(std::string&& caption) {
   if (InList()) FOwner->Changed(this, ctText);
 }
 
+void TListItem::SetCaptionWide(std::u16string_view caption) {
+  const auto narrow = [](char16_t c) { return c < 256 ? static_cast<char>(c) : '?'; };
+  if (caption.size() == FCaption.size() &&
+      std::equal(caption.begin(), caption.end(), FCaption.begin(),
+                 [&](char16_t wide, char text) { return narrow(wide) == text; }))
+    return;
+  FCaption.resize(caption.size());
+  std::transform(caption.begin(), caption.end(), FCaption.begin(), narrow);
+  if (InList()) FOwner->Changed(this, ctText);
+}
+
 void TListItem::SetImageIndex(int index) {
   if (index == FImageIndex) return;
   FImageIndex = index;

@@ -96,6 +96,21 @@ TEST_F(ListViewTest, TruncatingKeepsTheFirstRowsAndNoticesOnlyALostSelection) {
   EXPECT_EQ(rows->Count(), 0);
 }
 
+TEST_F(ListViewTest, AWideCaptionIsReadAsEightBitTextAndNoticedOnlyWhenItDiffers) {
+  TListItem* row = list.Items()->Item(0);
+  row->SetCaptionWide(u"r0");  // the same text: nothing
+  EXPECT_TRUE(recorder.Notices.empty());
+  row->SetCaptionWide(u"r\u00e9\u4e2d");  // past 8 bits as '?', as WideToAnsi
+  EXPECT_EQ(row->Caption(), WideToAnsi(u"r\u00e9\u4e2d"));
+  EXPECT_EQ(row->Caption(), "r\xe9?");
+  row->SetCaptionWide(u"r\u00e9?");  // reads the same
+  row->SetCaptionWide(u"");
+  EXPECT_EQ(row->Caption(), "");
+  ASSERT_EQ(recorder.Notices.size(), 2u);
+  EXPECT_EQ(recorder.Notices[0].Item, row);
+  EXPECT_EQ(recorder.Notices[0].Change, ctText);
+}
+
 TEST_F(ListViewTest, SelectAllAndClearAllAreSingleNotices) {
   list.SelectAll();
   ASSERT_EQ(recorder.Notices.size(), 1u);

@@ -199,8 +199,13 @@ void TryFinally(Body&& body, Finish&& finish) {
   finish();
 }
 
-std::string DisplayText(TLumoCollection* collection, int index) {
-  return collection->GetItem(index)->GetDisplayTextAnsi();
+// Captions the row with the item's display text.
+void ShowItem(TListItem* row, TLumoCollection* collection, int index) {
+  TLumoCollectionItem* item = collection->GetItem(index);
+  if (item->ListsByCaption())
+    row->SetCaptionWide(item->Caption());
+  else
+    row->SetCaption(item->GetDisplayTextAnsi());
 }
 }  // namespace
 
@@ -222,8 +227,8 @@ void TFormLumoCollectionEditor::Rebuild() {
   const int count = FCollection->GetCount();
   rows->Truncate(count);
   const int kept = rows->Count();
-  for (int i = 0; i < kept; ++i) rows->Item(i)->SetCaption(DisplayText(FCollection, i));
-  for (int i = kept; i < count; ++i) rows->Add()->SetCaption(DisplayText(FCollection, i));
+  for (int i = 0; i < kept; ++i) ShowItem(rows->Item(i), FCollection, i);
+  for (int i = kept; i < count; ++i) ShowItem(rows->Add(), FCollection, i);
 }
 
 void TFormLumoCollectionEditor::Refresh() {
@@ -231,7 +236,7 @@ void TFormLumoCollectionEditor::Refresh() {
   TListItems* rows = ListView1->Items();
   if (FCollection->GetCount() == rows->Count()) {
     TListUpdate update(FListUpdating, rows);
-    for (int i = 0; i < rows->Count(); ++i) rows->Item(i)->SetCaption(DisplayText(FCollection, i));
+    for (int i = 0; i < rows->Count(); ++i) ShowItem(rows->Item(i), FCollection, i);
   } else {
     Rebuild();
   }
