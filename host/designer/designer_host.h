@@ -30,6 +30,12 @@ struct DesignGrid {
 inline constexpr DesignGrid kDesignGrid{};
 // A non-visual component shows on the designed form as an icon of this size at its place.
 inline constexpr int kComponentIconSize = 28;
+// That place, in the form's client coordinates: the Left and Top its form file gives it,
+// kept in the component's DesignInfo.
+inline TPoint DesignPosition(const TComponent* component) {
+  const auto info = static_cast<std::uint32_t>(component->DesignInfo());
+  return {static_cast<std::int16_t>(info & 0xFFFF), static_cast<std::int16_t>(info >> 16)};
+}
 
 // The methods of a form's class as its unit's source declares them; the design session
 // lends one to the designer of a form it designs together with its unit.

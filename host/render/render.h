@@ -40,7 +40,7 @@ struct FormOptions {
 // The form in its frame, at its size (a form narrower or lower than its frame is drawn at
 // the frame's least size; one wider or higher than 16384 pixels raises
 // std::invalid_argument). A form under design (one with a designer) shows the designer's
-// grid, its non-visual components along the bottom and handles on its selected controls.
+// grid, its non-visual components at their design positions and handles on its selected controls.
 Picture RenderForm(TCustomForm* form, const FormOptions& options = {});
 
 // One control by itself, at its size, as it shows in its form (with its children).

@@ -313,20 +313,16 @@ Picture RenderForm(TCustomForm* form, const FormOptions& options) {
   if (designing) {
     const std::vector<TPersistent*> selection = SelectionOf(form);
     walk.Selected.insert(selection.begin(), selection.end());
-    // Non-visual components sit in a row along the bottom of the form.
-    // Each takes the width of its icon or of its name, whichever is wider.
-    int x = client.Left + kGridStep;
-    const int y = client.Bottom - kIconSize - 20;
+    // Non-visual components sit where the form file places them (their design position).
     for (int i = 0; i < form->ComponentCount(); ++i) {
       TComponent* c = form->Components(i);
       if (ObjectIs<TControl>(c)) continue;
       Painter p = layers.Next({}, client);
-      const int slot = std::max(kIconSize, p.TextWidth(c->Name()));
-      const int left = x + (slot - kIconSize) / 2;
-      const TRect r = Rect(left, y, left + kIconSize, y + kIconSize);
+      const TPoint at = DesignPosition(c);
+      const int left = client.Left + at.X, top = client.Top + at.Y;
+      const TRect r = Rect(left, top, left + kIconSize, top + kIconSize);
       PaintComponentIcon(p, r, c, options.Palette, bitmaps);
       if (walk.Selected.contains(c)) p.Handles(r, selection.size() == 1);
-      x += slot + kGridStep;
     }
     walk.Handles(form, origin, client, selection.size() == 1);
   }

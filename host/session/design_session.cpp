@@ -164,12 +164,6 @@ std::string AlignName(TAlign align) {
   return GetEnumName(info, static_cast<int>(align));
 }
 
-// A non-visual component's place on the form: the Left and Top the form file gives it.
-TPoint DesignPosition(TComponent* component) {
-  const auto info = static_cast<std::uint32_t>(component->DesignInfo());
-  return {static_cast<std::int16_t>(info & 0xFFFF), static_cast<std::int16_t>(info >> 16)};
-}
-
 void SetDesignPosition(TComponent* component, const TPoint& at) {
   if (at.X < -32768 || at.X > 32767 || at.Y < -32768 || at.Y > 32767)
     throw GestureError("a non-visual component's place is within -32768 to 32767 (" +
