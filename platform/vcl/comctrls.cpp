@@ -85,6 +85,17 @@ void TListItem::SetCaption(std::string&& caption) {
   if (InList()) FOwner->Changed(this, ctText);
 }
 
+void TListItem::SetCaptionWide(std::u16string_view caption) {
+  const auto narrow = [](char16_t c) { return c < 256 ? static_cast<char>(c) : '?'; };
+  if (caption.size() == FCaption.size() &&
+      std::equal(caption.begin(), caption.end(), FCaption.begin(),
+                 [&](char16_t wide, char text) { return narrow(wide) == text; }))
+    return;
+  FCaption.resize(caption.size());
+  std::transform(caption.begin(), caption.end(), FCaption.begin(), narrow);
+  if (InList()) FOwner->Changed(this, ctText);
+}
+
 void TListItem::SetImageIndex(int index) {
   if (index == FImageIndex) return;
   FImageIndex = index;
@@ -159,6 +170,22 @@ void TListItems::Clear() {
   if (FOwner && FOwner->FSelCount > 0) FOwner->SetAllSelected(false);
   Drop();
   if (FOwner && FUpdateCount == 0) FOwner->Invalidate();
+}
+
+void TListItems::Truncate(int count) {
+  if (count < 0) count = 0;
+  if (count >= FCount) return;
+  int deselected = 0;
+  for (int i = count; i < FCount; ++i) {
+    TListItem* item = FRows[static_cast<std::size_t>(i)];
+    if (item->FSelected) ++deselected;
+    item->FSelected = false;
+  }
+  FCount = count;
+  if (!FOwner) return;
+  FOwner->FSelCount -= deselected;
+  if (FUpdateCount == 0) FOwner->Invalidate();
+  if (deselected > 0) FOwner->Change(nullptr, ctState);
 }
 
 void TListItems::EndUpdate() {

@@ -78,8 +78,11 @@ class PACKAGE_API TLumoCollectionItem : public TPersistent {
   virtual WideString GetDisplayText();
   // The same text as 8-bit text (WideToAnsi of GetDisplayText), read straight from the
   // item's caption without a WideString copy; a class that lists its items by other text
-  // overrides both.
+  // overrides both, and ListsByCaption.
   virtual std::string GetDisplayTextAnsi();
+  // Whether the display text is the caption as it stands (Caption()), so that a list can
+  // read it without a copy: here when the caption is not empty.
+  virtual bool ListsByCaption() const { return !FCaption.Empty(); }
   void Assign(TPersistent* source) override;
   std::string GetNamePath() override;
 

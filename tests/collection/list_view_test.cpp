@@ -68,6 +68,49 @@ TEST_F(ListViewTest, EveryRowAtOnceIsOneNotice) {
   EXPECT_EQ(list.Items()->Count(), 0);
 }
 
+TEST_F(ListViewTest, TruncatingKeepsTheFirstRowsAndNoticesOnlyALostSelection) {
+  TListItems* rows = list.Items();
+  TListItem* kept = rows->Item(1);
+  rows->Item(1)->SetSelected(true);
+  rows->Item(3)->SetSelected(true);
+  recorder.Notices.clear();
+  rows->Truncate(2);
+  ASSERT_EQ(recorder.Notices.size(), 1u);
+  EXPECT_EQ(recorder.Notices[0].Item, nullptr);
+  EXPECT_EQ(recorder.Notices[0].Change, ctState);
+  EXPECT_EQ(recorder.Notices[0].SelCount, 1);
+  EXPECT_EQ(rows->Count(), 2);
+  EXPECT_EQ(rows->Item(1), kept);
+  EXPECT_EQ(kept->Caption(), "r1");
+  EXPECT_TRUE(kept->Selected());
+  EXPECT_THROW(rows->Item(2), EListError);
+  rows->Truncate(5);  // nothing to go: no notice
+  EXPECT_EQ(recorder.Notices.size(), 1u);
+  rows->Truncate(1);
+  ASSERT_EQ(recorder.Notices.size(), 2u);
+  EXPECT_EQ(recorder.Notices[1].SelCount, 0);
+  // A row that went comes back unselected; unselected rows go without a notice.
+  EXPECT_FALSE(rows->Add()->Selected());
+  rows->Truncate(-1);
+  EXPECT_EQ(recorder.Notices.size(), 2u);
+  EXPECT_EQ(rows->Count(), 0);
+}
+
+TEST_F(ListViewTest, AWideCaptionIsReadAsEightBitTextAndNoticedOnlyWhenItDiffers) {
+  TListItem* row = list.Items()->Item(0);
+  row->SetCaptionWide(u"r0");  // the same text: nothing
+  EXPECT_TRUE(recorder.Notices.empty());
+  row->SetCaptionWide(u"r\u00e9\u4e2d");  // past 8 bits as '?', as WideToAnsi
+  EXPECT_EQ(row->Caption(), WideToAnsi(u"r\u00e9\u4e2d"));
+  EXPECT_EQ(row->Caption(), "r\xe9?");
+  row->SetCaptionWide(u"r\u00e9?");  // reads the same
+  row->SetCaptionWide(u"");
+  EXPECT_EQ(row->Caption(), "");
+  ASSERT_EQ(recorder.Notices.size(), 2u);
+  EXPECT_EQ(recorder.Notices[0].Item, row);
+  EXPECT_EQ(recorder.Notices[0].Change, ctText);
+}
+
 TEST_F(ListViewTest, SelectAllAndClearAllAreSingleNotices) {
   list.SelectAll();
   ASSERT_EQ(recorder.Notices.size(), 1u);

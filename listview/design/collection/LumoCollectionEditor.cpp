@@ -199,8 +199,13 @@ void TryFinally(Body&& body, Finish&& finish) {
   finish();
 }
 
-std::string DisplayText(TLumoCollection* collection, int index) {
-  return collection->GetItem(index)->GetDisplayTextAnsi();
+// Captions the row with the item's display text.
+void ShowItem(TListItem* row, TLumoCollection* collection, int index) {
+  TLumoCollectionItem* item = collection->GetItem(index);
+  if (item->ListsByCaption())
+    row->SetCaptionWide(item->Caption());
+  else
+    row->SetCaption(item->GetDisplayTextAnsi());
 }
 }  // namespace
 
@@ -211,11 +216,19 @@ TFormLumoCollectionEditor::~TFormLumoCollectionEditor() = default;
 void TFormLumoCollectionEditor::Rebuild() {
   TListUpdate update(FListUpdating, ListView1->Items());
   TListItems* rows = ListView1->Items();
-  rows->Clear();
   // A window that lost its collection shows nothing rather than reading a freed one.
-  if (!FCollection) return;
+  if (!FCollection) {
+    rows->Clear();
+    return;
+  }
+  // Every row unselected and one row per item, each captioned with its item's text: the
+  // rows already there are kept and only a caption that differs is written (and notified).
+  ListView1->ClearSelection();
   const int count = FCollection->GetCount();
-  for (int i = 0; i < count; ++i) rows->Add()->SetCaption(DisplayText(FCollection, i));
+  rows->Truncate(count);
+  const int kept = rows->Count();
+  for (int i = 0; i < kept; ++i) ShowItem(rows->Item(i), FCollection, i);
+  for (int i = kept; i < count; ++i) ShowItem(rows->Add(), FCollection, i);
 }
 
 void TFormLumoCollectionEditor::Refresh() {
@@ -223,7 +236,7 @@ void TFormLumoCollectionEditor::Refresh() {
   TListItems* rows = ListView1->Items();
   if (FCollection->GetCount() == rows->Count()) {
     TListUpdate update(FListUpdating, rows);
-    for (int i = 0; i < rows->Count(); ++i) rows->Item(i)->SetCaption(DisplayText(FCollection, i));
+    for (int i = 0; i < rows->Count(); ++i) ShowItem(rows->Item(i), FCollection, i);
   } else {
     Rebuild();
   }

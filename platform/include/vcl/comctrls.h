@@ -74,6 +74,9 @@ class PLATFORM_API TListItem : public TPersistent {
   const std::string& Caption() const noexcept { return FCaption; }
   void SetCaption(const std::string& caption);
   void SetCaption(std::string&& caption);
+  // The same for wide text, each character past 8 bits read as '?' (as WideToAnsi), compared
+  // and converted in place without a string in between.
+  void SetCaptionWide(std::u16string_view caption);
   int ImageIndex() const noexcept { return FImageIndex; }
   void SetImageIndex(int index);
   inline bool Selected() const noexcept;
@@ -121,6 +124,10 @@ class PLATFORM_API TListItems : public TPersistent {
   // Every row goes; when some were selected, one ctState notification for all rows comes
   // first.
   void Clear();
+  // The rows from count on go (none for a count at or past Count()); when some of them were
+  // selected, one ctState notification for all rows comes after. The rows before count stay
+  // as they are, so a refill of as many rows rewrites only the captions that changed.
+  void Truncate(int count);
   void BeginUpdate() noexcept { ++FUpdateCount; }
   void EndUpdate();
   int UpdateCount() const noexcept { return FUpdateCount; }
