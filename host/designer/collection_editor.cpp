@@ -373,7 +373,11 @@ TPropertyAttributes TCollectionProperty::GetAttributes() {
 
 std::string TCollectionProperty::GetValue() {
   TObject* obj = GetObjValue();
-  return obj ? "(" + obj->ClassName() + ")" : std::string();
+  if (!obj) return {};
+  std::string value = "(";
+  value += obj->ClassName();
+  value += ')';
+  return value;
 }
 
 }  // namespace host

@@ -274,60 +274,90 @@ std::optional<Gesture> ParseGesture(std::string_view line) {
 std::string FormatGesture(const Gesture& g) {
   const session::GestureSpec& spec = session::SpecOf(g.Kind);
   std::string out = spec.Verb;
-  if (!g.Window.empty() && out.find(' ') != std::string::npos)
-    out.insert(out.find(' '), " " + Quoted(g.Window));
-  auto name = [&] { return g.Names.empty() ? std::string() : " " + Quoted(g.Names[0]); };
-  auto point = [](const session::GesturePoint& p) {
-    return " " + IntToStr(p.X) + " " + IntToStr(p.Y);
+  // Words are appended one by one: GCC 12 at -O3 misreads sums of a literal and a temporary
+  // string as overlapping copies (-Wrestrict).
+  auto word = [&](std::string_view w) {
+    out += ' ';
+    out += w;
   };
+  auto quoted = [&](const std::string& w) { word(Quoted(w)); };
+  auto name = [&] {
+    if (!g.Names.empty()) quoted(g.Names[0]);
+  };
+  auto point = [&](const session::GesturePoint& p) {
+    word(IntToStr(p.X));
+    word(IntToStr(p.Y));
+  };
+  if (!g.Window.empty() && out.find(' ') != std::string::npos) {
+    std::string window = " ";
+    window += Quoted(g.Window);
+    out.insert(out.find(' '), window);
+  }
   switch (spec.Args) {
     case session::GestureArgs::None:
     case session::GestureArgs::Editor:
       break;
     case session::GestureArgs::Name:
-      out += name();
+      name();
       break;
     case session::GestureArgs::Names:
-      for (const auto& n : g.Names) out += " " + Quoted(n);
+      for (const auto& n : g.Names) quoted(n);
       break;
     case session::GestureArgs::Drop:
-      out += name();
-      if (g.At) out += " at" + point(*g.At);
-      if (!g.Parent.empty()) out += " on " + Quoted(g.Parent);
+      name();
+      if (g.At) {
+        word("at");
+        point(*g.At);
+      }
+      if (!g.Parent.empty()) {
+        word("on");
+        quoted(g.Parent);
+      }
       break;
     case session::GestureArgs::Move:
-      out += name() + point(g.At.value_or(session::GesturePoint{}));
+      name();
+      point(g.At.value_or(session::GesturePoint{}));
       break;
     case session::GestureArgs::Size:
-      out += name() + point(g.Extent);
+      name();
+      point(g.Extent);
       break;
     case session::GestureArgs::Property:
-      out += " " + Quoted(g.Property);
+      quoted(g.Property);
       break;
     case session::GestureArgs::PropertyValue:
-      out += " " + Quoted(g.Property);
-      if (!g.Text.empty() || g.Kind != GestureKind::Set) out += " " + Quoted(g.Text);
+      quoted(g.Property);
+      if (!g.Text.empty() || g.Kind != GestureKind::Set) quoted(g.Text);
       break;
     case session::GestureArgs::OptionalText:
-      if (!g.Text.empty()) out += " " + Quoted(g.Text);
+      if (!g.Text.empty()) quoted(g.Text);
       break;
     case session::GestureArgs::EditorRows: {
       std::string rows;
       if (g.Rows.All) rows = "all";
-      for (const auto& r : g.Rows.Ranges)
-        rows +=
-            (rows.empty() ? "" : ",") +
-            (r.First == r.Last ? IntToStr(r.First) : IntToStr(r.First) + "-" + IntToStr(r.Last));
-      out += " " + (rows.empty() ? std::string("none") : rows);
+      for (const auto& r : g.Rows.Ranges) {
+        if (!rows.empty()) rows += ',';
+        rows += IntToStr(r.First);
+        if (r.First != r.Last) {
+          rows += '-';
+          rows += IntToStr(r.Last);
+        }
+      }
+      word(rows.empty() ? std::string("none") : rows);
       break;
     }
     case session::GestureArgs::EditorText:
-      out += " " + Quoted(g.Text);
+      quoted(g.Text);
       break;
     case session::GestureArgs::Clipboard:
-      if (!g.Parent.empty()) out += " on " + Quoted(g.Parent);
-      if (!g.Text.empty())
-        out += std::string(g.Kind == GestureKind::Paste ? " --from " : " --to ") + Quoted(g.Text);
+      if (!g.Parent.empty()) {
+        word("on");
+        quoted(g.Parent);
+      }
+      if (!g.Text.empty()) {
+        word(g.Kind == GestureKind::Paste ? "--from" : "--to");
+        quoted(g.Text);
+      }
       break;
   }
   return out;

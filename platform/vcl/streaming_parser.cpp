@@ -107,6 +107,15 @@ int HexValue(char c) noexcept {
   return -1;
 }
 
+// "'TEXT' is not a valid number", put together by appending: GCC 12 at -O3 misreads the
+// operator+ chain of a literal and a temporary string as an overlapping copy (-Wrestrict).
+std::string NotANumber(std::string_view text) {
+  std::string message = "'";
+  message.append(text);
+  message.append("' is not a valid number");
+  return message;
+}
+
 class Lexer {
  public:
   Lexer(std::string_view text, Tree& tree, const ErrorContext& errors)
@@ -231,7 +240,7 @@ class Lexer {
       const auto [end, ec] = std::from_chars(FText.data() + digits, FText.data() + FPos, v, 16);
       if (digits == FPos || ec != std::errc() || end != FText.data() + FPos ||
           (IsAlpha(FPeekChar()) || IsDigit(FPeekChar())))
-        Fail("'" + std::string(FText.substr(start, FPos - start)) + "' is not a valid number");
+        Fail(NotANumber(FText.substr(start, FPos - start)));
       FTok.Kind = Tok::Integer;
       FTok.Int = negative ? -v : v;
       return;
@@ -259,7 +268,7 @@ class Lexer {
       ++FPos;
     const std::string_view text = FText.substr(start, FPos - start);
     if (IsAlpha(FPeekChar()) || IsDigit(FPeekChar()))
-      Fail("'" + std::string(text) + FPeekChar() + "' is not a valid number");
+      Fail(NotANumber(FText.substr(start, FPos - start + 1)));
     const char* first = FText.data() + start + (FText[start] == '+' ? 1 : 0);
     const char* last = FText.data() + numberEnd;
     if (isFloat) {
