@@ -1,6 +1,12 @@
 #include "cli/design_command.h"
 
+#include <langinfo.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
 
 // clang-format off
 #include <cstdio>
@@ -14,6 +20,8 @@
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
 
 #include "cli/documents.h"
 #include "cli/pictures.h"
@@ -22,6 +30,7 @@
 #include "rtl/sysutils.h"
 #include "script/gesture_script.h"
 #include "session/design_session.h"
+#include "session/gestures.h"
 #include "session/session_json.h"
 
 namespace host::cli {
@@ -219,55 +228,258 @@ class Printer {
   bool FHeaders;
 };
 
-// The prompt: a gesture a line with line editing and history; a gesture that cannot run
-// says why and the prompt goes on.
-void Prompt(session::DesignSession& session, Printer& printer,
-            const std::function<json(int line)>& pictures) {
-  // The line editor takes characters beyond ASCII only in a locale that has them: the
-  // user's, else C.UTF-8 (under the C locale it dropped them: 'Grüße' came out 'Gre').
-  const std::string before = std::setlocale(LC_CTYPE, nullptr);
-  if (!std::setlocale(LC_CTYPE, "") || MB_CUR_MAX == 1) std::setlocale(LC_CTYPE, "C.UTF-8");
-  struct RestoreLocale {
-    std::string Name;
-    ~RestoreLocale() { std::setlocale(LC_CTYPE, Name.c_str()); }
-  } restore{before};
-  using_history();
-  const std::string prompt = session.File().filename().string() + "> ";
-  // Leaving with the form modified asks first: true to leave (saved when the answer was
-  // yes), false to go on designing.
-  auto mayLeave = [&](int line) {
-    if (!session.IsOpen() || !session.IsModified()) return true;
-    const std::string question =
-        "Save changes to " + session.File().filename().string() + "? [y]es/[n]o/[c]ancel ";
-    for (;;) {
-      std::unique_ptr<char, void (*)(void*)> answer(readline(question.c_str()), &std::free);
-      if (!answer) return true;  // no more input: nothing to ask, nothing saved
-      const std::string a = answer.get();
-      if (SameText(a, "y") || SameText(a, "yes")) {
-        try {
-          StepResult step;
-          if (script::RunLine(session, "save", "<prompt>", line, step))
-            printer.Step("<prompt>", line, step, pictures(line));
-          return true;
-        } catch (const script::ScriptError& e) {
-          printer.Error(e.what());  // not saved: the person decides again
-          return false;
-        }
-      }
-      if (SameText(a, "n") || SameText(a, "no")) return true;
-      if (SameText(a, "c") || SameText(a, "cancel")) return false;
+// The prompt's own words besides the gestures.
+constexpr const char* kPromptWords[] = {"help", "quit", "exit"};
+
+// "help": every gesture with its line of help; "help GESTURE": that one.
+// Empty when there is no such gesture.
+std::string PromptHelp(const std::string& topic) {
+  std::vector<const session::GestureSpec*> shown;
+  for (const session::GestureSpec& g : session::Gestures()) {
+    const std::string verb = g.Verb;
+    // "help editor" shows every editor gesture, "help editor add" the one.
+    if (topic.empty() || topic == verb || (g.Alias && topic == g.Alias) ||
+        verb.rfind(topic + " ", 0) == 0)
+      shown.push_back(&g);
+  }
+  if (shown.empty()) return {};
+  std::size_t width = 0;
+  for (const session::GestureSpec* g : shown) width = std::max(width, session::Usage(*g).size());
+  std::string out;
+  for (const session::GestureSpec* g : shown) {
+    const std::string usage = session::Usage(*g);
+    out += "  " + usage + std::string(width - usage.size() + 2, ' ') + g->Help + "\n";
+  }
+  if (topic.empty())
+    out += "  help [GESTURE]" + std::string(width > 14 ? width - 14 + 2 : 2, ' ') +
+           "this help\n  quit" + std::string(width > 4 ? width - 4 + 2 : 2, ' ') +
+           "leave (asks whether to save a modified form)\n";
+  return out;
+}
+
+// Tab completion: what the word under the cursor can be, from the line before it.
+session::DesignSession* gCompleting = nullptr;
+std::vector<std::string> gCandidates;
+
+std::vector<std::string> WordsBefore(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::vector<std::string> Candidates(session::DesignSession& session, const std::string& before) {
+  const std::vector<std::string> words = WordsBefore(before);
+  std::vector<std::string> out;
+  auto firstWords = [&] {
+    for (const session::GestureSpec& g : session::Gestures()) {
+      std::string verb = g.Verb;
+      verb = verb.substr(0, verb.find(' '));
+      if (std::find(out.begin(), out.end(), verb) == out.end()) out.push_back(verb);
+      if (g.Alias) out.push_back(g.Alias);
     }
   };
+  auto components = [&] {
+    for (const auto& c : session.State().Components) out.push_back(c.Name);
+  };
+  auto properties = [&] {
+    for (const auto& r : session.State().Inspector) out.push_back(r.Name);
+  };
+  if (words.empty()) {
+    firstWords();
+    for (const char* w : kPromptWords) out.push_back(w);
+    return out;
+  }
+  const std::string& verb = words[0];
+  if (verb == "help") {
+    if (words.size() == 1) firstWords();
+    return out;
+  }
+  if (verb == "editor") {
+    for (const session::GestureSpec& g : session::Gestures()) {
+      const std::string v = g.Verb;
+      if (v.rfind("editor ", 0) == 0) out.push_back(v.substr(7));
+    }
+    return out;
+  }
+  if (words.back() == "on") {
+    components();
+    return out;
+  }
+  const session::GestureSpec* spec = session::FindVerb(verb);
+  if (!spec) return out;
+  switch (spec->Args) {
+    case session::GestureArgs::Name:
+    case session::GestureArgs::Names:
+      components();
+      break;
+    case session::GestureArgs::Move:
+    case session::GestureArgs::Size:
+      if (words.size() == 1) components();
+      break;
+    case session::GestureArgs::Property:
+      if (words.size() == 1) properties();
+      break;
+    case session::GestureArgs::PropertyValue:
+      if (words.size() == 1) {
+        properties();
+      } else if (words.size() == 2) {
+        session::Gesture values;
+        values.Kind = session::GestureKind::Values;
+        values.Property = words[1];
+        try {
+          out = session.Run(values).Values;
+        } catch (const std::exception&) {
+          // a property without drop-down values completes to nothing
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return out;
+}
+
+char* NextCandidate(const char* text, int state) {
+  static std::size_t next = 0;
+  if (state == 0) next = 0;
+  const std::size_t length = std::strlen(text);
+  while (next < gCandidates.size()) {
+    const std::string& c = gCandidates[next++];
+    if (c.compare(0, length, text) == 0) return ::strdup(c.c_str());
+  }
+  return nullptr;
+}
+
+char** Complete(const char* text, int start, int /*end*/) {
+  rl_attempted_completion_over = 1;  // never the file names readline offers by default
+  gCandidates.clear();
+  if (gCompleting)
+    gCandidates = Candidates(
+        *gCompleting, std::string(rl_line_buffer, static_cast<std::size_t>(std::max(start, 0))));
+  return rl_completion_matches(text, NextCandidate);
+}
+
+// Ctrl+C at the prompt: the handler notes it, and the read it breaks says what to do.
+volatile std::sig_atomic_t gInterrupted = 0;
+void OnInterrupt(int) {
+  gInterrupted = 1;
+}
+
+// Typed text outside ASCII reaches the session as UTF-8 only when the line editor reads
+// characters of a UTF-8 locale; the C locale would drop every byte above 127.
+class Utf8Input {
+ public:
+  Utf8Input() {
+    const char* was = std::setlocale(LC_CTYPE, nullptr);
+    FWas = was ? was : "C";
+    if (!IsUtf8(std::setlocale(LC_CTYPE, ""))) IsUtf8(std::setlocale(LC_CTYPE, "C.UTF-8"));
+  }
+  ~Utf8Input() { std::setlocale(LC_CTYPE, FWas.c_str()); }
+  Utf8Input(const Utf8Input&) = delete;
+  Utf8Input& operator=(const Utf8Input&) = delete;
+
+ private:
+  static bool IsUtf8(const char* set) {
+    if (!set) return false;
+    const std::string codeset = ::nl_langinfo(CODESET);
+    return codeset == "UTF-8" || codeset == "utf8";
+  }
+  std::string FWas;
+};
+
+// One line from the line editor; nothing at the end of input. interrupted: Ctrl+C broke it.
+std::optional<std::string> ReadLine(const std::string& prompt, bool& interrupted) {
+  gInterrupted = 0;
+  std::unique_ptr<char, void (*)(void*)> text(readline(prompt.c_str()), &std::free);
+  interrupted = gInterrupted != 0;
+  if (!text || interrupted) return std::nullopt;
+  return std::string(text.get());
+}
+
+enum class Leave { Yes, No };
+
+// Leaving with a modified form asks whether to save it first; cancel goes back to the prompt.
+Leave AskToLeave(session::DesignSession& session, Printer& printer, int line) {
+  if (!session.IsModified()) return Leave::Yes;
+  const std::string question =
+      "Save changes to " + session.File().filename().string() + "? [y]es/[n]o/[c]ancel ";
+  for (;;) {
+    bool interrupted = false;
+    const std::optional<std::string> answer = ReadLine(question, interrupted);
+    if (interrupted) {
+      std::cout << "\n";
+      return Leave::No;  // Ctrl+C at the question is cancel
+    }
+    if (!answer) {
+      std::cout << "\n";
+      return Leave::Yes;  // the input ended: nothing more can be asked; the form stays unsaved
+    }
+    const std::string a = *answer;
+    if (a == "y" || a == "Y" || a == "yes") {
+      try {
+        StepResult step;
+        if (script::RunLine(session, "save", "<prompt>", line, step))
+          printer.Step("<prompt>", line, step);
+        return Leave::Yes;
+      } catch (const std::exception& e) {
+        printer.Error(e.what());
+        return Leave::No;  // not saved: the form is still there to save elsewhere
+      }
+    }
+    if (a == "n" || a == "N" || a == "no") return Leave::Yes;
+    if (a == "c" || a == "C" || a == "cancel") return Leave::No;
+  }
+}
+
+// The prompt: a gesture a line with line editing, history and Tab completion; a gesture
+// that cannot run says why and the prompt goes on. askToLeave: quit, exit and Ctrl+C ask
+// whether to save a modified form.
+void Prompt(session::DesignSession& session, Printer& printer,
+            const std::function<json(int line)>& pictures, bool askToLeave) {
+  Utf8Input utf8;
+  using_history();
+  rl_catch_signals = 0;  // Ctrl+C comes to the prompt, which leaves as quit does
+  struct sigaction interrupt {
+  }, was{};
+  interrupt.sa_handler = OnInterrupt;
+  sigemptyset(&interrupt.sa_mask);
+  interrupt.sa_flags = 0;  // no restart: the read returns
+  ::sigaction(SIGINT, &interrupt, &was);
+  gCompleting = &session;
+  rl_attempted_completion_function = Complete;
+
+  const std::string prompt = session.File().filename().string() + "> ";
   for (int line = 1;; ++line) {
-    std::unique_ptr<char, void (*)(void*)> text(readline(prompt.c_str()), &std::free);
-    if (!text) break;  // the input ended: nothing is left to answer a question
-    const std::string entry = text.get();
+    bool interrupted = false;
+    const std::optional<std::string> text = ReadLine(prompt, interrupted);
+    if (interrupted || !text) {
+      std::cout << "\n";
+      std::cout.flush();
+      // At the end of input nothing is left to answer a question: the form stays unsaved,
+      // and leaving says so. Ctrl+C asks, as quit does.
+      if (!interrupted || !askToLeave || AskToLeave(session, printer, line) == Leave::Yes) break;
+      continue;
+    }
+    const std::string& entry = *text;
+    const std::string first = entry.substr(0, entry.find_first_of(" \t"));
     if (entry == "quit" || entry == "exit") {
-      if (mayLeave(line)) break;
+      if (!askToLeave || AskToLeave(session, printer, line) == Leave::Yes) break;
       continue;
     }
     if (entry.find_first_not_of(" \t") != std::string::npos) add_history(entry.c_str());
     try {
+      if (first == "help") {
+        const std::size_t at = entry.find_first_not_of(" \t", 4);
+        std::string topic = at == std::string::npos ? "" : entry.substr(at);
+        topic.erase(topic.find_last_not_of(" \t") + 1);
+        const std::string help = PromptHelp(topic);
+        if (help.empty())
+          printer.Error("help: unknown gesture '" + topic + "' ('help' lists every gesture)");
+        std::cout << help;
+        std::cout.flush();
+        continue;
+      }
       StepResult step;
       if (script::RunLine(session, entry, "<prompt>", line, step))
         printer.Step("<prompt>", line, step, pictures(line));
@@ -277,6 +489,8 @@ void Prompt(session::DesignSession& session, Printer& printer,
       printer.Error(e.what());  // a picture that could not be written
     }
   }
+  gCompleting = nullptr;
+  ::sigaction(SIGINT, &was, nullptr);
 }
 
 }  // namespace
@@ -336,7 +550,7 @@ void RunDesign(const DesignCommand& command, Output& out) {
     }
   } else {
     Printer echoless(out, false);  // the prompt shows the line already
-    Prompt(*session, echoless, pictures);
+    Prompt(*session, echoless, pictures, !command.Save);
   }
 
   if (command.Save) {

@@ -1,0 +1,261 @@
+// `idehost design FORM` at a terminal: the prompt people type gestures at, driven through a
+// pseudo-terminal as a person's keys would drive it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <ostream>
+
+#include "support/command.h"
+#include "support/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ReadFile;
+using test_support::WriteFile;
+using testing::HasSubstr;
+using testing::Not;
+
+const char* const kPlainForm = "object Form1: TForm1\r\n  Caption = 'Form1'\r\nend\r\n";
+const char* const kQuestion = "Save changes to Unit1.dfm? [y]es/[n]o/[c]ancel";
+
+// idehost running on a pseudo-terminal, in the C locale as a bare environment has it.
+class Terminal {
+ public:
+  explicit Terminal(const std::vector<std::string>& args) {
+    FPid = ::forkpty(&FFd, nullptr, nullptr, nullptr);
+    if (FPid == 0) {
+      ::setenv("TERM", "vt100", 1);
+      ::setenv("LC_ALL", "C", 1);
+      ::unsetenv("LANG");
+      const std::string bin = (fs::path(IDE_BIN_DIR) / "idehost").string();
+      std::vector<char*> argv{const_cast<char*>(bin.c_str())};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(bin.c_str(), argv.data());
+      ::_exit(127);
+    }
+  }
+  ~Terminal() {
+    if (FPid > 0 && !FDone) {
+      ::kill(FPid, SIGKILL);
+      ::waitpid(FPid, nullptr, 0);
+    }
+    if (FFd >= 0) ::close(FFd);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Waits until the output since the last wait holds text (a guard against a hang, not a
+  // measure of speed); false when the program ended or stayed silent first.
+  bool WaitFor(const std::string& text) {
+    for (;;) {
+      const std::size_t at = FOut.find(text, FMark);
+      if (at != std::string::npos) {
+        FMark = at + text.size();
+        return true;
+      }
+      if (!ReadSome()) return false;
+    }
+  }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(::write(FFd, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // The exit status once the program ends; -1 when it does not.
+  int Exit() {
+    while (ReadSome()) {
+    }
+    int raw = 0;
+    if (::waitpid(FPid, &raw, 0) != FPid) return -1;
+    FDone = true;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  const std::string& Output() const { return FOut; }
+
+ private:
+  bool ReadSome() {
+    pollfd p{FFd, POLLIN, 0};
+    if (::poll(&p, 1, 30000) <= 0) return false;
+    char buf[4096];
+    const ssize_t n = ::read(FFd, buf, sizeof buf);
+    if (n <= 0) return false;
+    FOut.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+  pid_t FPid = -1;
+  int FFd = -1;
+  bool FDone = false;
+  std::string FOut;
+  std::size_t FMark = 0;
+};
+
+class Prompt : public testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = test_support::FreshTestFolder("design-prompt");
+    Form = Dir / "Unit1.dfm";
+    WriteFile(Form, kPlainForm);
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+  fs::path Dir, Form;
+};
+
+// Waits for each line's answer before typing the next, as a person reads before typing.
+void ChangeCaption(Terminal& t) {
+  t.Type("select Form1\r");
+  ASSERT_TRUE(t.WaitFor("selection: Form1")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("set Caption Changed\r");
+  ASSERT_TRUE(t.WaitFor("Caption = Changed (was Form1)")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+}
+
+// The ways of leaving the prompt, each with a modified form.
+struct Leaving {
+  const char* Name;
+  const char* Keys;
+};
+void PrintTo(const Leaving& l, std::ostream* os) {
+  *os << l.Name;
+}
+
+class LeavingModified : public Prompt, public testing::WithParamInterface<Leaving> {};
+
+TEST_P(LeavingModified, AsksAndNoLeavesTheFileAsItWas) {
+  Terminal t({"design", Form.string()});
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  ChangeCaption(t);
+  t.Type(GetParam().Keys);
+  ASSERT_TRUE(t.WaitFor(kQuestion)) << t.Output();
+  t.Type("n\r");
+  EXPECT_EQ(t.Exit(), 0) << t.Output();
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+}
+
+TEST_P(LeavingModified, AsksAndYesSaves) {
+  Terminal t({"design", Form.string()});
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  ChangeCaption(t);
+  t.Type(GetParam().Keys);
+  ASSERT_TRUE(t.WaitFor(kQuestion)) << t.Output();
+  t.Type("y\r");
+  EXPECT_EQ(t.Exit(), 0) << t.Output();
+  EXPECT_THAT(ReadFile(Form), HasSubstr("Caption = 'Changed'"));
+}
+
+TEST_P(LeavingModified, CancelGoesBackToThePrompt) {
+  Terminal t({"design", Form.string()});
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  ChangeCaption(t);
+  t.Type(GetParam().Keys);
+  ASSERT_TRUE(t.WaitFor(kQuestion)) << t.Output();
+  t.Type("c\r");
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("save\r");
+  ASSERT_TRUE(t.WaitFor("saved")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("quit\r");  // saved: nothing to ask
+  EXPECT_EQ(t.Exit(), 0) << t.Output();
+  EXPECT_THAT(t.Output().substr(t.Output().rfind("save")), Not(HasSubstr(kQuestion)));
+  EXPECT_THAT(ReadFile(Form), HasSubstr("Caption = 'Changed'"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeavingModified,
+                         testing::Values(Leaving{"quit", "quit\r"}, Leaving{"exit", "exit\r"},
+                                         Leaving{"CtrlC", "\x03"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Prompt, AnUnmodifiedFormLeavesWithoutAsking) {
+  Terminal t({"design", Form.string()});
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("inspect\r");
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("quit\r");
+  EXPECT_EQ(t.Exit(), 0) << t.Output();
+  EXPECT_THAT(t.Output(), Not(HasSubstr(kQuestion)));
+}
+
+TEST_F(Prompt, TextOutsideAsciiReachesTheForm) {
+  // What a script makes of the same line is the form's right text.
+  WriteFile(Dir / "steps.txt", "select Form1\nset Caption 'Grüße 日本'\n");
+  WriteFile(Dir / "Script.dfm", kPlainForm);
+  const auto scripted = test_support::Idehost({"design", (Dir / "Script.dfm").string(), "--script",
+                                               (Dir / "steps.txt").string(), "--save"});
+  ASSERT_EQ(scripted.Status, 0) << scripted.Err;
+
+  Terminal t({"design", Form.string()});
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("select Form1\r");
+  ASSERT_TRUE(t.WaitFor("selection: Form1")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("set Caption 'Grüße 日本'\r");
+  ASSERT_TRUE(t.WaitFor("Caption = ")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("save\r");
+  ASSERT_TRUE(t.WaitFor("saved")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("quit\r");
+  EXPECT_EQ(t.Exit(), 0) << t.Output();
+  EXPECT_EQ(ReadFile(Form), ReadFile(Dir / "Script.dfm"));
+  EXPECT_THAT(ReadFile(Form), Not(HasSubstr("'Gre '")));
+}
+
+// Tab completes the word under the cursor from what the session holds.
+struct Completion {
+  const char* Name;
+  bool Selected;         // Form1 is selected first
+  const char* Typed;     // then Tab
+  const char* Expected;  // what the Tab puts after the typed text
+};
+void PrintTo(const Completion& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class TabCompletes : public Prompt, public testing::WithParamInterface<Completion> {};
+
+TEST_P(TabCompletes, TheWordUnderTheCursor) {
+  Terminal t({"design", Form.string()});
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  if (GetParam().Selected) {
+    t.Type("select Form1\r");
+    ASSERT_TRUE(t.WaitFor("selection: Form1")) << t.Output();
+    ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  }
+  t.Type(std::string(GetParam().Typed) + "\t");
+  EXPECT_TRUE(t.WaitFor(GetParam().Expected)) << t.Output();
+  t.Type("\x15quit\r");  // Ctrl+U: the line is dropped
+  EXPECT_EQ(t.Exit(), 0) << t.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, TabCompletes,
+                         testing::Values(Completion{"Gesture", false, "insp", "ect "},
+                                         Completion{"EditorGesture", false, "editor cl", "ose "},
+                                         Completion{"Component", false, "select Fo", "rm1 "},
+                                         Completion{"Property", true, "set Capt", "ion "},
+                                         Completion{"DropDownValue", true, "set FormStyle fsN",
+                                                    "ormal "}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Prompt, HelpListsTheGesturesAndOne) {
+  Terminal t({"design", Form.string()});
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("help\r");
+  ASSERT_TRUE(t.WaitFor("drop CLASS [at X Y] [on PARENT]")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("paste [on PARENT] [--from FILE]")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("help editor add\r");
+  ASSERT_TRUE(t.WaitFor("the editor window's Add button")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("help fly\r");
+  ASSERT_TRUE(t.WaitFor("help: unknown gesture 'fly'")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("quit\r");
+  EXPECT_EQ(t.Exit(), 0) << t.Output();
+}
+
+}  // namespace
