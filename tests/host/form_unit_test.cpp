@@ -13,6 +13,13 @@
 #include "vcl/controls.h"
 #include "vcl/forms.h"
 
+namespace host::session {
+// Rows of the tables over both languages are named by the language.
+void PrintTo(FormUnit::Language language, std::ostream* os) {
+  *os << (language == FormUnit::Language::Delphi ? "Delphi" : "C++Builder");
+}
+}  // namespace host::session
+
 namespace {
 
 namespace fs = std::filesystem;
