@@ -306,9 +306,9 @@ std::vector<std::string> Candidates(session::DesignSession& session, const std::
     components();
     return out;
   }
-  const session::GestureSpec* spec = session::FindVerb(verb);
-  if (!spec) return out;
-  switch (spec->Args) {
+  const session::GestureSpec* gesture = session::FindVerb(verb);
+  if (!gesture) return out;
+  switch (gesture->Args) {
     case session::GestureArgs::Name:
     case session::GestureArgs::Names:
       components();

@@ -65,8 +65,8 @@ std::vector<Word> Split(std::string_view line) {
 // The editor gesture a word names ("add" of "editor add"), or none.
 const session::GestureSpec* FindEditorAction(const Word& w) {
   if (w.Quoted) return nullptr;
-  const session::GestureSpec* spec = session::FindVerb("editor " + w.Text);
-  return spec && w.Text.find(' ') == std::string::npos ? spec : nullptr;
+  const session::GestureSpec* gesture = session::FindVerb("editor " + w.Text);
+  return gesture && w.Text.find(' ') == std::string::npos ? gesture : nullptr;
 }
 
 // The words after "editor" that name an action: add|delete|...
@@ -166,25 +166,26 @@ std::optional<Gesture> ParseGesture(std::string_view line) {
   const std::vector<Word> w = Split(line);
   if (w.empty()) return std::nullopt;
   Gesture g;
-  const session::GestureSpec* spec = nullptr;
+  const session::GestureSpec* gesture = nullptr;
   std::size_t at = 1;  // the first argument
   if (!w[0].Quoted && SameText(w[0].Text, "editor")) {
     if (w.size() > 1 && !FindEditorAction(w[1])) g.Window = w[at++].Text;
-    spec = at < w.size() ? FindEditorAction(w[at]) : nullptr;
-    if (!spec) throw SyntaxError("usage: editor [COLLECTION] " + EditorActions());
+    gesture = at < w.size() ? FindEditorAction(w[at]) : nullptr;
+    if (!gesture) throw SyntaxError("usage: editor [COLLECTION] " + EditorActions());
     ++at;
   } else {
-    spec = w[0].Quoted || w[0].Text.find(' ') != std::string::npos ? nullptr
-                                                                   : session::FindVerb(w[0].Text);
-    if (!spec) throw SyntaxError("unknown gesture '" + w[0].Text + "' (" + Verbs() + ")");
+    gesture = w[0].Quoted || w[0].Text.find(' ') != std::string::npos
+                  ? nullptr
+                  : session::FindVerb(w[0].Text);
+    if (!gesture) throw SyntaxError("unknown gesture '" + w[0].Text + "' (" + Verbs() + ")");
   }
-  g.Kind = spec->Kind;
-  const std::string usage = session::Usage(*spec);
+  g.Kind = gesture->Kind;
+  const std::string usage = session::Usage(*gesture);
   const std::size_t args = w.size() - at;
   auto count = [&](std::size_t min, std::size_t max) {
     if (args < min || args > max) throw SyntaxError("usage: " + usage);
   };
-  switch (spec->Args) {
+  switch (gesture->Args) {
     case session::GestureArgs::None:
     case session::GestureArgs::Editor:
       count(0, 0);
@@ -272,8 +273,8 @@ std::optional<Gesture> ParseGesture(std::string_view line) {
 }
 
 std::string FormatGesture(const Gesture& g) {
-  const session::GestureSpec& spec = session::SpecOf(g.Kind);
-  std::string out = spec.Verb;
+  const session::GestureSpec& gesture = session::SpecOf(g.Kind);
+  std::string out = gesture.Verb;
   // Words are appended one by one: GCC 12 at -O3 misreads sums of a literal and a temporary
   // string as overlapping copies (-Wrestrict).
   auto word = [&](std::string_view w) {
@@ -293,7 +294,7 @@ std::string FormatGesture(const Gesture& g) {
     window += Quoted(g.Window);
     out.insert(out.find(' '), window);
   }
-  switch (spec.Args) {
+  switch (gesture.Args) {
     case session::GestureArgs::None:
     case session::GestureArgs::Editor:
       break;

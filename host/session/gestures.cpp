@@ -99,11 +99,11 @@ const GestureSpec* FindVerb(std::string_view verb) {
   return nullptr;
 }
 
-std::string Usage(const GestureSpec& spec) {
-  std::string verb = spec.Verb;
+std::string Usage(const GestureSpec& gesture) {
+  std::string verb = gesture.Verb;
   const std::size_t blank = verb.find(' ');
   if (blank != std::string::npos) verb.insert(blank, " [COLLECTION]");
-  return *spec.Arguments ? verb + " " + spec.Arguments : verb;
+  return *gesture.Arguments ? verb + " " + gesture.Arguments : verb;
 }
 
 std::span<const char* const> WireKeys(GestureArgs args) {

@@ -49,7 +49,7 @@ const GestureSpec& SpecOf(GestureKind kind);
 const GestureSpec* FindWire(std::string_view wire);
 const GestureSpec* FindVerb(std::string_view verb);
 // "editor [COLLECTION] select ROWS", "drop CLASS [at X Y] [on PARENT]".
-std::string Usage(const GestureSpec& spec);
+std::string Usage(const GestureSpec& gesture);
 // The JSON keys a gesture of these arguments reads besides "kind".
 std::span<const char* const> WireKeys(GestureArgs args);
 

@@ -187,9 +187,9 @@ json ToJson(const std::vector<ToolButtonState>& buttons) {
 }
 
 json ToJson(const Gesture& g) {
-  const GestureSpec& spec = SpecOf(g.Kind);
-  json j{{"kind", spec.Wire}};
-  for (std::string_view key : WireKeys(spec.Args)) {
+  const GestureSpec& gesture = SpecOf(g.Kind);
+  json j{{"kind", gesture.Wire}};
+  for (std::string_view key : WireKeys(gesture.Args)) {
     if (key == "names") {
       j["names"] = g.Names;
     } else if (key == "parent") {

@@ -96,10 +96,10 @@ session::Gesture GestureFromJson(const std::string& body) {
   const auto kind = j.find("kind");
   if (kind == j.end()) throw BadRequest("a gesture needs a \"kind\"");
   const std::string& kindName = String(*kind, "kind");
-  const session::GestureSpec* spec = session::FindWire(kindName);
-  if (!spec) throw BadRequest("unknown gesture kind \"" + kindName + "\"");
+  const session::GestureSpec* gesture = session::FindWire(kindName);
+  if (!gesture) throw BadRequest("unknown gesture kind \"" + kindName + "\"");
   session::Gesture g;
-  g.Kind = spec->Kind;
+  g.Kind = gesture->Kind;
   std::optional<int> x, y;
   for (const auto& [key, value] : j.items()) {
     if (key == "kind") continue;
@@ -132,13 +132,13 @@ session::Gesture GestureFromJson(const std::string& body) {
   if (x.has_value() != y.has_value()) throw BadRequest("a point needs both \"x\" and \"y\"");
   if (x) g.At = session::GesturePoint{*x, *y};
   // What the script's reader requires of a line, the JSON reader requires of a body.
-  const auto keys = session::WireKeys(spec->Args);
+  const auto keys = session::WireKeys(gesture->Args);
   for (const char* key : keys) {
     const std::string_view k = key;
     const bool optional = k == "parent" || k == "window" || k == "text" ||
-                          (spec->Args == session::GestureArgs::Drop && (k == "x" || k == "y"));
+                          (gesture->Args == session::GestureArgs::Drop && (k == "x" || k == "y"));
     if (!optional && !j.contains(k))
-      throw BadRequest(std::string("a ") + spec->Wire + " gesture needs \"" + key + "\"");
+      throw BadRequest(std::string("a ") + gesture->Wire + " gesture needs \"" + key + "\"");
   }
   return g;
 }
