@@ -241,61 +241,7 @@ void TEnumProperty::SetValue(const std::string& value) {
   SetOrdValue(v);
 }
 
-namespace {
-
-struct NamedColor {
-  const char* Name;
-  TColor Color;
-};
-
-// The named colours in the order the IDE's drop-down lists them.
-constexpr NamedColor kColors[] = {
-    {"clBlack", clBlack},
-    {"clMaroon", clMaroon},
-    {"clGreen", clGreen},
-    {"clOlive", clOlive},
-    {"clNavy", clNavy},
-    {"clPurple", clPurple},
-    {"clTeal", clTeal},
-    {"clGray", clGray},
-    {"clSilver", clSilver},
-    {"clRed", clRed},
-    {"clLime", clLime},
-    {"clYellow", clYellow},
-    {"clBlue", clBlue},
-    {"clFuchsia", clFuchsia},
-    {"clAqua", clAqua},
-    {"clWhite", clWhite},
-    {"clScrollBar", clScrollBar},
-    {"clBackground", clBackground},
-    {"clActiveCaption", clActiveCaption},
-    {"clInactiveCaption", clInactiveCaption},
-    {"clMenu", clMenu},
-    {"clWindow", clWindow},
-    {"clWindowFrame", clWindowFrame},
-    {"clMenuText", clMenuText},
-    {"clWindowText", clWindowText},
-    {"clCaptionText", clCaptionText},
-    {"clActiveBorder", clActiveBorder},
-    {"clInactiveBorder", clInactiveBorder},
-    {"clAppWorkSpace", clAppWorkSpace},
-    {"clHighlight", clHighlight},
-    {"clHighlightText", clHighlightText},
-    {"clBtnFace", clBtnFace},
-    {"clBtnShadow", clBtnShadow},
-    {"clGrayText", clGrayText},
-    {"clBtnText", clBtnText},
-    {"clInactiveCaptionText", clInactiveCaptionText},
-    {"clBtnHighlight", clBtnHighlight},
-    {"cl3DDkShadow", cl3DDkShadow},
-    {"cl3DLight", cl3DLight},
-    {"clInfoText", clInfoText},
-    {"clInfoBk", clInfoBk},
-    {"clNone", clNone},
-    {"clDefault", clDefault},
-};
-
-}  // namespace
+namespace {}  // namespace
 
 TColorProperty::~TColorProperty() = default;
 
@@ -305,8 +251,7 @@ TPropertyAttributes TColorProperty::GetAttributes() {
 
 std::string TColorProperty::GetValue() {
   const auto color = static_cast<std::uint32_t>(GetOrdValue());
-  for (const NamedColor& c : kColors)
-    if (static_cast<std::uint32_t>(c.Color) == color) return c.Name;
+  if (std::string name; ColorToIdent(static_cast<TColor>(color), name)) return name;
   static const char digits[] = "0123456789ABCDEF";
   std::string text = "$";
   for (int shift = 28; shift >= 0; shift -= 4) text += digits[(color >> shift) & 15];
@@ -314,13 +259,12 @@ std::string TColorProperty::GetValue() {
 }
 
 void TColorProperty::GetValues(const TGetStrProc& proc) {
-  for (const NamedColor& c : kColors) proc(c.Name);
+  for (const TColorIdent& c : ColorIdents()) proc(c.Name);
 }
 
 void TColorProperty::SetValue(const std::string& value) {
-  for (const NamedColor& c : kColors)
-    if (SameText(c.Name, value)) return SetOrdValue(static_cast<std::int32_t>(c.Color));
   std::int64_t v = 0;
+  if (IdentToColor(value, v)) return SetOrdValue(static_cast<std::int32_t>(v));
   bool read = false;
   if (value.size() > 1 && value.size() <= 9 && value[0] == '$') {
     read = true;

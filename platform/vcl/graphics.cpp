@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "rtl/sysutils.h"
+
 constinit const TTypeInfo ColorTypeInfo{tkInteger, "TColor",
                                         TTypeData{-2147483648LL, 2147483647LL}};
 
@@ -187,4 +189,77 @@ int TCanvas::TextHeight(std::string_view) const {
 
 int TCanvas::TextWidth(std::string_view text) const {
   return static_cast<int>(text.size()) * FFont->AverageCharWidth();
+}
+
+namespace {
+
+// The named colours in the order the IDE's drop-down lists them.
+constexpr TColorIdent kColorIdents[] = {
+    {"clBlack", clBlack},
+    {"clMaroon", clMaroon},
+    {"clGreen", clGreen},
+    {"clOlive", clOlive},
+    {"clNavy", clNavy},
+    {"clPurple", clPurple},
+    {"clTeal", clTeal},
+    {"clGray", clGray},
+    {"clSilver", clSilver},
+    {"clRed", clRed},
+    {"clLime", clLime},
+    {"clYellow", clYellow},
+    {"clBlue", clBlue},
+    {"clFuchsia", clFuchsia},
+    {"clAqua", clAqua},
+    {"clWhite", clWhite},
+    {"clScrollBar", clScrollBar},
+    {"clBackground", clBackground},
+    {"clActiveCaption", clActiveCaption},
+    {"clInactiveCaption", clInactiveCaption},
+    {"clMenu", clMenu},
+    {"clWindow", clWindow},
+    {"clWindowFrame", clWindowFrame},
+    {"clMenuText", clMenuText},
+    {"clWindowText", clWindowText},
+    {"clCaptionText", clCaptionText},
+    {"clActiveBorder", clActiveBorder},
+    {"clInactiveBorder", clInactiveBorder},
+    {"clAppWorkSpace", clAppWorkSpace},
+    {"clHighlight", clHighlight},
+    {"clHighlightText", clHighlightText},
+    {"clBtnFace", clBtnFace},
+    {"clBtnShadow", clBtnShadow},
+    {"clGrayText", clGrayText},
+    {"clBtnText", clBtnText},
+    {"clInactiveCaptionText", clInactiveCaptionText},
+    {"clBtnHighlight", clBtnHighlight},
+    {"cl3DDkShadow", cl3DDkShadow},
+    {"cl3DLight", cl3DLight},
+    {"clInfoText", clInfoText},
+    {"clInfoBk", clInfoBk},
+    {"clNone", clNone},
+    {"clDefault", clDefault},
+};
+
+}  // namespace
+
+std::span<const TColorIdent> ColorIdents() noexcept {
+  return kColorIdents;
+}
+
+bool ColorToIdent(std::int64_t color, std::string& ident) {
+  for (const TColorIdent& c : kColorIdents)
+    if (c.Value == color) {
+      ident = c.Name;
+      return true;
+    }
+  return false;
+}
+
+bool IdentToColor(std::string_view ident, std::int64_t& color) {
+  for (const TColorIdent& c : kColorIdents)
+    if (SameText(c.Name, ident)) {
+      color = c.Value;
+      return true;
+    }
+  return false;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,17 @@ inline constexpr TColor clAqua = 0xFFFF00;
 inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clNone = 0x1FFFFFFF;
 inline constexpr TColor clDefault = 0x20000000;
+
+// The colours that have names, in the order the IDE's colour drop-down lists them; a form
+// file and the inspector write such a colour by its name (clBtnFace), any other as a number.
+struct TColorIdent {
+  const char* Name;
+  TColor Value;
+};
+PLATFORM_API std::span<const TColorIdent> ColorIdents() noexcept;
+PLATFORM_API bool ColorToIdent(std::int64_t color, std::string& ident);
+// The letter case of ident does not matter.
+PLATFORM_API bool IdentToColor(std::string_view ident, std::int64_t& color);
 
 // The screen resolution fonts are measured against.
 inline constexpr int ScreenPixelsPerInch = 96;
