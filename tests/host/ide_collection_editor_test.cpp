@@ -12,6 +12,7 @@
 #include "session/design_session.h"
 
 #include "support/files.h"
+#include "support/session_fixture.h"
 
 namespace {
 
@@ -47,44 +48,16 @@ const char* const kForm =
     "  end\r\n"
     "end\r\n";
 
-class IdeCollectionEditor : public testing::Test {
+class IdeCollectionEditor : public test_support::SessionOnForm {
  protected:
-  void SetUp() override {
-    Dir = test_support::FreshTestFolder("ide-collection-editor");
-    ide.LoadDefaultPackages(IDE_BIN_DIR);
-    Form = Dir / "Unit1.dfm";
-    WriteFile(Form, kForm);
-    session = std::make_unique<DesignSession>(ide, Form);
-  }
-  void TearDown() override {
-    session.reset();
-    fs::remove_all(Dir);
-  }
+  IdeCollectionEditor() : SessionOnForm("ide-collection-editor", kForm) {}
 
-  StepResult Step(const std::string& line) {
-    std::optional<host::session::Gesture> g = host::script::ParseGesture(line);
-    EXPECT_TRUE(g) << line;
-    return session->Run(*g);
-  }
-  void Steps(std::initializer_list<const char*> lines) {
-    for (const char* l : lines) Step(l);
-  }
-  static const Change* Find(const StepResult& r, ChangeKind kind) {
-    for (const Change& c : r.Changes)
-      if (c.Kind == kind) return &c;
-    return nullptr;
-  }
   std::string Row(const std::string& name) {
     for (const auto& row : session->State().Inspector)
       if (row.Name == name) return row.Value;
     ADD_FAILURE() << "no row " << name;
     return {};
   }
-
-  host::Ide ide;
-  fs::path Dir;
-  fs::path Form;
-  std::unique_ptr<DesignSession> session;
 };
 
 TEST_F(IdeCollectionEditor, OpensOnEveryCollectionWithoutAPackageEditor) {

@@ -13,6 +13,7 @@
 #include "session/design_session.h"
 
 #include "support/files.h"
+#include "support/session_fixture.h"
 
 namespace {
 
@@ -49,37 +50,14 @@ const std::string kForm =
     "  end\r\n"
     "end\r\n";
 
-class StandIn : public testing::Test {
+class StandIn : public test_support::SessionOnForm {
  protected:
-  void SetUp() override {
-    Dir = test_support::FreshTestFolder("stand-in-edit");
-    ide.LoadDefaultPackages(IDE_BIN_DIR);
-    Form = Dir / "Unit1.dfm";
-    WriteFile(Form, kForm);
-    session = std::make_unique<DesignSession>(ide, Form);
-  }
-  void TearDown() override {
-    session.reset();
-    fs::remove_all(Dir);
-  }
-  void Steps(std::initializer_list<const char*> lines) {
-    for (const char* l : lines) Step(l);
-  }
-  void Step(const std::string& line) {
-    std::optional<host::session::Gesture> g = host::script::ParseGesture(line);
-    ASSERT_TRUE(g) << line;
-    session->Run(*g);
-  }
+  StandIn() : SessionOnForm("stand-in-edit", kForm) {}
   std::vector<std::pair<std::string, std::string>> Rows() {
     std::vector<std::pair<std::string, std::string>> rows;
     for (const auto& r : session->State().Inspector) rows.emplace_back(r.Name, r.Value);
     return rows;
   }
-
-  host::Ide ide;
-  fs::path Dir;
-  fs::path Form;
-  std::unique_ptr<DesignSession> session;
 };
 
 TEST_F(StandIn, TheInspectorShowsThePropertiesTheFileGives) {

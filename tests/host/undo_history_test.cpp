@@ -17,6 +17,7 @@
 #include "session/design_session.h"
 
 #include "support/files.h"
+#include "support/session_fixture.h"
 
 namespace {
 
@@ -61,25 +62,10 @@ const char* const kForm =
     "  end\n"
     "end\n";
 
-class History : public testing::Test {
+class History : public test_support::SessionOnForm {
  protected:
-  void SetUp() override {
-    Dir = test_support::FreshTestFolder("undo-history");
-    ide.LoadDefaultPackages(IDE_BIN_DIR);
-    Form = Dir / "Unit1.dfm";
-    WriteFile(Form, kForm);
-    session = std::make_unique<DesignSession>(ide, Form);
-  }
-  void TearDown() override {
-    session.reset();
-    fs::remove_all(Dir);
-  }
+  History() : SessionOnForm("undo-history", kForm) {}
 
-  StepResult Step(const std::string& line) {
-    std::optional<host::session::Gesture> g = host::script::ParseGesture(line);
-    EXPECT_TRUE(g) << line;
-    return session->Run(*g);
-  }
   // The bytes a save would write now, written to a file of their own (which moves the
   // saved point there).
   std::string Saved(const std::string& name) {
@@ -115,10 +101,6 @@ class History : public testing::Test {
   }
 
  protected:
-  fs::path Dir;
-  host::Ide ide;
-  fs::path Form;
-  std::unique_ptr<DesignSession> session;
 };
 
 void PrintTo(const History::Seen& s, std::ostream* os) {
