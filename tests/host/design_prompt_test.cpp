@@ -2,10 +2,13 @@
 // pseudo-terminal as a person's keys would drive it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
+#include <thread>
 
 #include <csignal>
 #include <ostream>
@@ -115,6 +118,14 @@ void ChangeCaption(Terminal& t) {
   ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
 }
 
+// The keys that leave, typed as a person types them: not in the instant the prompt shows.
+// A Ctrl+C that lands before the line editor waits for input is only seen with the next
+// key, so it is typed once the prompt has stood a moment.
+void Leave(Terminal& t, const std::string& keys) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t.Type(keys);
+}
+
 // The ways of leaving the prompt, each with a modified form.
 struct Leaving {
   const char* Name;
@@ -130,7 +141,7 @@ TEST_P(LeavingModified, AsksAndNoLeavesTheFileAsItWas) {
   Terminal t({"design", Form.string()});
   ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
   ChangeCaption(t);
-  t.Type(GetParam().Keys);
+  Leave(t, GetParam().Keys);
   ASSERT_TRUE(t.WaitFor(kQuestion)) << t.Output();
   t.Type("n\r");
   EXPECT_EQ(t.Exit(), 0) << t.Output();
@@ -141,7 +152,7 @@ TEST_P(LeavingModified, AsksAndYesSaves) {
   Terminal t({"design", Form.string()});
   ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
   ChangeCaption(t);
-  t.Type(GetParam().Keys);
+  Leave(t, GetParam().Keys);
   ASSERT_TRUE(t.WaitFor(kQuestion)) << t.Output();
   t.Type("y\r");
   EXPECT_EQ(t.Exit(), 0) << t.Output();
@@ -152,7 +163,7 @@ TEST_P(LeavingModified, CancelGoesBackToThePrompt) {
   Terminal t({"design", Form.string()});
   ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
   ChangeCaption(t);
-  t.Type(GetParam().Keys);
+  Leave(t, GetParam().Keys);
   ASSERT_TRUE(t.WaitFor(kQuestion)) << t.Output();
   t.Type("c\r");
   ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
