@@ -517,6 +517,10 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
     case GestureKind::EditorDown:
     case GestureKind::EditorKey:
     case GestureKind::EditorType:
+    case GestureKind::EditorPaste:
+    case GestureKind::EditorDuplicate:
+    case GestureKind::EditorMoveUp:
+    case GestureKind::EditorMoveDown:
       break;
     default:
       return cap;
@@ -1443,6 +1447,13 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       return;
     case GestureKind::EditorClose:
       Window(g.Window)->Close();
+      return;
+    case GestureKind::EditorCopy:
+    case GestureKind::EditorPaste:
+    case GestureKind::EditorDuplicate:
+    case GestureKind::EditorMoveUp:
+    case GestureKind::EditorMoveDown:
+      EditorItems(g);
       return;
     case GestureKind::Show:
       return;
