@@ -415,8 +415,8 @@ TEST_F(WebServer, ThePageAndItsModulesComeFromTheProgram) {
   EXPECT_THAT(page->body, HasSubstr("nonce=\"" + nonce + "\""));
   EXPECT_THAT(csp, HasSubstr("frame-ancestors 'none'"));
 
-  for (const char* module :
-       {"app.js", "api.js", "editor.js", "inspector.js", "designer.js", "pictures.js", "rows.js"}) {
+  for (const char* module : {"app.js", "api.js", "editor.js", "gestures.js", "inspector.js",
+                             "designer.js", "pictures.js", "rows.js"}) {
     auto res = Client->Get(("/page/" + std::string(module)).c_str(), Auth());
     ASSERT_TRUE(res) << module;
     EXPECT_EQ(res->status, 200) << module;
