@@ -130,6 +130,43 @@ class Reader {
     if (doc && doc->Root == FRoot) KeepFragment(doc, places, atEnd);
   }
 
+  // Reads items into collection as new ones at its end; doc, root's document, gets records
+  // of them: the ones given (the item the record was of, and so on through the items of its
+  // collections) when there is one for every item read, else of the text read.
+  std::vector<TPersistent*> RunItems(TPersistent* collection, std::vector<FItem>& items,
+                                     Document* doc,
+                                     std::span<const std::optional<ItemRecord>> records) {
+    const TCollectionAccess* access =
+        collection ? CollectionAccessOf(collection->ClassType()) : nullptr;
+    if (!access) throw EReadError("No collection to read the items into");
+    const std::string where = collection->GetNamePath();
+    std::vector<TPersistent*> made;
+    made.reserve(items.size());
+    FScope = FRoot;
+    {
+      ScopedCollectionUpdate update(access, collection);
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        TPersistent* entry = access->Add(collection);
+        made.push_back(entry);
+        if (FRecord) FPendingItems.push_back({entry, &items[i], collection});
+        for (FProp& p : items[i].Props)
+          ApplyProperty(entry, p, where, static_cast<std::ptrdiff_t>(i));
+      }
+      ResolveFixups();
+    }
+    if (doc && doc->Root == FRoot) {
+      KeepFragment(doc, {}, false);
+      if (records.size() == FPendingItems.size())
+        for (std::size_t i = 0; i < records.size(); ++i) {
+          if (!records[i]) continue;
+          ItemRecord r = *records[i];
+          r.Collection = FPendingItems[i].Collection;
+          doc->Items.insert_or_assign(FPendingItems[i].Item, std::move(r));
+        }
+    }
+    return made;
+  }
+
   void Run() {
     try {
       ReadRoot(FTree->Root);
@@ -750,6 +787,17 @@ class Reader {
 void ReadTree(const std::shared_ptr<Tree>& tree, TComponent* root, const TReadOptions& options,
               const ErrorContext& errors, std::unique_ptr<Document>* keep) {
   Reader(tree, root, options, errors, keep).Run();
+}
+
+std::vector<TPersistent*> ReadItemTree(const std::shared_ptr<Tree>& tree, TComponent* root,
+                                       TPersistent* collection, const TReadOptions& options,
+                                       const ErrorContext& errors, Document* doc,
+                                       std::span<const std::optional<ItemRecord>> records) {
+  if (tree->Root.Props.empty() || tree->Root.Props.front().Value.Kind != VKind::Collection)
+    throw EReadError("No items to read");
+  std::unique_ptr<Document> none;
+  return Reader(tree, root, options, errors, doc ? &none : nullptr)
+      .RunItems(collection, tree->Root.Props.front().Value.Items, doc, records);
 }
 
 void ReadFragmentTree(const std::shared_ptr<Tree>& tree, TComponent* root, TComponent* parent,
