@@ -83,7 +83,7 @@ void FormDesigner::Notification(TPersistent* instance, TOperation operation) {
   if (operation != opRemove || !FRoot) return;
   if (FRemovalWatch) FRemovalWatch(instance);
   if (!FSelection.empty()) std::erase(FSelection, instance);
-  if (FAnnounced.contains(instance)) return;
+  if (!FAnnounced.empty() && FAnnounced.contains(instance)) return;
   FHost.Broadcast([&](IDesignNotification* n) { n->ItemDeleted(this, instance); });
 }
 

@@ -137,6 +137,10 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
     case GestureKind::EditorDown:
     case GestureKind::EditorKey:
     case GestureKind::EditorType:
+    case GestureKind::EditorPaste:
+    case GestureKind::EditorDuplicate:
+    case GestureKind::EditorMoveUp:
+    case GestureKind::EditorMoveDown:
       break;
     default:
       return cap;
@@ -429,8 +433,18 @@ void DesignSession::ReplayItems(const ItemsChange& x, bool forward) {
       options.KeepUnknown = true;
       options.DesignMethods = true;
       options.FileName = FFile.string();
-      const std::vector<TPersistent*> made =
-          ReadItemBlocks(blocks, collection, Root(), options, FDocument);
+      std::vector<TPersistent*> made;
+      try {
+        made = ReadItemBlocks(blocks, collection, Root(), options, FDocument);
+      } catch (...) {
+        // The items read so far go again: the collection stays as the step found it.
+        std::vector<int> extra;
+        for (int i = static_cast<int>(CollectionItems(collection).size()) - 1;
+             i >= static_cast<int>(stayers); --i)
+          extra.push_back(i);
+        DeleteItems(collection, extra);
+        throw;
+      }
       const std::vector<TPersistent*> now = CollectionItems(collection);
       std::vector<TPersistent*> order;
       order.reserve(now.size());

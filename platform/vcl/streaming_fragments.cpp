@@ -119,5 +119,7 @@ std::vector<TPersistent*> ReadItemBlocks(const TItemBlocks& blocks, TPersistent*
   tree->Source += "end";
   tree->Source += tree->LineEnd;
   ParseFormText(tree->Source, *tree, errors);
-  return ReadItemTree(tree, root, collection, options, errors, doc, data->Records);
+  std::vector<TPersistent*> made;
+  ReadItemTree(tree, root, collection, options, errors, doc, data->Records, made);
+  return made;
 }

@@ -130,41 +130,47 @@ class Reader {
     if (doc && doc->Root == FRoot) KeepFragment(doc, places, atEnd);
   }
 
-  // Reads items into collection as new ones at its end; doc, root's document, gets records
-  // of them: the ones given (the item the record was of, and so on through the items of its
-  // collections) when there is one for every item read, else of the text read.
-  std::vector<TPersistent*> RunItems(TPersistent* collection, std::vector<FItem>& items,
-                                     Document* doc,
-                                     std::span<const std::optional<ItemRecord>> records) {
-    const TCollectionAccess* access =
-        collection ? CollectionAccessOf(collection->ClassType()) : nullptr;
-    if (!access) throw EReadError("No collection to read the items into");
+  // RunItems, the items' records then replaced by the ones given (the item the record was
+  // of, and so on through the items of its collections) when there is one for every item
+  // read.
+  void RunItemsAsTheyWere(TPersistent* collection, FValue& v, Document* doc,
+                          std::span<const std::optional<ItemRecord>> records,
+                          std::vector<TPersistent*>& made) {
+    RunItems(collection, v, 0, doc, made);
+    if (!doc || doc->Root != FRoot || records.size() != FPendingItems.size()) return;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (!records[i]) continue;
+      ItemRecord r = *records[i];
+      r.Collection = FPendingItems[i].Collection;
+      doc->Items.insert_or_assign(FPendingItems[i].Item, std::move(r));
+    }
+  }
+
+  // Reads the items of a parsed collection value as new items at the end of collection,
+  // each told by its index from firstIndex on in messages; doc, root's document, gets their
+  // records. made gets each item as it is added, so that a caller can free them again.
+  void RunItems(TPersistent* collection, FValue& v, int firstIndex, Document* doc,
+                std::vector<TPersistent*>& made) {
+    const TCollectionAccess* access = CollectionAccessOf(collection->ClassType());
+    if (!access) throw EReadError("Not a collection: " + collection->ClassName());
     const std::string where = collection->GetNamePath();
-    std::vector<TPersistent*> made;
-    made.reserve(items.size());
     FScope = FRoot;
     {
       ScopedCollectionUpdate update(access, collection);
-      for (std::size_t i = 0; i < items.size(); ++i) {
+      for (std::size_t i = 0; i < v.Items.size(); ++i) {
         TPersistent* entry = access->Add(collection);
         made.push_back(entry);
-        if (FRecord) FPendingItems.push_back({entry, &items[i], collection});
-        for (FProp& p : items[i].Props)
-          ApplyProperty(entry, p, where, static_cast<std::ptrdiff_t>(i));
-      }
-      ResolveFixups();
-    }
-    if (doc && doc->Root == FRoot) {
-      KeepFragment(doc, {}, false);
-      if (records.size() == FPendingItems.size())
-        for (std::size_t i = 0; i < records.size(); ++i) {
-          if (!records[i]) continue;
-          ItemRecord r = *records[i];
-          r.Collection = FPendingItems[i].Collection;
-          doc->Items.insert_or_assign(FPendingItems[i].Item, std::move(r));
+        if (auto* standIn = ObjectAs<TUnknownItem>(entry)) {
+          FillUnknownItem(standIn, v.Items[i]);
+          continue;
         }
+        if (FRecord) FPendingItems.push_back({entry, &v.Items[i], collection});
+        for (FProp& p : v.Items[i].Props)
+          ApplyProperty(entry, p, where, firstIndex + static_cast<std::ptrdiff_t>(i));
+      }
     }
-    return made;
+    ResolveFixups();
+    if (doc && doc->Root == FRoot) KeepFragment(doc, {}, false);
   }
 
   void Run() {
@@ -789,15 +795,23 @@ void ReadTree(const std::shared_ptr<Tree>& tree, TComponent* root, const TReadOp
   Reader(tree, root, options, errors, keep).Run();
 }
 
-std::vector<TPersistent*> ReadItemTree(const std::shared_ptr<Tree>& tree, TComponent* root,
-                                       TPersistent* collection, const TReadOptions& options,
-                                       const ErrorContext& errors, Document* doc,
-                                       std::span<const std::optional<ItemRecord>> records) {
+void ReadItemTree(const std::shared_ptr<Tree>& tree, TComponent* root, TPersistent* collection,
+                  const TReadOptions& options, const ErrorContext& errors, Document* doc,
+                  std::span<const std::optional<ItemRecord>> records,
+                  std::vector<TPersistent*>& made) {
   if (tree->Root.Props.empty() || tree->Root.Props.front().Value.Kind != VKind::Collection)
     throw EReadError("No items to read");
   std::unique_ptr<Document> none;
-  return Reader(tree, root, options, errors, doc ? &none : nullptr)
-      .RunItems(collection, tree->Root.Props.front().Value.Items, doc, records);
+  Reader(tree, root, options, errors, doc ? &none : nullptr)
+      .RunItemsAsTheyWere(collection, tree->Root.Props.front().Value, doc, records, made);
+}
+
+void ReadItemsTree(const std::shared_ptr<Tree>& tree, FValue& items, TComponent* root,
+                   TPersistent* collection, int firstIndex, const TReadOptions& options,
+                   const ErrorContext& errors, Document* doc, std::vector<TPersistent*>& made) {
+  std::unique_ptr<Document> none;
+  Reader(tree, root, options, errors, doc ? &none : nullptr)
+      .RunItems(collection, items, firstIndex, doc, made);
 }
 
 void ReadFragmentTree(const std::shared_ptr<Tree>& tree, TComponent* root, TComponent* parent,
