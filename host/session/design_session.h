@@ -34,6 +34,7 @@ class Inspector;
 namespace session {
 
 class FormUnit;
+struct ItemsChange;
 
 enum class GestureKind {
   Drop,           // a palette class onto the form (at At when given), or onto Parent
@@ -328,7 +329,11 @@ class DesignSession {
  private:
   struct Snapshot;
   struct Step;
-  struct Capture;
+
+ public:
+  struct Capture;  // of the history's own file, private to the session
+
+ private:
   Snapshot Take();
   // The undo history: what a gesture is about to touch, taken before it runs; the step it
   // made of it afterwards (none when nothing changed or it failed); taking a step back or
@@ -336,6 +341,7 @@ class DesignSession {
   Capture Begin(const Gesture& g);
   void Finish(Capture& capture);
   void Replay(const Step& step, bool forward);
+  void ReplayItems(const ItemsChange& change, bool forward);
   void MarkModified();
   // The selected components of the form, those held by another of them left out.
   std::vector<TComponent*> SelectedComponents(const char* what);
