@@ -772,6 +772,8 @@ DesignState DesignSession::State() {
   d.DesignedOn = FDesignedOn;
   d.Open = s.Open;
   d.Modified = s.Modified;
+  d.UndoSteps = UndoSteps();
+  d.RedoSteps = RedoSteps();
   if (s.Components) d.Components = *s.Components;
   d.Selection = std::move(s.Selection);
   d.Grid = {kDesignGrid.Step, kDesignGrid.Show, kDesignGrid.Snap};

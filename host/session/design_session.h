@@ -182,6 +182,8 @@ struct DesignState {
   std::string DesignedOn;                  // the class it is designed on (TLumoTaskPanelForm)
   bool Open = false;                       // false once the designer is closed
   bool Modified = false;                   // edited since opened or last saved
+  std::size_t UndoSteps = 0;               // steps undo can take back now
+  std::size_t RedoSteps = 0;               // steps redo can do again now
   std::vector<ComponentState> Components;  // the form, then its components in creation order
   std::vector<std::string> Selection;      // name paths, in selection order
   GridState Grid;
@@ -316,6 +318,10 @@ class DesignSession {
   // Steps of the history that undo and redo can take now.
   std::size_t UndoSteps() const noexcept;
   std::size_t RedoSteps() const noexcept;
+  // The form text the last copy or cut put on the session's clipboard; SetClipboard puts
+  // another clipboard's text there (the browser's, for the page), for the next paste.
+  const std::string& Clipboard() const noexcept { return FClipboard; }
+  void SetClipboard(std::string text) { FClipboard = std::move(text); }
   // The bytes of form text the history holds (each text once, however many steps share it).
   std::size_t HistoryBytes() const;
 
