@@ -289,6 +289,46 @@ TEST_F(EditorItems, TheIdesOwnWindowCopiesAndMovesItsItemsToo) {
   EXPECT_EQ(Look("ListView1.Columns"), "*First TListColumn *Third []");
 }
 
+// A stand-in's collection keeps every property of what is pasted, as the text has it.
+const char* const kStandInForm =
+    "object Form1: TForm\n"
+    "  object Grid1: TGrid\n"
+    "    Rows = <\n"
+    "      item\n"
+    "        Height = 20\n"
+    "      end>\n"
+    "  end\n"
+    "end\n";
+
+class StandInItems : public test_support::SessionOnForm {
+ protected:
+  StandInItems() : SessionOnForm("editor-items-stand-in", kStandInForm) {}
+};
+
+TEST_F(StandInItems, KeepWhatIsPastedAndUndoGivesTheFileBack) {
+  Steps({"select Grid1", "ellipsis Rows", "editor select 0"});
+  WriteFile(Dir / "rows.txt", "item\n  Tint = clRed\n  Label = 'x'\nend\n");
+  Step("editor paste --from " + (Dir / "rows.txt").string());
+  EXPECT_EQ(EditorItems::Look(session->State().Editors.at(0)), "TUnknownItem *x []");
+  Step("save");
+  EXPECT_EQ(ReadFile(Form),
+            "object Form1: TForm\n"
+            "  object Grid1: TGrid\n"
+            "    Rows = <\n"
+            "      item\n"
+            "        Height = 20\n"
+            "      end\n"
+            "      item\n"
+            "        Tint = clRed\n"
+            "        Label = 'x'\n"
+            "      end>\n"
+            "  end\n"
+            "end\n");
+  Step("undo");
+  Step("save");
+  EXPECT_EQ(ReadFile(Form), kStandInForm);
+}
+
 // --- at the edges, nothing moves --------------------------------------------------------------
 
 struct EdgeCase {
