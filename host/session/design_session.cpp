@@ -1442,6 +1442,10 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
         renamed.emplace_back(h->Name, name);
       }
     } else if (SameText(t, "item")) {
+      if (depth == 0)
+        throw GestureError(
+            "what is pasted is not form text but collection items: paste them in an editor "
+            "window (editor paste)");
       ++depth;
     } else if (SameText(t, "end") || SameText(t, "end>")) {
       if (depth == 0) throw GestureError("what is pasted is not form text: 'end' without object");

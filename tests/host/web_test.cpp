@@ -497,6 +497,26 @@ TEST_F(WebServer, CopyAndPasteCarryFormTextAndTheStateCountsTheHistory) {
   EXPECT_EQ(refused["state"]["redoSteps"], 1);
 }
 
+// An editor window's copy and paste carry collection item text the same way.
+TEST_F(WebServer, EditorCopyAndPasteCarryItemText) {
+  Gesture(json::parse(kDrop));
+  Gesture({{"kind", "doubleClick"}, {"names", {"LumoListview1"}}});
+  Gesture({{"kind", "editorAdd"}});
+  Gesture({{"kind", "editorSelect"}, {"rows", {{"ranges", {{0, 0}}}}}});
+  const json copied = Gesture({{"kind", "editorCopy"}});
+  EXPECT_EQ(copied.value("clipboard", ""), "item\r\nend\r\n");
+  const json pasted =
+      Gesture({{"kind", "editorPaste"}, {"clipboard", "item\n  Caption = 'From the page'\nend\n"}});
+  EXPECT_FALSE(pasted.contains("clipboard"));
+  const json rows = Get("/api/editor/rows?from=0&count=10")["rows"];
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1]["caption"], "From the page");
+  EXPECT_EQ(rows[1]["selected"], true);
+  // Text that is not item text is refused in a line; no row is added.
+  Gesture({{"kind", "editorPaste"}, {"clipboard", "object A: TLumoListview\nend\n"}}, 422);
+  EXPECT_EQ(Editor()["rowCount"], 2);
+}
+
 TEST_F(WebServer, EditorGesturesRowSlicesAndSaveGoThroughTheSession) {
   Gesture(json::parse(kDrop));
   const json opened = Gesture({{"kind", "doubleClick"}, {"names", {"LumoListview1"}}});
