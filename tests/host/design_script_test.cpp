@@ -263,31 +263,66 @@ TEST_F(Folder, ScriptFromStandardInput) {
   EXPECT_THAT(out, StartsWith("<stdin>:1: drop TLumoListview\n"));
 }
 
-// The design script of the README, as written, from a fresh folder: a form made by
-// `idehost new`, then a second session on the saved file.
-std::string ReadmeScript() {
+// A script block of the README, as written: the fenced block after marker.
+std::string ReadmeBlock(const char* marker) {
   const std::string readme = ReadFile(fs::path(IDE_SOURCE_DIR) / "README.md");
-  const std::size_t marker = readme.find("<!-- design script -->");
-  if (marker == std::string::npos) return {};
-  const std::size_t open = readme.find("```\n", marker);
+  const std::size_t at = readme.find(marker);
+  if (at == std::string::npos) return {};
+  const std::size_t open = readme.find("```\n", at);
   const std::size_t close = readme.find("\n```\n", open + 4);
   if (open == std::string::npos || close == std::string::npos) return {};
   return readme.substr(open + 4, close - open - 3);
 }
 
+// The README's session as written, run in a fresh folder as its commands show: a form made
+// by `idehost new` designed by the design script (with undo and redo), its components
+// copied into a file and pasted from it into a second new form; then a second session on
+// the saved file.
 TEST_F(Folder, TheReadmeScriptDesignsANewFormAndASecondSessionSeesItsItems) {
   fs::remove(Form);
-  const std::string script = ReadmeScript();
-  ASSERT_THAT(script, HasSubstr("save\n"));
-  const CommandRun made = Idehost({"new", "LumoListview TaskPanel", "--project", Dir.string()});
+  const std::string script = ReadmeBlock("<!-- design script -->");
+  const std::string paste = ReadmeBlock("<!-- paste script -->");
+  for (const char* line : {"save\n", "undo\n", "redo\n", "copy --to shelf.txt\n"})
+    ASSERT_THAT(script, HasSubstr(line));
+  ASSERT_THAT(paste, HasSubstr("paste --from shelf.txt\n"));
+  WriteFile(Dir / "listview.txt", script);
+  WriteFile(Dir / "paste.txt", paste);
+  const fs::path err = Dir.parent_path() / (Dir.filename().string() + ".err");
+  auto inFolder = [&](const std::string& args) {
+    std::string cmd = "cd " + test_support::ShellQuote(Dir.string()) + " && ";
+    cmd += test_support::ShellQuote((fs::path(IDE_BIN_DIR) / "idehost").string());
+    cmd += " " + args + " 2>" + test_support::ShellQuote(err.string());
+    CommandRun r = test_support::Shell(cmd);
+    r.Err = ReadFile(err);
+    fs::remove(err);
+    return r;
+  };
+  const CommandRun made = inFolder("new 'LumoListview TaskPanel'");
   ASSERT_EQ(made.Status, 0) << made.Err;
   const std::string fresh = ReadFile(Form);
 
-  const CommandRun first = Design(script);
+  const CommandRun first = inFolder("design Unit1.dfm --script listview.txt");
   ASSERT_EQ(first.Status, 0) << first.Err;
   EXPECT_EQ(first.Err, "");
   EXPECT_NE(ReadFile(Form), fresh);
-  EXPECT_THAT(Files(Dir), ElementsAre("Unit1.dfm", "Unit1.pas", "steps.txt"));
+
+  ASSERT_EQ(inFolder("new 'LumoListview TaskPanel'").Status, 0);
+  const CommandRun pasted = inFolder("design Unit2.dfm --script paste.txt");
+  ASSERT_EQ(pasted.Status, 0) << pasted.Err;
+  EXPECT_EQ(pasted.Err, "");
+  EXPECT_THAT(Files(Dir), ElementsAre("Unit1.dfm", "Unit1.pas", "Unit2.dfm", "Unit2.pas",
+                                      "listview.txt", "paste.txt", "shelf.txt"));
+  // The second form holds the first one's components as they were saved, byte for byte,
+  // and its unit their fields; the second paste was taken back.
+  auto components = [](const std::string& form) {
+    const std::size_t at = form.find("  object ImageList1: TImageList");
+    return at == std::string::npos ? std::string("(no ImageList1)") : form.substr(at);
+  };
+  EXPECT_EQ(components(ReadFile(Dir / "Unit2.dfm")), components(ReadFile(Form)));
+  const std::string unit2 = ReadFile(Dir / "Unit2.pas");
+  EXPECT_THAT(unit2, HasSubstr("    ImageList1: TImageList;\r\n"));
+  EXPECT_THAT(unit2, HasSubstr("    LumoListview1: TLumoListview;\r\n"));
+  EXPECT_THAT(unit2, testing::Not(HasSubstr("LumoListview2")));
 
   const CommandRun second =
       Design("dblclick LumoListview1\neditor select 0\ninspect\neditor select 1\ninspect\nshow\n",
