@@ -24,6 +24,7 @@
 #include "session/form_file.h"
 #include "session/form_unit.h"
 #include "session/gestures.h"
+#include "session/row_edits.h"
 #include "vcl/actnlist.h"
 #include "vcl/comctrls.h"
 #include "vcl/controls.h"
@@ -324,10 +325,10 @@ std::vector<InspectorRowState> DesignSession::InspectorRows() {
   const std::vector<TPersistent*>& selection = Designer().Selection();
   if (selection.size() == 1)
     if (auto* component = ObjectAs<TComponent>(selection.front()))
-      rows.push_back({"Name", "TComponentName", component->Name(), {}, {}});
+      rows.push_back({"Name", "TComponentName", component->Name(), {}, {}, {}});
   const TClass cls = selection.empty() ? nullptr : selection.front()->ClassType();
   for (const InspectorRow& row : FIde.inspector().Rows()) {
-    InspectorRowState r{row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes), {}};
+    InspectorRowState r{row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes), {}, {}};
     if (cls) {
       const PPropInfo info = GetPropInfo(cls, row.Name);
       if (info && info->PropType && info->PropType->Kind == tkMethod)
@@ -337,6 +338,19 @@ std::vector<InspectorRowState> DesignSession::InspectorRows() {
     rows.push_back(std::move(r));
   }
   return rows;
+}
+
+void DesignSession::AddDropDownValues(std::vector<InspectorRowState>& rows) {
+  if (!FDesigner) return;
+  for (InspectorRowState& r : rows) {
+    if (std::find(r.Attributes.begin(), r.Attributes.end(), "valueList") == r.Attributes.end())
+      continue;
+    try {
+      r.Values = FIde.inspector().Values(r.Name);
+    } catch (const std::exception&) {
+      r.Values.reset();  // package code that cannot list them: the row shows none
+    }
+  }
 }
 
 void DesignSession::AddToUnit(TComponent* component) {
@@ -843,11 +857,7 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
 
   if (after.Selection != before.Selection) Add(out, ChangeKind::Selection).Items = after.Selection;
   if (after.Selection != before.Selection || after.Inspector.size() != before.Inspector.size()) {
-    if (after.Open) {
-      std::vector<std::string> rows;
-      for (const auto& r : after.Inspector) rows.push_back(r.Name + " = " + r.Value);
-      Add(out, ChangeKind::Inspector).Items = std::move(rows);
-    }
+    if (after.Open) Add(out, ChangeKind::Inspector).Inspector = after.Inspector;
   } else {
     for (std::size_t i = 0; i < after.Inspector.size(); ++i)
       if (after.Inspector[i].Value != before.Inspector[i].Value) {
@@ -888,6 +898,7 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
       Change& c = Add(out, ChangeKind::EditorRows);
       c.Subject = name;
       c.Items = a.State.Rows;
+      c.RowEdits = RowEditsBetween(b->State.Rows, a.State.Rows);
     }
     if (a.State.Selected != b->State.Selected) {
       Change& c = Add(out, ChangeKind::EditorSelection);

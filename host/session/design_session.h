@@ -145,6 +145,9 @@ struct InspectorRowState {
   // The property categories the packages registered that list it (the inspector's
   // "arrange by category"), in registration order.
   std::vector<std::string> Categories;
+  // The drop-down values of a row that has them (valueList), once a front asked for them
+  // (DesignSession::AddDropDownValues); none otherwise.
+  std::optional<std::vector<std::string>> Values;
 };
 
 // A button of an editor window's tool bar, left to right, as the window's own controls
@@ -199,12 +202,12 @@ enum class ChangeKind {
   ComponentRemoved,  // Subject: name
   Bounds,            // Subject: name, Bounds: its geometry now, OldBounds: before
   Selection,         // Items: the new selection
-  Inspector,         // Items: "Name = Value" of every row (the selection changed)
+  Inspector,         // Inspector: every row (the selection changed)
   Property,          // Subject: row, Value: the value now, Old: the value before
   EditorOpened,      // Subject: collection; Caption; Items: rows; Rows: selected; Value: status;
                      // Buttons
   EditorClosed,      // Subject: collection
-  EditorRows,        // Subject: collection; Items: rows
+  EditorRows,        // Subject: collection; Items: rows; RowEdits: how they differ from before
   EditorSelection,   // Subject: collection; Rows: selected rows
   EditorButtons,     // Subject: collection; Buttons: the tool bar now
   EditorStatus,      // Subject: collection; Value: status text now, Old: before
@@ -213,6 +216,16 @@ enum class ChangeKind {
   Modified,          // Value: "true" or "false"
   DesignerClosed,    //
   Saved,             // Value: the file written
+};
+
+// A row of an editor window's list that a step added, removed or relabelled.
+struct RowEdit {
+  enum class What { Added, Removed, Relabelled };
+  What Edit = What::Added;
+  int Row = 0;          // Added, Relabelled: its place now; Removed: the place it had
+  std::string Caption;  // what it shows now (Removed: what it showed)
+  std::string Old;      // Relabelled: what it showed before
+  friend bool operator==(const RowEdit&, const RowEdit&) = default;
 };
 
 struct Change {
@@ -224,9 +237,11 @@ struct Change {
   std::string Caption;  // EditorOpened: the window's caption
   std::vector<std::string> Items;
   std::vector<int> Rows;
-  std::vector<ToolButtonState> Buttons;  // EditorOpened, EditorButtons: the tool bar
-  Geometry Bounds;                       // Bounds: the component's geometry now
-  Geometry OldBounds;                    // Bounds: before
+  std::vector<ToolButtonState> Buttons;      // EditorOpened, EditorButtons: the tool bar
+  Geometry Bounds;                           // Bounds: the component's geometry now
+  Geometry OldBounds;                        // Bounds: before
+  std::vector<RowEdit> RowEdits;             // EditorRows: the rows added, removed or relabelled
+  std::vector<InspectorRowState> Inspector;  // Inspector: the rows for the new selection
 };
 
 struct StepResult {
@@ -314,6 +329,10 @@ class DesignSession {
   // its class comes from in the uses clause or includes, when the form has a unit the
   // session follows.
   void AddToUnit(TComponent* component);
+  // The drop-down values of each of rows that has them (valueList), as the inspector lists
+  // them for the selection now; a row whose values cannot be had keeps none. Not taken with
+  // every state: listing what a reference can name walks the whole form.
+  void AddDropDownValues(std::vector<InspectorRowState>& rows);
   bool IsOpen() const noexcept;
   bool IsModified() const noexcept;
   // Steps of the history that undo and redo can take now.
