@@ -2,7 +2,7 @@
 // leave warning, in a real browser on `idehost serve`: each checked against the session's
 // own state (GET /api/state) or the form file it saves.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
 import { addImageList, launch, newForm, removeFolder, serve, tempFolder } from './support.js';
@@ -18,11 +18,12 @@ after(async () => {
 });
 
 // A form of its own for each test: made by the wizard, with an image list of three
-// pictures, served; its page in a browser context that may use the clipboard.
-async function designing(prefix) {
-  const dir = tempFolder(prefix);
-  const form = newForm(dir);
-  addImageList(form, 3);
+// pictures (or the form file made in the folder dir), served; its page in a browser context
+// that may use the clipboard.
+async function designing(prefix, made = null) {
+  const dir = made ? prefix : tempFolder(prefix);
+  const form = made ?? newForm(dir);
+  if (!made) addImageList(form, 3);
   const server = await serve(form);
   const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
   await context.grantPermissions(['clipboard-read', 'clipboard-write'],
@@ -295,6 +296,45 @@ test('Ctrl+C and Ctrl+V of a list view with its items go through the browser\'s 
     assert.equal((second.match(/^\s*item\s*$/gm) ?? []).length, 2, saved);
     assert.match(second, /Caption = 'Second'/);
     assert.doesNotMatch(saved, /LumoListview5/);
+    assert.deepEqual(d.errors, []);
+  } finally {
+    await d.close();
+  }
+});
+
+// A list view of many groups in the form file, before its end.
+function addListView(form, groups) {
+  const text = readFileSync(form, 'latin1');
+  const eol = text.includes('\r\n') ? '\r\n' : '\n';
+  const items = Array.from({ length: groups }, (_, i) =>
+    [`      item`, `        Caption = 'Group ${i}'`, `      end`].join(eol)).join(eol);
+  const object = [`  object LumoListview1: TLumoListview`, `    Left = 8`, `    Top = 8`,
+                  `    Groups = <`, `${items}>`, `  end`].join(eol);
+  const at = text.lastIndexOf('end');
+  writeFileSync(form, text.slice(0, at) + object + eol + text.slice(at), 'latin1');
+}
+
+test('a copy larger than a request may carry pastes again from the session', async () => {
+  const dir = tempFolder('idehost-large-copy-');
+  const form = newForm(dir);
+  addListView(form, 3000);
+  const d = await designing(dir, form);
+  try {
+    const { page, server } = d;
+    await page.click(`.component[data-name="${lv}"]`);
+    await sessionShows(server, (s) => s.selection, [lv]);
+    await page.keyboard.press('Control+c');
+    let copied = '';
+    for (const end = Date.now() + 5000; copied.length < 64 * 1024 && Date.now() < end;)
+      copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.ok(copied.length > 64 * 1024, `${copied.length} bytes copied`);
+    await page.keyboard.press('Control+v');
+    await sessionShows(server, (s) => s.components.map((c) => c.name).slice(1),
+                       [lv, 'LumoListview2']);
+    assert.equal(await page.textContent('#message'), '');
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('saved'));
+    assert.equal((readFileSync(form, 'latin1').match(/Caption = 'Group 2999'/g) ?? []).length, 2);
     assert.deepEqual(d.errors, []);
   } finally {
     await d.close();
