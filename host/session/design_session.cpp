@@ -1095,6 +1095,13 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     case GestureKind::EditorClose:
       Window(g.Window)->Close();
       return;
+    case GestureKind::EditorCopy:
+    case GestureKind::EditorPaste:
+    case GestureKind::EditorDuplicate:
+    case GestureKind::EditorMoveUp:
+    case GestureKind::EditorMoveDown:
+      EditorItems(g);
+      return;
     case GestureKind::Show:
       return;
     case GestureKind::Save:

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "session/gestures.h"
 #include "session/session_json.h"
 #include "web/connections.h"
 #include "web/page_files.h"
@@ -526,8 +527,9 @@ struct DesignServer::Impl {
           return ErrorReply(403, "the web page saves only the form file it was given (" +
                                      Session.File().string() + ")");
         // The page's clipboard is the browser's: no file of this machine is read or written.
-        if ((g.Kind == session::GestureKind::Copy || g.Kind == session::GestureKind::Cut ||
-             g.Kind == session::GestureKind::Paste) &&
+        const session::GestureArgs args = session::SpecOf(g.Kind).Args;
+        if ((args == session::GestureArgs::Clipboard ||
+             args == session::GestureArgs::EditorClipboard) &&
             !g.Text.empty())
           return ErrorReply(403, "the web page copies and pastes through the session, not files");
         if (clipboard) Session.SetClipboard(std::move(*clipboard));

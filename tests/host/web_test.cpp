@@ -303,6 +303,30 @@ const RefusedCase kRefused[] = {
      "application/json",
      403,
      "only the form file"},
+    {"CopyToAFile",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"copy","text":"/tmp/copied.txt"})",
+     "application/json",
+     403,
+     "not files"},
+    {"EditorCopyToAFile",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"editorCopy","text":"/tmp/items.txt"})",
+     "application/json",
+     403,
+     "not files"},
+    {"EditorPasteFromAFile",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"editorPaste","text":"/etc/passwd"})",
+     "application/json",
+     403,
+     "not files"},
     {"ClipboardNotText",
      "POST",
      "/api/gesture",
@@ -885,6 +909,22 @@ const GestureCase kGestureCases[] = {
     {"copy", kWithList, "copy", R"({"kind":"copy"})", "changes"},
     {"cut", kWithList, "cut", R"({"kind":"cut"})", "componentRemoved"},
     {"paste", {"drop TLumoListview", "copy"}, "paste", R"({"kind":"paste"})", "componentAdded"},
+    {"editorCopy", kWithRows, "editor copy", R"({"kind":"editorCopy"})", "changes"},
+    {"editorPaste",
+     {"drop TLumoListview", "dblclick LumoListview1", "editor add", "editor select 0",
+      "editor copy"},
+     "editor LumoListview1.Groups paste",
+     R"({"kind":"editorPaste","window":"LumoListview1.Groups"})",
+     "editorRows"},
+    {"editorDuplicate", kWithRows, "editor duplicate", R"({"kind":"editorDuplicate"})",
+     "editorRows"},
+    {"editorMoveUp", kWithRows, "editor move-up", R"({"kind":"editorMoveUp"})", "editorSelection"},
+    {"editorMoveDown",
+     {"drop TLumoListview", "dblclick LumoListview1", "editor add", "editor add",
+      "editor select 0"},
+     "editor move-down",
+     R"({"kind":"editorMoveDown"})",
+     "editorSelection"},
 };
 
 class EveryGesture : public WebServer, public testing::WithParamInterface<GestureCase> {};
@@ -960,12 +1000,60 @@ TEST(SessionPictures, DrawTheSessionsWindowsAndThePalette) {
     EXPECT_TRUE(png("dropdown", {{"property", "Align"}}));
     EXPECT_TRUE(png("toolbar", {{"window", "LumoListview1.Groups"}, {"index", "0"}}));
     EXPECT_TRUE(png("palette", {{"page", ide.registries().Palette.Pages().at(0).Name}}));
+    // The IDE's own components on their pages, each with its bitmap.
+    for (const host::session::StandardComponent& c : host::session::StandardComponents()) {
+      EXPECT_TRUE(png("paletteBitmap", {{"class", c.Class}})) << c.Class;
+      EXPECT_TRUE(png("palette", {{"page", c.Page}})) << c.Page;
+    }
+    EXPECT_TRUE(png("paletteBitmap", {{"class", "TLumoListview"}}));
+    EXPECT_FALSE(pictures(session, "paletteBitmap", {{"class", "TForm"}}));
+    EXPECT_FALSE(pictures(session, "palette", {{"page", "NoSuchPage"}}));
     // What the session does not show draws nothing, and the page goes on without it.
     EXPECT_FALSE(pictures(session, "toolbar", {{"window", "LumoListview1.Items"}, {"index", "0"}}));
     EXPECT_FALSE(pictures(session, "inspector", {{"property", "NoSuchRow"}}));
     EXPECT_FALSE(
         pictures(session, "toolbar", {{"window", "LumoListview1.Groups"}, {"index", "x"}}));
     EXPECT_FALSE(pictures(session, "nothing", {}));
+  }
+  fs::remove_all(dir);
+}
+
+// The page lays its boxes over the inspector's pictures by what the pictures say of
+// themselves: where a row's value cell lies, where the drop-down's list and entries lie.
+TEST(SessionPictures, TellWhereTheInspectorsCellsAndEntriesLie) {
+  const fs::path dir = test_support::FreshTestFolder("web-picture-layout");
+  std::ofstream(dir / "Unit1.dfm", std::ios::binary) << kPlainForm;
+  {
+    host::Ide ide;
+    ide.LoadDefaultPackages(IDE_BIN_DIR);
+    host::session::DesignSession session(ide, dir / "Unit1.dfm");
+    session.Run(*host::script::ParseGesture("drop TLumoListview"));
+    const host::web::PictureSource pictures = host::web::SessionPictures(ide.registries().Palette);
+    auto data = [&](const std::string& what, const std::map<std::string, std::string>& params) {
+      const std::optional<host::web::Picture> p = pictures(session, what, params);
+      EXPECT_TRUE(p && p->ContentType == "application/json") << what;
+      return p ? json::parse(p->Data) : json();
+    };
+    const json layout = data("inspectorLayout", {});
+    const json& cell = layout["value"];
+    EXPECT_GT(cell["left"].get<int>(), 0);
+    EXPECT_GT(cell["right"].get<int>(), cell["left"].get<int>());
+    EXPECT_LT(cell["bottom"].get<int>(), layout["rowHeight"].get<int>());
+
+    const json drop = data("dropdownEntries", {{"property", "Align"}});
+    EXPECT_EQ(drop["value"], cell);
+    const json& list = drop["list"];
+    EXPECT_EQ(list["left"], cell["left"]);
+    EXPECT_EQ(list["top"], layout["rowHeight"]);
+    EXPECT_EQ(list["right"], drop["width"]);
+    EXPECT_EQ(list["bottom"], drop["height"]);
+    ASSERT_EQ(drop["entries"].size(), 7u);  // alNone ... alCustom
+    for (const json& e : drop["entries"]) {
+      EXPECT_GE(e["left"].get<int>(), list["left"].get<int>());
+      EXPECT_GE(e["top"].get<int>(), list["top"].get<int>());
+      EXPECT_LE(e["right"].get<int>(), list["right"].get<int>());
+      EXPECT_LE(e["bottom"].get<int>(), list["bottom"].get<int>());
+    }
   }
   fs::remove_all(dir);
 }
