@@ -261,7 +261,17 @@ test('Ctrl+C and Ctrl+V of a list view with its items go through the browser\'s 
     assert.equal((copied.match(/^\s*item\s*$/gm) ?? []).length, 2, copied);
     assert.match(copied, /Caption = 'Second'/);
 
+    // Text marked on the page copies as text: the file's name from the title bar.
+    await page.evaluate(() => {
+      document.activeElement?.blur();
+      window.getSelection().selectAllChildren(document.getElementById('file'));
+    });
+    await page.keyboard.press('Control+c');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), form);
+    await page.evaluate((text) => navigator.clipboard.writeText(text), copied);
+
     // Pasted: a second list view, freshly named, with both items.
+    await page.click(`.component[data-name="${lv}"]`);
     await page.keyboard.press('Control+v');
     await sessionShows(server, (s) => s.components.map((c) => c.name),
                        ['Form1', 'ImageList1', lv, 'LumoListview2']);

@@ -171,9 +171,18 @@ function writeClipboard(text) {
   return done ? Promise.resolve() : Promise.reject(new Error('copy refused'));
 }
 
+// Whether the keys are the form's or an editor window's: they have the focus, or nothing
+// else does and no text of the page is marked (marked text copies as the browser copies).
+function designing() {
+  const focus = document.activeElement;
+  if (focus?.closest?.('#designer, .editor')) return true;
+  if (inField(focus)) return false;
+  return window.getSelection()?.isCollapsed ?? true;
+}
+
 async function copyOut(e, what) {
-  if (inField(e.target)) return;
-  const g = clipboardGesture(e.target, what);
+  if (inField(e.target) || !designing()) return;
+  const g = clipboardGesture(document.activeElement, what);
   if (!g) return;
   e.preventDefault();
   const answer = await run(g);
@@ -194,8 +203,8 @@ async function copyOut(e, what) {
 const LARGEST_SENT = 63 * 1024;
 const sentSize = (text) => new TextEncoder().encode(JSON.stringify(text)).length;
 function pasteIn(e) {
-  if (inField(e.target)) return;
-  const g = clipboardGesture(e.target, 'paste');
+  if (inField(e.target) || !designing()) return;
+  const g = clipboardGesture(document.activeElement, 'paste');
   if (!g) return;
   e.preventDefault();
   const text = e.clipboardData?.getData('text/plain') ?? '';
