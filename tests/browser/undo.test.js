@@ -52,16 +52,21 @@ async function sessionState(server) {
   return (await res.json()).state;
 }
 
-// Waits until probe(state) is what is expected (deep equality), then asserts it, so that a
+// Waits until read() gives what is expected (deep equality), then asserts it, so that a
 // failure shows the last value seen.
-async function sessionShows(server, probe, expected, what) {
+async function eventually(read, expected, what) {
   let seen;
   for (const end = Date.now() + 5000; Date.now() < end;) {
-    seen = probe(await sessionState(server));
+    seen = await read();
     if (JSON.stringify(seen) === JSON.stringify(expected)) return;
     await new Promise((r) => setTimeout(r, 50));
   }
   assert.deepEqual(seen, expected, what);
+}
+
+// The same for probe(the session's state).
+async function sessionShows(server, probe, expected, what) {
+  await eventually(async () => probe(await sessionState(server)), expected, what);
 }
 
 async function clickForm(page, x, y) {
@@ -306,6 +311,95 @@ test('Ctrl+C and Ctrl+V of a list view with its items go through the browser\'s 
     assert.equal((second.match(/^\s*item\s*$/gm) ?? []).length, 2, saved);
     assert.match(second, /Caption = 'Second'/);
     assert.doesNotMatch(saved, /LumoListview5/);
+    assert.deepEqual(d.errors, []);
+  } finally {
+    await d.close();
+  }
+});
+
+// The captions of an editor window's rows and its selection, from the session.
+async function rowsOf(server, window) {
+  const res = await fetch(new URL(`/api/editor/rows?window=${encodeURIComponent(window)}&from=0&count=50`,
+                                  server.url), { headers: { 'X-Idehost-Token': server.token } });
+  const body = await res.json();
+  return { rows: body.rows.map((r) => r.caption),
+           selected: body.rows.filter((r) => r.selected).map((r) => r.index) };
+}
+
+async function post(server, g) {
+  const res = await fetch(new URL('/api/gesture', server.url), {
+    method: 'POST', body: JSON.stringify(g),
+    headers: { 'X-Idehost-Token': server.token, 'Content-Type': 'application/json' },
+  });
+  assert.equal(res.status, 200, JSON.stringify(g));
+}
+
+test('selected rows move together by Ctrl+Up and Ctrl+Down and by a drag; their items copy, paste and duplicate', async () => {
+  const d = await designing('idehost-reorder-');
+  try {
+    const { page, server, form } = d;
+    await dropListView(page);
+    await page.dblclick(`.component[data-name="${lv}"]`);
+    await page.waitForSelector(groups);
+    await addRows(page, 5);
+    // Captions A to E, as another tab would give them.
+    const window = 'LumoListview1.Groups';
+    for (const [i, caption] of ['A', 'B', 'C', 'D', 'E'].entries()) {
+      await post(server, { kind: 'editorSelect', window, rows: { ranges: [i] } });
+      await post(server, { kind: 'set', property: 'Caption', text: caption });
+    }
+    const order = async () => (await rowsOf(server, window)).rows.map((r) => r.slice(-1));
+    assert.deepEqual(await order(), ['A', 'B', 'C', 'D', 'E']);
+
+    // Rows 1 and 2 selected, the first dragged two rows down: both go two places.
+    await page.click(row(1));
+    await page.waitForSelector(`${row(1)}.selected`);
+    await page.click(row(2), { modifiers: ['Control'] });
+    await page.waitForSelector(`${row(2)}.selected`);
+    const from = await page.locator(row(1)).boundingBox();
+    const to = await page.locator(row(3)).boundingBox();
+    await page.mouse.move(from.x + 10, from.y + from.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(from.x + 10, from.y + from.height);
+    await page.mouse.move(to.x + 10, to.y + to.height / 2);
+    await page.waitForSelector(`${groups} .drop-marker:not([hidden])`);
+    await page.mouse.up();
+    await eventually(order, ['A', 'D', 'E', 'B', 'C'], 'after the drag');
+    assert.deepEqual((await rowsOf(server, window)).selected, [3, 4]);
+    assert.equal(await page.$(`${groups} .drop-marker`), null);
+
+    // Ctrl+Up: one place up, still selected; Ctrl+Down at the end: nothing moves.
+    await page.keyboard.press('Control+ArrowUp');
+    await sessionShows(server, (s) => editorOf(s).selected, [[2, 3]]);
+    assert.deepEqual(await order(), ['A', 'D', 'B', 'C', 'E']);
+    await page.keyboard.press('Control+ArrowDown');
+    await page.keyboard.press('Control+ArrowDown');
+    await sessionShows(server, (s) => editorOf(s).selected, [[3, 4]]);
+    assert.deepEqual(await order(), ['A', 'D', 'E', 'B', 'C']);
+    await page.keyboard.press('Control+z');
+    await sessionShows(server, (s) => editorOf(s).selected, [[2, 3]]);
+    assert.deepEqual(await order(), ['A', 'D', 'B', 'C', 'E']);
+
+    // The selected items through the browser's clipboard as item text, pasted after the
+    // selection; Ctrl+D puts copies after it.
+    await page.keyboard.press('Control+c');
+    let copied = '';
+    for (const end = Date.now() + 5000; !copied.includes('end') && Date.now() < end;)
+      copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.match(copied, /^item[^]*Caption = 'B'[^]*Caption = 'C'/);
+    await page.click(row(4));
+    await sessionShows(server, (s) => editorOf(s).selected, [[4, 4]]);
+    await page.keyboard.press('Control+v');
+    await eventually(order, ['A', 'D', 'B', 'C', 'E', 'B', 'C'], 'after Ctrl+V');
+    await page.click(row(0));
+    await sessionShows(server, (s) => editorOf(s).selected, [[0, 0]]);
+    await page.keyboard.press('Control+d');
+    await eventually(order, ['A', 'A', 'D', 'B', 'C', 'E', 'B', 'C'], 'after Ctrl+D');
+
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('saved'));
+    assert.deepEqual([...readFileSync(form, 'latin1').matchAll(/Caption = '(\w)'/g)].map((m) => m[1]),
+                     ['A', 'A', 'D', 'B', 'C', 'E', 'B', 'C']);
     assert.deepEqual(d.errors, []);
   } finally {
     await d.close();
