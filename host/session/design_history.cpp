@@ -87,6 +87,10 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
     case GestureKind::EditorDown:
     case GestureKind::EditorKey:
     case GestureKind::EditorType:
+    case GestureKind::EditorPaste:
+    case GestureKind::EditorDuplicate:
+    case GestureKind::EditorMoveUp:
+    case GestureKind::EditorMoveDown:
       break;
     default:
       return cap;

@@ -772,6 +772,8 @@ DesignState DesignSession::State() {
   d.DesignedOn = FDesignedOn;
   d.Open = s.Open;
   d.Modified = s.Modified;
+  d.UndoSteps = UndoSteps();
+  d.RedoSteps = RedoSteps();
   if (s.Components) d.Components = *s.Components;
   d.Selection = std::move(s.Selection);
   d.Grid = {kDesignGrid.Step, kDesignGrid.Show, kDesignGrid.Snap};
@@ -1092,6 +1094,13 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       return;
     case GestureKind::EditorClose:
       Window(g.Window)->Close();
+      return;
+    case GestureKind::EditorCopy:
+    case GestureKind::EditorPaste:
+    case GestureKind::EditorDuplicate:
+    case GestureKind::EditorMoveUp:
+    case GestureKind::EditorMoveDown:
+      EditorItems(g);
       return;
     case GestureKind::Show:
       return;

@@ -303,6 +303,46 @@ const RefusedCase kRefused[] = {
      "application/json",
      403,
      "only the form file"},
+    {"CopyToAFile",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"copy","text":"/tmp/copied.txt"})",
+     "application/json",
+     403,
+     "not files"},
+    {"EditorCopyToAFile",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"editorCopy","text":"/tmp/items.txt"})",
+     "application/json",
+     403,
+     "not files"},
+    {"EditorPasteFromAFile",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"editorPaste","text":"/etc/passwd"})",
+     "application/json",
+     403,
+     "not files"},
+    {"ClipboardNotText",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"paste","clipboard":7})",
+     "application/json",
+     400,
+     "\"clipboard\" must be a string"},
+    {"ClipboardOnACopy",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"copy","clipboard":"object A: TLumoListview\nend\n"})",
+     "application/json",
+     400,
+     "only a paste"},
     {"RowsWithoutNumbers",
      "GET",
      "/api/editor/rows?from=x&count=10",
@@ -399,8 +439,8 @@ TEST_F(WebServer, ThePageAndItsModulesComeFromTheProgram) {
   EXPECT_THAT(page->body, HasSubstr("nonce=\"" + nonce + "\""));
   EXPECT_THAT(csp, HasSubstr("frame-ancestors 'none'"));
 
-  for (const char* module :
-       {"app.js", "api.js", "editor.js", "inspector.js", "designer.js", "pictures.js", "rows.js"}) {
+  for (const char* module : {"app.js", "api.js", "editor.js", "gestures.js", "inspector.js",
+                             "designer.js", "pictures.js", "rows.js"}) {
     auto res = Client->Get(("/page/" + std::string(module)).c_str(), Auth());
     ASSERT_TRUE(res) << module;
     EXPECT_EQ(res->status, 200) << module;
@@ -418,6 +458,43 @@ TEST_F(WebServer, StateAndPaletteDescribeTheSession) {
   EXPECT_EQ(state["state"]["form"], "Form1");
   EXPECT_EQ(state["state"]["file"], Form.string());
   EXPECT_EQ(Get("/api/palette")["pages"][0]["components"][0], "TLumoListview");
+}
+
+// The page's clipboard is the browser's: a copy answers with the form text, a paste brings
+// the text the browser holds (copied from any form), and the history's counts follow.
+TEST_F(WebServer, CopyAndPasteCarryFormTextAndTheStateCountsTheHistory) {
+  const json fresh = Get("/api/state")["state"];
+  EXPECT_EQ(fresh["undoSteps"], 0);
+  EXPECT_EQ(fresh["redoSteps"], 0);
+  Gesture(json::parse(kDrop));
+  const json copied = Gesture({{"kind", "copy"}});
+  EXPECT_THAT(copied.value("clipboard", ""), HasSubstr("object LumoListview1: TLumoListview"));
+  EXPECT_EQ(copied["state"]["undoSteps"], 1);
+
+  const std::string other =
+      "object LumoListview7: TLumoListview\r\n  Left = 100\r\n"
+      "  Top = 60\r\nend\r\n";
+  auto lefts = [](const json& state) {
+    std::vector<int> out;
+    for (const json& c : state["components"])
+      if (c["class"] == "TLumoListview") out.push_back(c["bounds"]["left"].get<int>());
+    return out;
+  };
+  const json pasted = Gesture({{"kind", "paste"}, {"clipboard", other}});
+  EXPECT_FALSE(pasted.contains("clipboard"));
+  EXPECT_EQ(lefts(pasted["state"]).size(), 2u);
+  EXPECT_EQ(lefts(pasted["state"]).back(), 100);
+  // The browser's text is what the session pastes next, too.
+  EXPECT_EQ(lefts(Gesture({{"kind", "paste"}})["state"]).back(), 100);
+
+  const json undone = Gesture({{"kind", "undo"}});
+  EXPECT_EQ(undone["state"]["undoSteps"], 2);
+  EXPECT_EQ(undone["state"]["redoSteps"], 1);
+  EXPECT_EQ(lefts(undone["state"]).size(), 2u);
+  // Text that holds no component is refused in a line; nothing is added.
+  const json refused = Gesture({{"kind", "paste"}, {"clipboard", "just words"}}, 422);
+  EXPECT_EQ(lefts(refused["state"]).size(), 2u);
+  EXPECT_EQ(refused["state"]["redoSteps"], 1);
 }
 
 TEST_F(WebServer, EditorGesturesRowSlicesAndSaveGoThroughTheSession) {
@@ -832,6 +909,22 @@ const GestureCase kGestureCases[] = {
     {"copy", kWithList, "copy", R"({"kind":"copy"})", "changes"},
     {"cut", kWithList, "cut", R"({"kind":"cut"})", "componentRemoved"},
     {"paste", {"drop TLumoListview", "copy"}, "paste", R"({"kind":"paste"})", "componentAdded"},
+    {"editorCopy", kWithRows, "editor copy", R"({"kind":"editorCopy"})", "changes"},
+    {"editorPaste",
+     {"drop TLumoListview", "dblclick LumoListview1", "editor add", "editor select 0",
+      "editor copy"},
+     "editor LumoListview1.Groups paste",
+     R"({"kind":"editorPaste","window":"LumoListview1.Groups"})",
+     "editorRows"},
+    {"editorDuplicate", kWithRows, "editor duplicate", R"({"kind":"editorDuplicate"})",
+     "editorRows"},
+    {"editorMoveUp", kWithRows, "editor move-up", R"({"kind":"editorMoveUp"})", "editorSelection"},
+    {"editorMoveDown",
+     {"drop TLumoListview", "dblclick LumoListview1", "editor add", "editor add",
+      "editor select 0"},
+     "editor move-down",
+     R"({"kind":"editorMoveDown"})",
+     "editorSelection"},
 };
 
 class EveryGesture : public WebServer, public testing::WithParamInterface<GestureCase> {};
