@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
@@ -952,7 +953,8 @@ StepResult DesignSession::Run(const Gesture& gesture) {
     throw PackageError(Demangled(typeid(e)), e.what());
   }
   std::vector<Change> changes = Compare(before, after);
-  result.Changes.insert(result.Changes.end(), changes.begin(), changes.end());
+  result.Changes.insert(result.Changes.end(), std::make_move_iterator(changes.begin()),
+                        std::make_move_iterator(changes.end()));
   if (gesture.Kind == GestureKind::Show) result.State = State();
   return result;
 }
