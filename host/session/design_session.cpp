@@ -326,8 +326,11 @@ std::vector<InspectorRowState> DesignSession::InspectorRows() {
       rows.push_back({"Name", "TComponentName", component->Name(), {}, {}});
   const TClass cls = selection.empty() ? nullptr : selection.front()->ClassType();
   for (const InspectorRow& row : FIde.inspector().Rows()) {
-    InspectorRowState r{row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes), {}};
-    if (cls) {
+    InspectorRowState r{row.Name, row.TypeName, row.Value,   AttributeNames(row.Attributes),
+                        {},       row.Depth,    row.Expanded};
+    if (row.Depth > 0 && !rows.empty()) {
+      r.Categories = rows.back().Categories;  // the categories of the row it is under
+    } else if (cls) {
       const PPropInfo info = GetPropInfo(cls, row.Name);
       if (info && info->PropType && info->PropType->Kind == tkMethod)
         r.Attributes.emplace_back("event");
@@ -586,6 +589,26 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
         std::string name;
         for (const std::string& n : FIde.inspector().PropertyNames())
           if (SameText(n, g.Property)) name = n;
+        if (name.empty() && FIde.inspector().Shows(g.Property)) {
+          // A sub-property (Font.Size): the texts of the components it lives in, which hold
+          // what changes with it (ParentFont) too. The form's own text is not taken: its
+          // value goes back through the inspector, a font's Size as the Height it follows
+          // from, which gives back the very height.
+          bool onForm = false;
+          for (TPersistent* p : FDesigner->Selection())
+            onForm = onForm || OwningComponent(p) == root;
+          if (!onForm) {
+            for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
+            break;
+          }
+          name = g.Property;
+          static constexpr std::string_view kSize = ".Size";
+          if (name.size() > kSize.size() &&
+              SameText(name.substr(name.size() - kSize.size()), kSize)) {
+            std::string height = name.substr(0, name.size() - kSize.size()) + ".Height";
+            if (FIde.inspector().Shows(height)) name = std::move(height);
+          }
+        }
         if (name.empty() && g.Kind == GestureKind::Set &&
             FIde.inspector().TakesNewProperty(g.Property)) {
           // A property new to stand-ins: the texts of the components they live in.
@@ -677,9 +700,7 @@ void DesignSession::Finish(Capture& cap) {
   }
   if (cap.Property) {
     PropertyChange& p = *cap.Property;
-    bool shown = false;
-    for (const std::string& n : FIde.inspector().PropertyNames())
-      if (SameText(n, p.Property)) shown = true;
+    const bool shown = FIde.inspector().Shows(p.Property);
     p.New = shown ? FIde.inspector().Value(p.Property) : std::string();
     if (shown && p.New != p.Old) step.Property = std::move(p);
   }
@@ -1302,8 +1323,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
   };
   auto property = [&]() -> const std::string& {
     Designer();
-    for (const std::string& name : FIde.inspector().PropertyNames())
-      if (SameText(name, g.Property)) return g.Property;
+    if (FIde.inspector().Shows(g.Property)) return g.Property;
     std::vector<std::string> selection;
     for (TPersistent* p : FDesigner->Selection()) selection.push_back(NamePath(p));
     throw GestureError(
@@ -1412,6 +1432,12 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       FIde.inspector().SetValue(name, g.Text);
       return;
     }
+    case GestureKind::Expand:
+      FIde.inspector().Expand(property());
+      return;
+    case GestureKind::Collapse:
+      FIde.inspector().Collapse(property());
+      return;
     case GestureKind::Ellipsis: {
       const std::string& name = property();
       if (!FIde.inspector().Attributes(name).Contains(paDialog))

@@ -13,7 +13,9 @@ json RowJson(const InspectorRowState& r) {
           {"type", r.Type},
           {"value", r.Value},
           {"attributes", r.Attributes},
-          {"categories", r.Categories}};
+          {"categories", r.Categories},
+          {"depth", r.Depth},
+          {"expanded", r.Expanded}};
 }
 
 json GeometryJson(const Geometry& g) {
