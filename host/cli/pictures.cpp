@@ -1,9 +1,12 @@
 #include "cli/pictures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
 #include "render/render.h"
+#include "resources/palette_bitmaps.h"
+#include "session/design_session.h"
 
 namespace host::cli {
 
@@ -78,6 +81,21 @@ nlohmann::ordered_json WriteReportPictures(Ide& ide, const std::filesystem::path
         throw decodeError(std::string("bitmap ") + e.Bitmap->Name, bad);
       }
     }
+  }
+  // The IDE's own pages of standard components, with the bitmaps it draws for them.
+  std::vector<std::string> pages;
+  for (const session::StandardComponent& c : session::StandardComponents())
+    if (std::find(pages.begin(), pages.end(), c.Page) == pages.end()) pages.emplace_back(c.Page);
+  for (const std::string& page : pages) {
+    std::vector<render::PaletteItem> items;
+    for (const session::StandardComponent& c : session::StandardComponents())
+      if (c.Page == page) items.push_back({c.Class, StandardPaletteBitmap(c.Class)});
+    write(render::RenderPalettePage(page, items), "palette", page,
+          "palette-" + FilePart(page) + ".png");
+    for (const render::PaletteItem& item : items)
+      if (item.Bitmap)
+        write(render::RenderBitmap(render::DecodeBitmapResource(*item.Bitmap)), "bitmap",
+              item.Bitmap->Name, "bitmap-" + FilePart(item.Bitmap->Name) + ".png");
   }
   for (const WizardRegistration& r : ide.registries().Wizards.Registrations()) {
     IntfPtr<IOTARepositoryWizard> repo;

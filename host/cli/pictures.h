@@ -12,7 +12,8 @@
 
 namespace host::cli {
 
-// Writes, into dir (made when missing), each palette page ("palette-<page>.png"), each
+// Writes, into dir (made when missing), each palette page ("palette-<page>.png": the
+// packages' pages, then the IDE's own pages of standard components), each
 // palette bitmap ("bitmap-<resource name>.png") and each repository wizard's glyph
 // ("glyph-<wizard id>.png"; a wizard without a glyph writes none). Each file is written
 // whole or not at all. Gives one entry per file: {"kind", "name", "file"}; the first

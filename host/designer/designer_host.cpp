@@ -82,7 +82,7 @@ void FormDesigner::Notification(TPersistent* instance, TOperation operation) {
   ++FNotifications;
   if (operation != opRemove || !FRoot) return;
   if (!FSelection.empty()) std::erase(FSelection, instance);
-  if (FAnnounced.contains(instance)) return;
+  if (!FAnnounced.empty() && FAnnounced.contains(instance)) return;
   FHost.Broadcast([&](IDesignNotification* n) { n->ItemDeleted(this, instance); });
 }
 

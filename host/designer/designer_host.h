@@ -159,17 +159,22 @@ class DesignerHost {
   template <class F>
   void Broadcast(F&& f) {
     // A handful of parties is the rule: their copy stays on the stack, since a notification
-    // goes for every item freed in a collection.
+    // goes for every item freed in a collection. Each party is looked up again only once
+    // the parties changed during the walk.
     constexpr std::size_t kInline = 16;
     IDesignNotification* inline_copy[kInline];
+    const std::uint64_t changes = DesignNotificationChanges();
     const std::size_t count = CopyDesignNotifications(inline_copy, kInline);
+    auto registered = [changes](IDesignNotification* n) {
+      return DesignNotificationChanges() == changes || IsDesignNotificationRegistered(n);
+    };
     if (count <= kInline) {
       for (std::size_t i = 0; i < count; ++i)
-        if (IsDesignNotificationRegistered(inline_copy[i])) f(inline_copy[i]);
+        if (registered(inline_copy[i])) f(inline_copy[i]);
       return;
     }
     for (IDesignNotification* n : DesignNotifications())
-      if (IsDesignNotificationRegistered(n)) f(n);
+      if (registered(n)) f(n);
   }
 
  private:

@@ -33,7 +33,8 @@ struct FormOptions {
   // view); only the rows in view are drawn.
   int TopRow = 0;
   // For a form under design: the palette, whose bitmaps stand for the form's non-visual
-  // components (none: a plain component glyph).
+  // components, the IDE's own components' beside the packages' (none: a plain component
+  // glyph).
   const PaletteRegistry* Palette = nullptr;
 };
 
@@ -70,6 +71,10 @@ struct InspectorRowOptions {
 // no row has that property.
 Picture RenderInspectorRow(Inspector& inspector, std::string_view property,
                            const InspectorRowOptions& options = {});
+// Where the value cell lies in such a row's picture (and in the row of a drop-down's picture
+// drawn with the same measures): right of the name cell and its two divider lines, above
+// the row's bottom line.
+TRect InspectorValueCell(const InspectorRowOptions& options = {});
 
 struct DropDownOptions {
   int NameWidth = 110;
@@ -91,6 +96,15 @@ Picture RenderDropDown(Inspector& inspector, std::string_view property,
 // (its lower-left pixel's colour transparent, as the IDE draws them) beside its class name.
 // std::invalid_argument when there is no such page.
 Picture RenderPalettePage(const PaletteRegistry& palette, std::string_view page);
+
+// A component on a palette page: its class name and its palette bitmap (null: none, an empty
+// cell is drawn).
+struct PaletteItem {
+  std::string Class;
+  const TResourceEntry* Bitmap = nullptr;
+};
+// A palette page of the given components, in that order, drawn as above.
+Picture RenderPalettePage(std::string_view page, const std::vector<PaletteItem>& items);
 
 // A picture of a window's tool bar's image list (its first tool bar's Images), at the list's
 // size: the image at index as the list draws it on a button, greyed when not enabled.

@@ -10,6 +10,7 @@
 #include "registry/palette.h"
 #include "render/paint.h"
 #include "render/render.h"
+#include "resources/palette_bitmaps.h"
 #include "rtl/sysutils.h"
 #include "vcl/comctrls.h"
 
@@ -196,11 +197,12 @@ void PaintComponentIcon(Painter& p, const TRect& r, TComponent* component,
                         std::vector<std::pair<Bitmap, TPoint>>& bitmaps) {
   p.Fill(r, clBtnFace);
   p.DrawEdge(r, Edge::Raised);
-  const PaletteEntry* entry = palette ? palette->Find(component->ClassType()) : nullptr;
+  const TResourceEntry* resource =
+      palette ? PaletteBitmapOf(palette, component->ClassType()) : nullptr;
   bool drawn = false;
-  if (entry && entry->Bitmap) {
+  if (resource) {
     try {
-      Bitmap b = KeyedOut(DecodeBitmapResource(*entry->Bitmap));
+      Bitmap b = KeyedOut(DecodeBitmapResource(*resource));
       const TPoint at = Point(r.Left + (r.Right - r.Left - b.Width) / 2,
                               r.Top + (r.Bottom - r.Top - b.Height) / 2);
       bitmaps.emplace_back(std::move(b), at);
@@ -310,6 +312,7 @@ Picture RenderForm(TCustomForm* form, const FormOptions& options) {
   for (int i = 0; i < form->ControlCount(); ++i) walk.Control(form->Controls(i), origin, client);
 
   std::vector<std::pair<Bitmap, TPoint>> bitmaps;
+  Layers over;
   if (designing) {
     const std::vector<TPersistent*> selection = SelectionOf(form);
     walk.Selected.insert(selection.begin(), selection.end());
@@ -322,14 +325,17 @@ Picture RenderForm(TCustomForm* form, const FormOptions& options) {
       const int left = client.Left + at.X, top = client.Top + at.Y;
       const TRect r = Rect(left, top, left + kIconSize, top + kIconSize);
       PaintComponentIcon(p, r, c, options.Palette, bitmaps);
-      if (walk.Selected.contains(c)) p.Handles(r, selection.size() == 1);
+      if (walk.Selected.contains(c)) over.Next({}, client).Handles(r, selection.size() == 1);
     }
-    walk.Handles(form, origin, client, selection.size() == 1);
+    FormWalk handles{over, options, std::move(walk.Selected)};
+    handles.Handles(form, origin, client, selection.size() == 1);
   }
+  // The icons' bitmaps lie on their buttons; the handles above everything.
   Scene scene(width, height);
   layers.PlayInto(scene);
   for (const auto& [bitmap, at] : bitmaps)
     scene.AddPixels(bitmap.Pixels, bitmap.Width, bitmap.Height, at);
+  over.PlayInto(scene);
   return scene.Finish();
 }
 
@@ -452,6 +458,12 @@ Picture RenderInspectorRow(Inspector& inspector, std::string_view property,
   return scene.Finish();
 }
 
+TRect InspectorValueCell(const InspectorRowOptions& options) {
+  const int left = std::max(options.NameWidth, 0) + 2;
+  return Rect(left, 0, left + std::max(options.ValueWidth, kScrollWidth + 8),
+              std::max(options.RowHeight, 8) - 1);
+}
+
 // --- a drop-down list ----------------------------------------------------------------------
 
 Picture RenderDropDown(Inspector& inspector, std::string_view property,
@@ -507,10 +519,16 @@ Picture RenderDropDown(Inspector& inspector, std::string_view property,
 Picture RenderPalettePage(const PaletteRegistry& palette, std::string_view page) {
   const PalettePage* found = palette.FindPage(page);
   if (!found) throw std::invalid_argument("render: no palette page \"" + std::string(page) + "\"");
+  std::vector<PaletteItem> items;
+  for (const PaletteEntry& e : found->Components) items.push_back({e.Class->Name, e.Bitmap});
+  return RenderPalettePage(found->Name, items);
+}
+
+Picture RenderPalettePage(std::string_view page, const std::vector<PaletteItem>& items) {
   constexpr int kWidth = 200;
   constexpr int kHeaderHeight = 20;
   constexpr int kItemHeight = 28;
-  const int count = static_cast<int>(found->Components.size());
+  const int count = static_cast<int>(items.size());
   const int listTop = kFrameTop + 2;
   const int height = listTop + kHeaderHeight + count * kItemHeight + 4 + kFrameBorder;
   const int left = kFrameBorder;
@@ -527,11 +545,11 @@ Picture RenderPalettePage(const PaletteRegistry& palette, std::string_view page)
   p.DrawEdge(header, Edge::RaisedThin);
   p.DrawGlyph(Rect(header.Left + 2, header.Top, header.Left + 16, header.Bottom), Glyph::Collapse,
               clBtnText);
-  p.TextIn(Rect(header.Left + 18, header.Top + 1, header.Right - 1, header.Bottom - 1), found->Name,
-           clBtnText, clBtnFace, 2);
+  p.TextIn(Rect(header.Left + 18, header.Top + 1, header.Right - 1, header.Bottom - 1),
+           std::string(page), clBtnText, clBtnFace, 2);
   std::vector<std::pair<Bitmap, TPoint>> bitmaps;
   for (int i = 0; i < count; ++i) {
-    const PaletteEntry& e = found->Components[static_cast<std::size_t>(i)];
+    const PaletteItem& e = items[static_cast<std::size_t>(i)];
     const int top = header.Bottom + 2 + i * kItemHeight;
     const TRect cell = Rect(left + 6, top + 2, left + 6 + 24, top + 26);
     bool drawn = false;
@@ -545,7 +563,7 @@ Picture RenderPalettePage(const PaletteRegistry& palette, std::string_view page)
       }
     }
     if (!drawn) p.Outline(cell, clBtnShadow);
-    p.TextIn(Rect(cell.Right + 8, top, right - 2, top + kItemHeight), e.Class->Name, clWindowText,
+    p.TextIn(Rect(cell.Right + 8, top, right - 2, top + kItemHeight), e.Class, clWindowText,
              clWindow, 0);
   }
   Scene scene(kWidth, height);

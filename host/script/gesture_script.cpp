@@ -247,9 +247,11 @@ std::optional<Gesture> ParseGesture(std::string_view line) {
       count(1, 1);
       g.Text = w[at].Text;
       break;
-    case session::GestureArgs::Clipboard: {
-      // copy [--to FILE]; paste [on PARENT] [--from FILE], the parts in either order.
-      const bool paste = g.Kind == GestureKind::Paste;
+    case session::GestureArgs::Clipboard:
+    case session::GestureArgs::EditorClipboard: {
+      // copy [--to FILE]; paste [on PARENT] [--from FILE], the parts in either order; an
+      // editor window's copy and paste take the file alone.
+      const bool paste = g.Kind == GestureKind::Paste || g.Kind == GestureKind::EditorPaste;
       const char* fileWord = paste ? "--from" : "--to";
       bool file = false;
       for (std::size_t i = at; i < w.size();) {
@@ -257,8 +259,8 @@ std::optional<Gesture> ParseGesture(std::string_view line) {
           g.Text = w[i + 1].Text;
           file = true;
           i += 2;
-        } else if (paste && !w[i].Quoted && SameText(w[i].Text, "on") && g.Parent.empty() &&
-                   i + 1 < w.size()) {
+        } else if (g.Kind == GestureKind::Paste && !w[i].Quoted && SameText(w[i].Text, "on") &&
+                   g.Parent.empty() && i + 1 < w.size()) {
           g.Parent = w[i + 1].Text;
           i += 2;
         } else {
@@ -351,12 +353,14 @@ std::string FormatGesture(const Gesture& g) {
       quoted(g.Text);
       break;
     case session::GestureArgs::Clipboard:
+    case session::GestureArgs::EditorClipboard:
       if (!g.Parent.empty()) {
         word("on");
         quoted(g.Parent);
       }
       if (!g.Text.empty()) {
-        word(g.Kind == GestureKind::Paste ? "--from" : "--to");
+        word(g.Kind == GestureKind::Paste || g.Kind == GestureKind::EditorPaste ? "--from"
+                                                                                : "--to");
         quoted(g.Text);
       }
       break;

@@ -56,6 +56,15 @@ enum class GestureKind {
   EditorKey,     // Text: a key name (Delete, Insert, Enter, A, ...) or a key code
   EditorType,    // Text: characters typed into the window's list
   EditorClose,
+  // The items of the window's selected rows: copied as collection item text (Text: to a
+  // file instead of the clipboard); the clipboard's (Text: a file's) pasted after the
+  // selection (the end when none); copies of them put after them; moved one place up or
+  // down together. Pasted and duplicated items end up selected, moved ones stay so.
+  EditorCopy,
+  EditorPaste,
+  EditorDuplicate,
+  EditorMoveUp,
+  EditorMoveDown,
   Show,      // the whole state
   Save,      // Text: the file (empty: the form file)
   Undo,      // the last step the history holds
@@ -94,9 +103,11 @@ struct Gesture {
   std::vector<std::string> Names;
   std::string Parent;    // Drop: the control to drop onto (empty: the form)
   std::string Property;  // Set, Values, Ellipsis
-  std::string Text;      // Set: the value; EditorKey: the key; EditorType: the text; Save: file
-  std::string Window;    // Editor...: the collection's name path (empty: the foreground one)
-  RowSelection Rows;     // EditorSelect
+  // Set: the value; EditorKey: the key; EditorType: the text; Save, Copy, Cut, Paste,
+  // EditorCopy, EditorPaste: the file (empty: the form file, the clipboard)
+  std::string Text;
+  std::string Window;  // Editor...: the collection's name path (empty: the foreground one)
+  RowSelection Rows;   // EditorSelect
   // Drop: where the component lands, in the form's client pixels (none: where the IDE puts
   // it); Move: the new Left and Top, in its parent's client pixels.
   std::optional<GesturePoint> At;
@@ -178,6 +189,8 @@ struct DesignState {
   std::string DesignedOn;                  // the class it is designed on (TLumoTaskPanelForm)
   bool Open = false;                       // false once the designer is closed
   bool Modified = false;                   // edited since opened or last saved
+  std::size_t UndoSteps = 0;               // steps undo can take back now
+  std::size_t RedoSteps = 0;               // steps redo can do again now
   std::vector<ComponentState> Components;  // the form, then its components in creation order
   std::vector<std::string> Selection;      // name paths, in selection order
   GridState Grid;
@@ -312,6 +325,10 @@ class DesignSession {
   // Steps of the history that undo and redo can take now.
   std::size_t UndoSteps() const noexcept;
   std::size_t RedoSteps() const noexcept;
+  // The form text the last copy or cut put on the session's clipboard; SetClipboard puts
+  // another clipboard's text there (the browser's, for the page), for the next paste.
+  const std::string& Clipboard() const noexcept { return FClipboard; }
+  void SetClipboard(std::string text) { FClipboard = std::move(text); }
   // The bytes of form text the history holds (each text once, however many steps share it).
   std::size_t HistoryBytes() const;
 
@@ -332,6 +349,9 @@ class DesignSession {
   std::string CopyText(const std::vector<TComponent*>& components);
   void Paste(const std::string& text, const std::string& parent);
   void DeleteWithControls(TComponent* component);
+  // The editor windows' item gestures (editor_items.cpp).
+  void EditorItems(const Gesture& g);
+  std::vector<int> SelectedItems(TCustomForm* window, TPersistent* collection);
   std::shared_ptr<const TComponentFragment> Fragment(TComponent* c, bool fresh = false);
   std::vector<Change> Compare(const Snapshot& before, const Snapshot& after) const;
   void Perform(const Gesture& g, StepResult& result);

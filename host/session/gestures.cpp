@@ -55,6 +55,16 @@ constexpr GestureSpec kGestures[] = {
      "type characters into the editor window's list"},
     {GestureKind::EditorClose, "editorClose", "editor close", "", Editor,
      "close the editor window"},
+    {GestureKind::EditorCopy, "editorCopy", "editor copy", "[--to FILE]", EditorClipboard,
+     "copy the items of the selected rows as collection item text (to the clipboard, or a file)"},
+    {GestureKind::EditorPaste, "editorPaste", "editor paste", "[--from FILE]", EditorClipboard,
+     "paste items from the clipboard (or a file) after the selected rows"},
+    {GestureKind::EditorDuplicate, "editorDuplicate", "editor duplicate", "", Editor,
+     "put copies of the selected rows' items after them"},
+    {GestureKind::EditorMoveUp, "editorMoveUp", "editor move-up", "", Editor,
+     "move the selected rows' items one place up together"},
+    {GestureKind::EditorMoveDown, "editorMoveDown", "editor move-down", "", Editor,
+     "move the selected rows' items one place down together"},
     {GestureKind::Show, "show", "show", "", None, "everything the IDE shows now"},
     {GestureKind::Save, "save", "save", "[FILE]", OptionalText, "write the form file (atomically)"},
     {GestureKind::Undo, "undo", "undo", "", None, "take back the last change to the form"},
@@ -137,6 +147,8 @@ std::span<const char* const> WireKeys(GestureArgs args) {
       return kEditorTextKeys;
     case Clipboard:
       return kClipboardKeys;
+    case EditorClipboard:
+      return kEditorTextKeys;
   }
   return {};
 }

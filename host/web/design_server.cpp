@@ -16,9 +16,11 @@
 #include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
+#include "session/gestures.h"
 #include "session/session_json.h"
 #include "web/connections.h"
 #include "web/page_files.h"
@@ -130,6 +132,22 @@ std::optional<int> Count(const httplib::Request& req, const char* key) {
       !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   return std::stoi(text);
+}
+
+// A paste's "clipboard" (the browser's clipboard text) taken out of the body, the rest
+// read as any gesture is.
+std::string TakeClipboard(const std::string& body, std::optional<std::string>& clipboard) {
+  if (body.find("\"clipboard\"") == std::string::npos) return body;
+  json j = json::parse(body, nullptr, false);
+  if (!j.is_object() || !j.contains("clipboard")) return body;
+  if (!j["clipboard"].is_string()) throw BadRequest("\"clipboard\" must be a string");
+  clipboard = j["clipboard"].get<std::string>();
+  j.erase("clipboard");
+  return j.dump();
+}
+
+bool Copies(session::GestureKind kind) {
+  return kind == session::GestureKind::Copy || kind == session::GestureKind::Cut;
 }
 
 // Session calls handed from the worker threads to the thread that runs the session.
@@ -408,6 +426,8 @@ struct DesignServer::Impl {
     json body = status == 200 ? json{{"step", std::move(step)}} : std::move(error);
     body["version"] = CurrentVersion();
     body["state"] = Compact;
+    // What was copied goes to the page, for the browser's clipboard.
+    if (status == 200 && Copies(g.Kind)) body["clipboard"] = Session.Clipboard();
     return JsonReply(status, body);
   }
 
@@ -493,8 +513,11 @@ struct DesignServer::Impl {
                              : ErrorReply(400, "the request body could not be read"));
       }
       session::Gesture g;
+      std::optional<std::string> clipboard;
       try {
-        g = GestureFromJson(body);
+        g = GestureFromJson(TakeClipboard(body, clipboard));
+        if (clipboard && g.Kind != session::GestureKind::Paste)
+          throw BadRequest("only a paste gesture carries \"clipboard\"");
       } catch (const BadRequest& e) {
         return Send(res, ErrorReply(400, e.what()));
       }
@@ -504,10 +527,12 @@ struct DesignServer::Impl {
           return ErrorReply(403, "the web page saves only the form file it was given (" +
                                      Session.File().string() + ")");
         // The page's clipboard is the browser's: no file of this machine is read or written.
-        if ((g.Kind == session::GestureKind::Copy || g.Kind == session::GestureKind::Cut ||
-             g.Kind == session::GestureKind::Paste) &&
+        const session::GestureArgs args = session::SpecOf(g.Kind).Args;
+        if ((args == session::GestureArgs::Clipboard ||
+             args == session::GestureArgs::EditorClipboard) &&
             !g.Text.empty())
           return ErrorReply(403, "the web page copies and pastes through the session, not files");
+        if (clipboard) Session.SetClipboard(std::move(*clipboard));
         return Gesture(g);
       }));
     });

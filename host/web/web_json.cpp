@@ -167,6 +167,8 @@ json CompactState(const session::DesignState& s) {
   head.Grid = s.Grid;
   head.Inspector = s.Inspector;
   json j = session::ToJson(head);
+  j["undoSteps"] = s.UndoSteps;
+  j["redoSteps"] = s.RedoSteps;
   json editors = json::array();
   for (const auto& e : s.Editors) editors.push_back(EditorJson(e));
   j["editors"] = std::move(editors);

@@ -27,7 +27,7 @@ const char* GestureKindName(session::GestureKind kind);
 nlohmann::ordered_json RowRanges(const std::vector<int>& selected);
 
 // The state without the editors' rows: each editor gives rowCount, selected ranges and
-// selectedCount instead.
+// selectedCount instead, and the steps undo and redo can take (undoSteps, redoSteps).
 nlohmann::ordered_json CompactState(const session::DesignState& state);
 // The step's changes, rows of editor windows again as counts.
 nlohmann::ordered_json CompactStep(const session::StepResult& step);

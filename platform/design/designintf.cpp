@@ -36,16 +36,21 @@ std::vector<IDesignNotification*>& Notifications() {
   static std::vector<IDesignNotification*> list;
   return list;
 }
+constinit std::uint64_t gNotificationChanges = 0;
 }  // namespace
 
 void RegisterDesignNotification(IDesignNotification* notification) {
   if (!notification || IsDesignNotificationRegistered(notification)) return;
   Notifications().push_back(notification);
+  ++gNotificationChanges;
 }
 
 void UnregisterDesignNotification(IDesignNotification* notification) noexcept {
   auto& list = Notifications();
-  list.erase(std::remove(list.begin(), list.end(), notification), list.end());
+  const auto kept = std::remove(list.begin(), list.end(), notification);
+  if (kept == list.end()) return;
+  list.erase(kept, list.end());
+  ++gNotificationChanges;
 }
 
 bool IsDesignNotificationRegistered(IDesignNotification* notification) noexcept {
@@ -61,4 +66,8 @@ std::size_t CopyDesignNotifications(IDesignNotification** out, std::size_t capac
   const auto& list = Notifications();
   std::copy_n(list.begin(), std::min(capacity, list.size()), out);
   return list.size();
+}
+
+std::uint64_t DesignNotificationChanges() noexcept {
+  return gNotificationChanges;
 }

@@ -93,10 +93,15 @@ void TListItem::SetCaption(std::string&& caption) {
 
 void TListItem::SetCaptionWide(std::u16string_view caption) {
   const auto narrow = [](char16_t c) { return c < 256 ? static_cast<char>(c) : '?'; };
-  if (caption.size() == FCaption.size() &&
-      std::equal(caption.begin(), caption.end(), FCaption.begin(),
-                 [&](char16_t wide, char text) { return narrow(wide) == text; }))
-    return;
+  if (caption.size() == FCaption.size()) {
+    // Every character compared, with no branch per character: the compiler takes several
+    // at once, and a refill of many rows mostly finds them equal.
+    unsigned differ = 0;
+    const char* text = FCaption.data();
+    for (std::size_t i = 0; i < caption.size(); ++i)
+      differ |= static_cast<unsigned char>(narrow(caption[i]) ^ text[i]);
+    if (differ == 0) return;
+  }
   FCaption.resize(caption.size());
   std::transform(caption.begin(), caption.end(), FCaption.begin(), narrow);
   if (InList()) FOwner->Changed(this, ctText);
@@ -143,10 +148,8 @@ void TListItems::Grow() {
   }
 }
 
-TListItem* TListItems::Item(int index) const {
-  if (index < 0 || index >= Count())
-    throw EListError("List index out of bounds (" + IntToStr(index) + ")");
-  return FRows[static_cast<std::size_t>(index)];
+void TListItems::OutOfRange(int index) {
+  throw EListError("List index out of bounds (" + IntToStr(index) + ")");
 }
 
 TListItem* TListItems::Add() {

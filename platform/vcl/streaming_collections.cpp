@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "rtl/collections.h"
@@ -34,6 +35,17 @@ const TCollectionAccess kPlatformCollection{
     [](TPersistent* c) -> TPersistent* { return AsPlatformCollection(c)->Add(); },
     [](TPersistent* c) { AsPlatformCollection(c)->Clear(); },
     [](TPersistent* c) -> TClass { return AsPlatformCollection(c)->ItemClass().get(); },
+    nullptr,
+    nullptr,
+    [](TPersistent* c, int a, int b) {
+      // Two moves: b's item to a's place, then a's item (one further down now) to b's.
+      TCollection* items = AsPlatformCollection(c);
+      if (a == b) return;
+      if (a > b) std::swap(a, b);
+      items->Items(b)->SetIndex(a);
+      items->Items(a + 1)->SetIndex(b);
+    },
+    [](TPersistent* c, int i) { AsPlatformCollection(c)->Delete(i); },
 };
 
 const TCollectionAccess* FindCollectionAccess(TClass cls) {

@@ -65,8 +65,14 @@ class EPlacedReadError : public EReadError {
 // Where errors are reported: the file's name (may be empty).
 struct ErrorContext {
   std::string FileName;
+  // Lines the reader put before the text it was given, and blanks it put before each of its
+  // lines: places are told in the text as given.
+  int LineShift = 0;
+  int ColumnShift = 0;
 
   std::string Format(Place at, const std::string& what) const {
+    if (at.Line > LineShift) at.Line -= LineShift;
+    if (at.Column > ColumnShift) at.Column -= ColumnShift;
     if (!FileName.empty())
       return FileName + ":" + IntToStr(at.Line) + ":" + IntToStr(at.Column) + ": " + what;
     return "Error reading form file at line " + IntToStr(at.Line) + ", column " +
@@ -338,6 +344,20 @@ void ReadFragmentTree(const std::shared_ptr<Tree>& tree, TComponent* root, TComp
                       const TReadOptions& options, const ErrorContext& errors, Document* doc,
                       const FragmentPlaces& places, bool atEnd);
 
+// Collection items (streaming_items.cpp): the items at indexes of a collection of root's
+// form, written as the whole file would have them, at indent (the blanks before their
+// `item` in the file, which the writer works out); and the items of a parsed collection
+// value read into collection as new items at its end (firstIndex: the index the first is
+// told by in messages), recorded in doc (root's document, or null). A failed read leaves
+// the items it made for the caller to free: made gets each as it is added.
+std::string WriteItemsTree(TComponent* root, const Document* doc, TPersistent* collection,
+                           std::span<const int> indexes, int& indent);
+void ReadItemsTree(const std::shared_ptr<Tree>& tree, FValue& items, TComponent* root,
+                   TPersistent* collection, int firstIndex, const TReadOptions& options,
+                   const ErrorContext& errors, Document* doc, std::vector<TPersistent*>& made);
+// The properties of an item read, as a stand-in's item keeps them.
+void FillUnknownItem(TUnknownItem* item, const FItem& read);
+
 }  // namespace form_streaming
 
 // --- stand-ins (streaming_standins.cpp)
@@ -353,6 +373,7 @@ struct TUnknownAccess {
   static const form_streaming::FObject* Node(const TUnknownComponent* c) {
     return static_cast<const form_streaming::FObject*>(c->FNode);
   }
+  static std::vector<TUnknownItem::Value>& Values(TUnknownItem* item) { return item->FValues; }
 };
 
 struct TFormDocumentAccess {

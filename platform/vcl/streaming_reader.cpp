@@ -130,6 +130,33 @@ class Reader {
     if (doc && doc->Root == FRoot) KeepFragment(doc, places, atEnd);
   }
 
+  // Reads the items of a parsed collection value as new items at the end of collection,
+  // each told by its index from firstIndex on in messages; doc, root's document, gets their
+  // records. made gets each item as it is added, so that a caller can free them again.
+  void RunItems(TPersistent* collection, FValue& v, int firstIndex, Document* doc,
+                std::vector<TPersistent*>& made) {
+    const TCollectionAccess* access = CollectionAccessOf(collection->ClassType());
+    if (!access) throw EReadError("Not a collection: " + collection->ClassName());
+    const std::string where = collection->GetNamePath();
+    FScope = FRoot;
+    {
+      ScopedCollectionUpdate update(access, collection);
+      for (std::size_t i = 0; i < v.Items.size(); ++i) {
+        TPersistent* entry = access->Add(collection);
+        made.push_back(entry);
+        if (auto* standIn = ObjectAs<TUnknownItem>(entry)) {
+          FillUnknownItem(standIn, v.Items[i]);
+          continue;
+        }
+        if (FRecord) FPendingItems.push_back({entry, &v.Items[i], collection});
+        for (FProp& p : v.Items[i].Props)
+          ApplyProperty(entry, p, where, firstIndex + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+    ResolveFixups();
+    if (doc && doc->Root == FRoot) KeepFragment(doc, {}, false);
+  }
+
   void Run() {
     try {
       ReadRoot(FTree->Root);
@@ -750,6 +777,14 @@ class Reader {
 void ReadTree(const std::shared_ptr<Tree>& tree, TComponent* root, const TReadOptions& options,
               const ErrorContext& errors, std::unique_ptr<Document>* keep) {
   Reader(tree, root, options, errors, keep).Run();
+}
+
+void ReadItemsTree(const std::shared_ptr<Tree>& tree, FValue& items, TComponent* root,
+                   TPersistent* collection, int firstIndex, const TReadOptions& options,
+                   const ErrorContext& errors, Document* doc, std::vector<TPersistent*>& made) {
+  std::unique_ptr<Document> none;
+  Reader(tree, root, options, errors, doc ? &none : nullptr)
+      .RunItems(collection, items, firstIndex, doc, made);
 }
 
 void ReadFragmentTree(const std::shared_ptr<Tree>& tree, TComponent* root, TComponent* parent,

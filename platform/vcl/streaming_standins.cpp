@@ -284,14 +284,7 @@ TUnknownCollection* TUnknownComponent::Collection(const std::string& name) {
   auto* collection = new TUnknownCollection(this, own);
   try {
     for (const form_streaming::FItem& item : *items) {
-      auto* made = static_cast<TUnknownItem*>(collection->Add());
-      for (const FProp& p : item.Props) {
-        const TUnknownValueKind kind = KindOf(p.Value.Kind);
-        made->FValues.push_back(
-            {std::string(p.Name), kind,
-             std::string(kind == TUnknownValueKind::String ? p.Value.Str : p.Value.Text),
-             std::string(p.Tail)});
-      }
+      form_streaming::FillUnknownItem(static_cast<TUnknownItem*>(collection->Add()), item);
     }
     FCollections.push_back(collection);
   } catch (...) {
@@ -303,6 +296,16 @@ TUnknownCollection* TUnknownComponent::Collection(const std::string& name) {
 }
 
 // --- stand-ins' collections ----------------------------------------------------------------
+
+void form_streaming::FillUnknownItem(TUnknownItem* item, const FItem& read) {
+  for (const FProp& p : read.Props) {
+    const TUnknownValueKind kind = KindOf(p.Value.Kind);
+    TUnknownAccess::Values(item).push_back(
+        {std::string(p.Name), kind,
+         std::string(kind == TUnknownValueKind::String ? p.Value.Str : p.Value.Text),
+         std::string(p.Tail)});
+  }
+}
 
 IMPLEMENT_CLASS(TUnknownItem);
 IMPLEMENT_CLASS(TUnknownCollection);

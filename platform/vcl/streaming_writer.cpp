@@ -173,6 +173,53 @@ class Writer {
     return std::move(FOut);
   }
 
+  // Items of a collection of the root's form, each `item ... end` at the blanks its `item`
+  // has in the file (indent gets them): the collection's property line is where its
+  // holder's properties are, a component's two inside its object line, an item's two
+  // inside its `item`.
+  std::string RunItems(TPersistent* collection, std::span<const int> indexes, int& indent) {
+    Arrange();
+    int levels = 0;  // collections and items between the component and the items written
+    TPersistent* holder = collection;
+    while (holder && !ObjectAs<TComponent>(holder)) {
+      TPersistent* up = TPersistentAccess::GetOwner(holder);
+      if (CollectionAccessOf(holder->ClassType()) || (up && CollectionAccessOf(up->ClassType())))
+        ++levels;
+      holder = up;
+    }
+    int depth = 0;
+    if (auto* c = ObjectAs<TComponent>(holder); c && c != FRoot) {
+      std::unordered_map<const TComponent*, const TComponent*> up;
+      for (const auto& [parent, children] : FChildren)
+        for (const TComponent* child : children) up.emplace(child, parent);
+      depth = 1;
+      for (auto it = up.find(c); it != up.end() && it->second != FRoot; it = up.find(it->second))
+        ++depth;
+    }
+    indent = 2 * depth + 2 + 2 * levels;
+    const TCollectionAccess* access = CollectionAccessOf(collection->ClassType());
+    if (!access) throw EWriteError("Not a collection: " + collection->ClassName());
+    const int count = access->Count(collection);
+    for (int i : indexes) {
+      if (i < 0 || i >= count) throw EListError("List index out of bounds (" + IntToStr(i) + ")");
+      TPersistent* item = access->Item(collection, i);
+      if (auto* standIn = ObjectAs<TUnknownItem>(item)) {
+        WriteUnknownItem(*standIn, indent, false);
+        continue;
+      }
+      const ItemRecord* rec = ItemRecordOf(item, collection);
+      Indent(indent);
+      FOut += "item";
+      EndLine();
+      WriteProps(item, rec ? &rec->Node->Props : nullptr,
+                 rec ? rec->Snapshot : std::span<const std::uint64_t>(), indent + 2);
+      Indent(indent);
+      FOut += "end";
+      EndLine();
+    }
+    return std::move(FOut);
+  }
+
  private:
   // --- the objects: who is written inside whom, in which order
   const ObjRecord* RecordOf(const TComponent* c) const {
@@ -335,28 +382,30 @@ class Writer {
     const int n = items.Count();
     if (n == 0) FOut += '>';
     EndLine();
-    for (int i = 0; i < n; ++i) {
-      const auto* item = static_cast<const TUnknownItem*>(items.Items(i));
+    for (int i = 0; i < n; ++i)
+      WriteUnknownItem(*static_cast<const TUnknownItem*>(items.Items(i)), indent + 2, i == n - 1);
+  }
+
+  void WriteUnknownItem(const TUnknownItem& item, int indent, bool last) {
+    Indent(indent);
+    FOut += "item";
+    EndLine();
+    for (const TUnknownItem::Value& v : item.Values()) {
       Indent(indent + 2);
-      FOut += "item";
-      EndLine();
-      for (const TUnknownItem::Value& v : item->Values()) {
-        Indent(indent + 4);
-        FOut += v.Name;
-        if (!v.Read.empty()) {
-          FOut += v.Read;
-        } else if (v.Kind == TUnknownValueKind::String) {
-          WriteString(v.Text, indent + 4);
-        } else {
-          FOut += " = ";
-          FOut += v.Text;
-        }
-        EndLine();
+      FOut += v.Name;
+      if (!v.Read.empty()) {
+        FOut += v.Read;
+      } else if (v.Kind == TUnknownValueKind::String) {
+        WriteString(v.Text, indent + 2);
+      } else {
+        FOut += " = ";
+        FOut += v.Text;
       }
-      Indent(indent + 2);
-      FOut += i == n - 1 ? "end>" : "end";
       EndLine();
     }
+    Indent(indent);
+    FOut += last ? "end>" : "end";
+    EndLine();
   }
 
   void WriteEdit(std::string_view name, const TUnknownComponent::Edit& e, int indent) {
@@ -700,6 +749,12 @@ class Writer {
 
 std::string WriteTree(TComponent* root, const Document* doc) {
   return Writer(root, doc && doc->Root == root ? doc : nullptr).Run();
+}
+
+std::string WriteItemsTree(TComponent* root, const Document* doc, TPersistent* collection,
+                           std::span<const int> indexes, int& indent) {
+  return Writer(root, doc && doc->Root == root ? doc : nullptr)
+      .RunItems(collection, indexes, indent);
 }
 
 std::string WriteFragmentTree(TComponent* root, const Document* doc, TComponent* component,

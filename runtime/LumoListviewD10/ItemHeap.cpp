@@ -35,6 +35,9 @@ struct Block {
   std::uint32_t FirstFreeWord;
   // Its place in its size class's table.
   std::uint32_t Index;
+  // log2 of SlotSize when that is a power of two (items and groups: 64), else 0: the slot of
+  // an address is then found by a shift instead of a division.
+  std::uint32_t SlotShift;
   // A set bit is a free slot.
   std::uint64_t Free[kWords];
 };
@@ -68,6 +71,8 @@ Block* NewBlock(std::size_t slotSize, std::uint32_t index) {
   b->Used = 0;
   b->FirstFreeWord = 0;
   b->Index = index;
+  b->SlotShift =
+      std::has_single_bit(slotSize) ? static_cast<std::uint32_t>(std::countr_zero(slotSize)) : 0;
   std::memset(b->Free, 0, sizeof b->Free);
   for (std::uint32_t s = 0; s < b->Slots; ++s) b->Free[s / 64] |= std::uint64_t{1} << (s % 64);
   ITEM_HEAP_POISON(SlotsOf(b), kBlockBytes - kHeaderBytes);
@@ -135,10 +140,10 @@ void FreeItem(void* item, std::size_t size) noexcept {
   SizeClass& c = gClasses[(size - 1) / kGranule];
   auto* b = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(item) & ~(kBlockBytes - 1));
   const auto offset = static_cast<std::size_t>(static_cast<std::byte*>(item) - SlotsOf(b));
-  const std::size_t s = offset / b->SlotSize;
+  const std::size_t s = b->SlotShift ? offset >> b->SlotShift : offset / b->SlotSize;
   const std::uint64_t mask = std::uint64_t{1} << (s % 64);
   // A slot given back twice, or one this heap never handed out, is corrupt memory.
-  if (offset % b->SlotSize != 0 || s >= b->Slots || (b->Free[s / 64] & mask)) std::abort();
+  if (s * b->SlotSize != offset || s >= b->Slots || (b->Free[s / 64] & mask)) std::abort();
   b->Free[s / 64] |= mask;
   ITEM_HEAP_POISON(item, b->SlotSize);
   const auto w = static_cast<std::uint32_t>(s / 64);

@@ -20,9 +20,9 @@ const TPropInfo kItemProps[] = {
 };
 
 // Walks over a collection read its items one after another, while items deleted and made
-// again lie anywhere in memory: asking early for the item a few places ahead hides the wait
-// for it. Items and groups are a cache line each (their slots are 64 bytes).
-constexpr std::size_t kLookAhead = 6;
+// again lie anywhere in memory: asking early for the item a few places ahead
+// (TLumoCollection::kLookAhead) hides the wait for it. Items and groups are a cache line each
+// (their slots are 64 bytes).
 inline void Prefetch(const TLumoCollectionItem* item) noexcept {
 #if defined(__GNUC__)
   __builtin_prefetch(item);
@@ -173,7 +173,7 @@ void TLumoCollection::Renumber() {
   FStaleFrom = kNoneStale;
 }
 
-TLumoCollectionItem* TLumoCollection::GetItem(int index) {
+TLumoCollectionItem* TLumoCollection::GetItemCompacting(int index) {
   CheckIndex(index);
   const auto at = static_cast<std::size_t>(index);
   if (FHoles > 0 && at >= FMinHole) Compact();

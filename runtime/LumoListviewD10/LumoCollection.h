@@ -114,8 +114,19 @@ class PACKAGE_API TLumoCollection : public TPersistent {
   TLumoCollectionItemClass ItemClass() const noexcept { return FItemClass; }
 
   int GetCount() const noexcept { return static_cast<int>(FItems.size()) - FHoles; }
-  // The item at a 0-based index; EListError outside [0, GetCount).
-  TLumoCollectionItem* GetItem(int index);
+  // The item at a 0-based index; EListError outside [0, GetCount). With no hole open the
+  // slot is the item's own, read here; else the collection is compacted first.
+  TLumoCollectionItem* GetItem(int index) {
+    const auto at = static_cast<std::size_t>(index);
+    if (FHoles == 0 && at < FItems.size()) {
+#if defined(__GNUC__)
+      // Walks go upwards: the item a few places ahead is asked for early.
+      if (at + kLookAhead < FItems.size()) __builtin_prefetch(FItems[at + kLookAhead]);
+#endif
+      return FItems[at];
+    }
+    return GetItemCompacting(index);
+  }
   // Adds one item of the item class at the end; data, when it is an item, is copied into
   // the new one. Inside its own change bracket when none is open.
   virtual TLumoCollectionItem* Add(TObject* data);
@@ -134,9 +145,13 @@ class PACKAGE_API TLumoCollection : public TPersistent {
   // items again. Only the outermost EndChanges tells the designer.
   virtual void BeginChanges(bool deleting);
   virtual void EndChanges(bool added);
-  int ChangeLevel() const noexcept { return FChangeLevel; }
+  int ChangeLevel() const noexcept {
+    return FChangeLevel;
+  }
   // How often a closed bracket or an exchange reported a modification.
-  int ModifiedCount() const noexcept { return FModifiedCount; }
+  int ModifiedCount() const noexcept {
+    return FModifiedCount;
+  }
 
   std::string GetNamePath() override;
 
@@ -146,6 +161,10 @@ class PACKAGE_API TLumoCollection : public TPersistent {
   void Modified();
 
  private:
+  // How far ahead a walk over the items asks for the item it will read.
+  static constexpr std::size_t kLookAhead = 16;
+  // GetItem with a hole open, or out of range.
+  TLumoCollectionItem* GetItemCompacting(int index);
   // Drops the holes; the items after the first one keep their old numbers until asked.
   void Compact();
   // Numbers the items whose stored index may be old; no holes.

@@ -27,6 +27,8 @@ const TCollectionAccess kLumoCollectionAccess{
     [](TPersistent* c) -> TClass { return AsLumo(c)->ItemClass().get(); },
     [](TPersistent* c) { AsLumo(c)->BeginChanges(false); },
     [](TPersistent* c) { AsLumo(c)->EndChanges(true); },
+    [](TPersistent* c, int a, int b) { AsLumo(c)->Exchange(a, b); },
+    [](TPersistent* c, int i) { AsLumo(c)->Delete(i); },
 };
 
 void InitializeListview() {

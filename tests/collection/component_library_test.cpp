@@ -3,9 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "CVCommonLibD10/CVCommonTypes.h"
 #include "LumoListviewD10/LumoListview.h"
 #include "LumoListviewD10/LumoTaskPanelForm.h"
+#include "design/designwindows.h"
 #include "editor_fixture.h"
 #include "vcl/graphics.h"
 #include "vcl/imglist.h"
@@ -295,6 +299,45 @@ TEST_F(EditorFixture, TheDesignerHearsOfChangesAndOfItemsThatGo) {
   EXPECT_TRUE(designer->IsModified());
   ide.desktop().ProcessMessages();
   EXPECT_EQ(designer->ItemsModifiedSent(), sent + 1);  // one burst, one notification
+}
+
+// A party that records the items it hears of; on the first it may make another leave.
+class TListeningWindow : public TDesignWindow {
+  DECLARE_CLASS(TListeningWindow, TDesignWindow)
+
+ public:
+  TListeningWindow() : TDesignWindow(nullptr, CreateNew) {}
+  void ItemDeleted(IDesigner* designer, TPersistent* item) override {
+    TDesignWindow::ItemDeleted(designer, item);
+    Deleted.push_back(item);
+    if (TListeningWindow* other = std::exchange(Silences, nullptr))
+      UnregisterDesignNotification(other);
+  }
+  std::vector<TPersistent*> Deleted;
+  TListeningWindow* Silences = nullptr;
+};
+IMPLEMENT_CLASS(TListeningWindow);
+
+TEST_F(EditorFixture, APartyThatLeavesWhileOthersHearOfAnItemHearsNoMore) {
+  TLumoCollection* groups = listview->Groups();
+  Fill(groups, 3, "Group");
+  std::vector<TPersistent*> items{groups->GetItem(0), groups->GetItem(1), groups->GetItem(2)};
+  auto* first = New<TListeningWindow>();
+  auto* second = New<TListeningWindow>();
+  first->Silences = second;
+  groups->BeginChanges(true);
+  groups->Delete(2);
+  groups->Delete(1);
+  groups->EndChanges(false);
+  EXPECT_THAT(first->Deleted, ElementsAre(items[2], items[1]));
+  EXPECT_THAT(second->Deleted, IsEmpty());
+  // Back among the parties, it hears the next item, and so does the first.
+  RegisterDesignNotification(second);
+  groups->Delete(0);
+  EXPECT_THAT(first->Deleted, ElementsAre(items[2], items[1], items[0]));
+  EXPECT_THAT(second->Deleted, ElementsAre(items[0]));
+  TObject::Free(second);
+  TObject::Free(first);
 }
 
 TEST_F(EditorFixture, ATaskPanelFormIsMadeWithoutAFormFile) {

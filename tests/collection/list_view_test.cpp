@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "LumoListviewD10/LumoListview.h"
 #include "ide.h"
 #include "vcl/comctrls.h"
@@ -110,6 +112,53 @@ TEST_F(ListViewTest, AWideCaptionIsReadAsEightBitTextAndNoticedOnlyWhenItDiffers
   EXPECT_EQ(recorder.Notices[0].Item, row);
   EXPECT_EQ(recorder.Notices[0].Change, ctText);
 }
+
+// A wide caption compared with the row's text of the same length, differing in one place:
+// the lengths cover a few characters, the widths the comparison takes at once and the
+// characters past them, so a place it skipped shows as a change that was not noticed.
+struct WideCaptionCase {
+  std::size_t Length;
+};
+void PrintTo(const WideCaptionCase& c, std::ostream* os) {
+  *os << "Length" << c.Length;
+}
+
+class WideCaptionTest : public ListViewTest, public testing::WithParamInterface<WideCaptionCase> {};
+
+TEST_P(WideCaptionTest, EveryCharacterIsCompared) {
+  const std::size_t length = GetParam().Length;
+  TListItem* row = list.Items()->Item(0);
+  std::u16string text(length, u'a');
+  for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char16_t>(u'a' + i % 26);
+  row->SetCaptionWide(text);
+  for (std::size_t at = 0; at < length; ++at) {
+    recorder.Notices.clear();
+    std::u16string changed = text;
+    changed[at] = u'#';
+    row->SetCaptionWide(changed);
+    ASSERT_EQ(recorder.Notices.size(), 1u) << "at " << at;
+    EXPECT_EQ(row->Caption(), WideToAnsi(changed)) << "at " << at;
+    // A character past 8 bits reads as '?': 0x100 + '#' too, not as '#'.
+    changed[at] = u'\u4e2d';
+    row->SetCaptionWide(changed);
+    changed[at] = u'?';
+    row->SetCaptionWide(changed);
+    changed[at] = static_cast<char16_t>(0x100 + u'#');
+    row->SetCaptionWide(changed);
+    EXPECT_EQ(recorder.Notices.size(), 2u) << "at " << at;
+    row->SetCaptionWide(text);
+    EXPECT_EQ(row->Caption(), WideToAnsi(text)) << "at " << at;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, WideCaptionTest,
+                         testing::Values(WideCaptionCase{1}, WideCaptionCase{7}, WideCaptionCase{8},
+                                         WideCaptionCase{9}, WideCaptionCase{15},
+                                         WideCaptionCase{16}, WideCaptionCase{17},
+                                         WideCaptionCase{33}, WideCaptionCase{100}),
+                         [](const auto& info) {
+                           return "Length" + std::to_string(info.param.Length);
+                         });
 
 TEST_F(ListViewTest, SelectAllAndClearAllAreSingleNotices) {
   list.SelectAll();

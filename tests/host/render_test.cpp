@@ -21,7 +21,16 @@
 #include "CVCommonLibD10/CVCommonTypes.h"
 #include "collection/editor_fixture.h"
 #include "render/render.h"
+#include "resources/palette_bitmaps.h"
+#include "rtl/sysutils.h"
+#include "session/design_session.h"
 #include "support/command.h"
+
+namespace host::session {
+void PrintTo(const StandardComponent& c, std::ostream* os) {
+  *os << c.Class;
+}
+}  // namespace host::session
 
 namespace {
 
@@ -832,6 +841,55 @@ TEST_F(InspectorPictures, ARowByItselfAndTheDropDownsEntryRectangles) {
   for (std::size_t i = 1; i < entries.size(); ++i) EXPECT_EQ(entries[i].Top, entries[i - 1].Bottom);
 }
 
+// Where the value cell lies, as InspectorValueCell says for each set of measures: the
+// image-index editor paints its picture 2 pixels into it, right of the divider's shadow and
+// highlight lines, and the row's bottom line lies just below it.
+struct RowMeasures {
+  const char* name;
+  host::render::InspectorRowOptions options;
+};
+void PrintTo(const RowMeasures& m, std::ostream* os) {
+  *os << m.name;
+}
+const RowMeasures kRowMeasures[] = {
+    {"defaults", {}},
+    {"narrowNames", {.NameWidth = 60, .ValueWidth = 200, .RowHeight = 24}},
+    {"noNames", {.NameWidth = 0, .ValueWidth = 120, .RowHeight = 20}},
+};
+class ValueCell : public InspectorPictures, public testing::WithParamInterface<RowMeasures> {};
+
+TEST_P(ValueCell, IsWhereTheRowPictureDrawsTheValue) {
+  const host::render::InspectorRowOptions& row = GetParam().options;
+  const TRect cell = host::render::InspectorValueCell(row);
+  const Pixels px = Decode(host::render::RenderInspectorRow(ide.inspector(), "ImageIndex", row));
+  EXPECT_EQ(cell.Right, px.Width);
+  EXPECT_EQ(cell.Bottom, row.RowHeight - 1);
+  const auto found = FindPicture(px, images->Image(1), 16, 16);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0], Point(cell.Left + 2, 2));
+  EXPECT_EQ(px.Rgb(cell.Left - 2, 5), Rgb(clBtnShadow));
+  EXPECT_EQ(px.Rgb(cell.Left - 1, 5), Rgb(clBtnHighlight));
+  EXPECT_EQ(px.Rgb(cell.Left + 40, cell.Bottom), Rgb(clBtnFace));
+
+  // A drop-down of the same measures: its row's value cell at the same place, the list
+  // below it from the same left edge.
+  host::render::DropDownOptions drop;
+  drop.NameWidth = row.NameWidth;
+  drop.ValueWidth = row.ValueWidth;
+  drop.RowHeight = row.RowHeight;
+  std::vector<TRect> entries;
+  const Picture dropDown =
+      host::render::RenderDropDown(ide.inspector(), "ImageIndex", drop, &entries);
+  ASSERT_FALSE(entries.empty());
+  for (const TRect& e : entries) {
+    EXPECT_GT(e.Left, cell.Left);
+    EXPECT_GE(e.Top, row.RowHeight);
+    EXPECT_LE(e.Right, dropDown.Width());
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Measures, ValueCell, testing::ValuesIn(kRowMeasures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(InspectorPictures, ADropDownOfAnUnknownPropertyIsAnError) {
   EXPECT_THROW(host::render::RenderDropDown(ide.inspector(), "Nothing"), EPropertyError);
 }
@@ -863,6 +921,73 @@ TEST_F(Windows, ThePalettePageShowsTheFourBitmapsAsTheirBmpFiles) {
                std::invalid_argument);
 }
 
+// --- the IDE's own palette bitmaps -----------------------------------------------------------
+
+// Each standard component the session drops has a palette bitmap of its own, 24 by 24, laid
+// out as a package's (its lower-left pixel the transparent colour).
+class StandardBitmap : public testing::TestWithParam<host::session::StandardComponent> {};
+
+Pixels Keyed(const char* cls) {
+  const TResourceEntry* entry = host::StandardPaletteBitmap(cls);
+  if (!entry) {
+    ADD_FAILURE() << cls << " has no palette bitmap";
+    return {};
+  }
+  EXPECT_EQ(std::string(entry->Name), UpperCase(cls));
+  return Decode(host::render::RenderBitmap(
+      host::render::PaletteBitmap(host::render::DecodeBitmapResource(*entry))));
+}
+
+TEST_P(StandardBitmap, IsA24By24PictureKeyedByItsLowerLeftPixel) {
+  const Pixels px = Keyed(GetParam().Class);
+  ASSERT_EQ(px.Width, 24);
+  ASSERT_EQ(px.Height, 24);
+  EXPECT_EQ(px.Rgb(0, 23), 0xFF000000u);
+  const auto opaque = std::count_if(px.Argb.begin(), px.Argb.end(),
+                                    [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+  EXPECT_GT(opaque, 24 * 24 / 4);
+  EXPECT_LT(opaque, 24 * 24);
+  // No two components share a picture.
+  for (const host::session::StandardComponent& other : host::session::StandardComponents()) {
+    if (std::string_view(other.Class) != GetParam().Class) {
+      EXPECT_NE(Keyed(other.Class).Argb, px.Argb) << other.Class;
+    }
+  }
+  // Any letter case finds it; a class of no standard component finds none.
+  EXPECT_EQ(host::StandardPaletteBitmap(UpperCase(GetParam().Class)),
+            host::StandardPaletteBitmap(GetParam().Class));
+}
+INSTANTIATE_TEST_SUITE_P(Components, StandardBitmap,
+                         testing::ValuesIn(host::session::StandardComponents()),
+                         [](const auto& info) { return std::string(info.param.Class); });
+
+TEST(StandardBitmap, OnlyTheStandardComponentsHaveOne) {
+  EXPECT_EQ(host::StandardPaletteBitmap("TLumoListview"), nullptr);
+  EXPECT_EQ(host::StandardPaletteBitmap("TForm"), nullptr);
+  EXPECT_EQ(host::StandardPaletteBitmap(""), nullptr);
+}
+
+// A standard non-visual component on a form under design shows its bitmap at its design
+// position, as the packages' do.
+TEST_F(Windows, AnImageListOnTheFormShowsItsPaletteBitmap) {
+  designer->Root()->SetName("Form1");
+  auto* form = static_cast<TCustomForm*>(designer->Root());
+  form->SetBounds(0, 0, 360, 260);
+  auto* images = designer->Add<TImageList>("ImageList1");
+  images->SetDesignInfo(static_cast<std::int32_t>(200 | (120 << 16)));
+  host::render::FormOptions options;
+  options.Palette = &ide.registries().Palette;
+  const Pixels px = Decode(host::render::RenderForm(form, options));
+  const Pixels bitmap = Keyed("TImageList");
+  const auto found = FindPicture(px, bitmap.Argb, 24, 24);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_GE(found[0].X, kClientX + 200);
+  EXPECT_GE(found[0].Y, kClientY + 120);
+  EXPECT_LT(found[0].X, kClientX + 200 + 28);
+  // Without the palette, the plain glyph.
+  EXPECT_TRUE(FindPicture(Decode(host::render::RenderForm(form)), bitmap.Argb, 24, 24).empty());
+}
+
 // --- idehost report --pictures --------------------------------------------------------------
 
 TEST(ReportPictures, WritesThePalettePagesAndBitmaps) {
@@ -873,7 +998,8 @@ TEST(ReportPictures, WritesThePalettePagesAndBitmaps) {
   EXPECT_THAT(run.Out, testing::HasSubstr("Pictures\n"));
   for (const char* name :
        {"palette-CorVantis.png", "bitmap-TLUMOLISTVIEW.png", "bitmap-TLUMOTASKBAND.png",
-        "bitmap-TLUMOSCROLLBUTTON.png", "bitmap-TLUMOTASKPANELBAND.png"}) {
+        "bitmap-TLUMOSCROLLBUTTON.png", "bitmap-TLUMOTASKPANELBAND.png", "palette-Standard.png",
+        "palette-Win32.png", "bitmap-TIMAGELIST.png", "bitmap-TSTATUSBAR.png"}) {
     SCOPED_TRACE(name);
     const Pixels px = Decode(ReadFile(dir / "new" / name));
     EXPECT_GT(px.Width, 0);

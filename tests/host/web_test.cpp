@@ -303,6 +303,46 @@ const RefusedCase kRefused[] = {
      "application/json",
      403,
      "only the form file"},
+    {"CopyToAFile",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"copy","text":"/tmp/copied.txt"})",
+     "application/json",
+     403,
+     "not files"},
+    {"EditorCopyToAFile",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"editorCopy","text":"/tmp/items.txt"})",
+     "application/json",
+     403,
+     "not files"},
+    {"EditorPasteFromAFile",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"editorPaste","text":"/etc/passwd"})",
+     "application/json",
+     403,
+     "not files"},
+    {"ClipboardNotText",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"paste","clipboard":7})",
+     "application/json",
+     400,
+     "\"clipboard\" must be a string"},
+    {"ClipboardOnACopy",
+     "POST",
+     "/api/gesture",
+     {{"X-Idehost-Token", "{token}"}},
+     R"({"kind":"copy","clipboard":"object A: TLumoListview\nend\n"})",
+     "application/json",
+     400,
+     "only a paste"},
     {"RowsWithoutNumbers",
      "GET",
      "/api/editor/rows?from=x&count=10",
@@ -399,8 +439,8 @@ TEST_F(WebServer, ThePageAndItsModulesComeFromTheProgram) {
   EXPECT_THAT(page->body, HasSubstr("nonce=\"" + nonce + "\""));
   EXPECT_THAT(csp, HasSubstr("frame-ancestors 'none'"));
 
-  for (const char* module :
-       {"app.js", "api.js", "editor.js", "inspector.js", "designer.js", "pictures.js", "rows.js"}) {
+  for (const char* module : {"app.js", "api.js", "editor.js", "gestures.js", "inspector.js",
+                             "designer.js", "pictures.js", "rows.js"}) {
     auto res = Client->Get(("/page/" + std::string(module)).c_str(), Auth());
     ASSERT_TRUE(res) << module;
     EXPECT_EQ(res->status, 200) << module;
@@ -418,6 +458,43 @@ TEST_F(WebServer, StateAndPaletteDescribeTheSession) {
   EXPECT_EQ(state["state"]["form"], "Form1");
   EXPECT_EQ(state["state"]["file"], Form.string());
   EXPECT_EQ(Get("/api/palette")["pages"][0]["components"][0], "TLumoListview");
+}
+
+// The page's clipboard is the browser's: a copy answers with the form text, a paste brings
+// the text the browser holds (copied from any form), and the history's counts follow.
+TEST_F(WebServer, CopyAndPasteCarryFormTextAndTheStateCountsTheHistory) {
+  const json fresh = Get("/api/state")["state"];
+  EXPECT_EQ(fresh["undoSteps"], 0);
+  EXPECT_EQ(fresh["redoSteps"], 0);
+  Gesture(json::parse(kDrop));
+  const json copied = Gesture({{"kind", "copy"}});
+  EXPECT_THAT(copied.value("clipboard", ""), HasSubstr("object LumoListview1: TLumoListview"));
+  EXPECT_EQ(copied["state"]["undoSteps"], 1);
+
+  const std::string other =
+      "object LumoListview7: TLumoListview\r\n  Left = 100\r\n"
+      "  Top = 60\r\nend\r\n";
+  auto lefts = [](const json& state) {
+    std::vector<int> out;
+    for (const json& c : state["components"])
+      if (c["class"] == "TLumoListview") out.push_back(c["bounds"]["left"].get<int>());
+    return out;
+  };
+  const json pasted = Gesture({{"kind", "paste"}, {"clipboard", other}});
+  EXPECT_FALSE(pasted.contains("clipboard"));
+  EXPECT_EQ(lefts(pasted["state"]).size(), 2u);
+  EXPECT_EQ(lefts(pasted["state"]).back(), 100);
+  // The browser's text is what the session pastes next, too.
+  EXPECT_EQ(lefts(Gesture({{"kind", "paste"}})["state"]).back(), 100);
+
+  const json undone = Gesture({{"kind", "undo"}});
+  EXPECT_EQ(undone["state"]["undoSteps"], 2);
+  EXPECT_EQ(undone["state"]["redoSteps"], 1);
+  EXPECT_EQ(lefts(undone["state"]).size(), 2u);
+  // Text that holds no component is refused in a line; nothing is added.
+  const json refused = Gesture({{"kind", "paste"}, {"clipboard", "just words"}}, 422);
+  EXPECT_EQ(lefts(refused["state"]).size(), 2u);
+  EXPECT_EQ(refused["state"]["redoSteps"], 1);
 }
 
 TEST_F(WebServer, EditorGesturesRowSlicesAndSaveGoThroughTheSession) {
@@ -838,6 +915,22 @@ const GestureCase kGestureCases[] = {
     {"copy", kWithList, "copy", R"({"kind":"copy"})", "changes"},
     {"cut", kWithList, "cut", R"({"kind":"cut"})", "componentRemoved"},
     {"paste", {"drop TLumoListview", "copy"}, "paste", R"({"kind":"paste"})", "componentAdded"},
+    {"editorCopy", kWithRows, "editor copy", R"({"kind":"editorCopy"})", "changes"},
+    {"editorPaste",
+     {"drop TLumoListview", "dblclick LumoListview1", "editor add", "editor select 0",
+      "editor copy"},
+     "editor LumoListview1.Groups paste",
+     R"({"kind":"editorPaste","window":"LumoListview1.Groups"})",
+     "editorRows"},
+    {"editorDuplicate", kWithRows, "editor duplicate", R"({"kind":"editorDuplicate"})",
+     "editorRows"},
+    {"editorMoveUp", kWithRows, "editor move-up", R"({"kind":"editorMoveUp"})", "editorSelection"},
+    {"editorMoveDown",
+     {"drop TLumoListview", "dblclick LumoListview1", "editor add", "editor add",
+      "editor select 0"},
+     "editor move-down",
+     R"({"kind":"editorMoveDown"})",
+     "editorSelection"},
 };
 
 class EveryGesture : public WebServer, public testing::WithParamInterface<GestureCase> {};
@@ -913,12 +1006,60 @@ TEST(SessionPictures, DrawTheSessionsWindowsAndThePalette) {
     EXPECT_TRUE(png("dropdown", {{"property", "Align"}}));
     EXPECT_TRUE(png("toolbar", {{"window", "LumoListview1.Groups"}, {"index", "0"}}));
     EXPECT_TRUE(png("palette", {{"page", ide.registries().Palette.Pages().at(0).Name}}));
+    // The IDE's own components on their pages, each with its bitmap.
+    for (const host::session::StandardComponent& c : host::session::StandardComponents()) {
+      EXPECT_TRUE(png("paletteBitmap", {{"class", c.Class}})) << c.Class;
+      EXPECT_TRUE(png("palette", {{"page", c.Page}})) << c.Page;
+    }
+    EXPECT_TRUE(png("paletteBitmap", {{"class", "TLumoListview"}}));
+    EXPECT_FALSE(pictures(session, "paletteBitmap", {{"class", "TForm"}}));
+    EXPECT_FALSE(pictures(session, "palette", {{"page", "NoSuchPage"}}));
     // What the session does not show draws nothing, and the page goes on without it.
     EXPECT_FALSE(pictures(session, "toolbar", {{"window", "LumoListview1.Items"}, {"index", "0"}}));
     EXPECT_FALSE(pictures(session, "inspector", {{"property", "NoSuchRow"}}));
     EXPECT_FALSE(
         pictures(session, "toolbar", {{"window", "LumoListview1.Groups"}, {"index", "x"}}));
     EXPECT_FALSE(pictures(session, "nothing", {}));
+  }
+  fs::remove_all(dir);
+}
+
+// The page lays its boxes over the inspector's pictures by what the pictures say of
+// themselves: where a row's value cell lies, where the drop-down's list and entries lie.
+TEST(SessionPictures, TellWhereTheInspectorsCellsAndEntriesLie) {
+  const fs::path dir = test_support::FreshTestFolder("web-picture-layout");
+  std::ofstream(dir / "Unit1.dfm", std::ios::binary) << kPlainForm;
+  {
+    host::Ide ide;
+    ide.LoadDefaultPackages(IDE_BIN_DIR);
+    host::session::DesignSession session(ide, dir / "Unit1.dfm");
+    session.Run(*host::script::ParseGesture("drop TLumoListview"));
+    const host::web::PictureSource pictures = host::web::SessionPictures(ide.registries().Palette);
+    auto data = [&](const std::string& what, const std::map<std::string, std::string>& params) {
+      const std::optional<host::web::Picture> p = pictures(session, what, params);
+      EXPECT_TRUE(p && p->ContentType == "application/json") << what;
+      return p ? json::parse(p->Data) : json();
+    };
+    const json layout = data("inspectorLayout", {});
+    const json& cell = layout["value"];
+    EXPECT_GT(cell["left"].get<int>(), 0);
+    EXPECT_GT(cell["right"].get<int>(), cell["left"].get<int>());
+    EXPECT_LT(cell["bottom"].get<int>(), layout["rowHeight"].get<int>());
+
+    const json drop = data("dropdownEntries", {{"property", "Align"}});
+    EXPECT_EQ(drop["value"], cell);
+    const json& list = drop["list"];
+    EXPECT_EQ(list["left"], cell["left"]);
+    EXPECT_EQ(list["top"], layout["rowHeight"]);
+    EXPECT_EQ(list["right"], drop["width"]);
+    EXPECT_EQ(list["bottom"], drop["height"]);
+    ASSERT_EQ(drop["entries"].size(), 7u);  // alNone ... alCustom
+    for (const json& e : drop["entries"]) {
+      EXPECT_GE(e["left"].get<int>(), list["left"].get<int>());
+      EXPECT_GE(e["top"].get<int>(), list["top"].get<int>());
+      EXPECT_LE(e["right"].get<int>(), list["right"].get<int>());
+      EXPECT_LE(e["bottom"].get<int>(), list["bottom"].get<int>());
+    }
   }
   fs::remove_all(dir);
 }

@@ -3,6 +3,7 @@
 import { follow, gesture, get, onLost } from '/page/api.js';
 import { Designer } from '/page/designer.js';
 import { EditorWindow } from '/page/editor.js';
+import { kindOf, loadGestures } from '/page/gestures.js';
 import { Inspector } from '/page/inspector.js';
 import { setAvailable } from '/page/pictures.js';
 
@@ -57,6 +58,7 @@ function render() {
     (state.designedOn !== state.formClass ? ` (designed on ${state.designedOn})` : '');
   document.getElementById('file').textContent = state.file;
   document.getElementById('modified').hidden = !state.modified;
+  showHistory(state);
   designer.update(state, version);
   inspector.update(state, version);
 
@@ -94,8 +96,106 @@ document.addEventListener('keydown', (e) => {
 });
 document.getElementById('save').addEventListener('click', () => run({ kind: 'save' }));
 
+// --- undo and redo: Ctrl+Z, Ctrl+Y or Ctrl+Shift+Z, and the two tool buttons ---------------
+
+const undoButton = document.getElementById('undo');
+const redoButton = document.getElementById('redo');
+
+function showHistory(state) {
+  const steps = (n) => (n === 1 ? '1 step' : `${n} steps`);
+  undoButton.disabled = !kindOf('undo') || !state.open || !(state.undoSteps > 0);
+  redoButton.disabled = !kindOf('redo') || !state.open || !(state.redoSteps > 0);
+  undoButton.title = `Undo (Ctrl+Z): ${steps(state.undoSteps ?? 0)}`;
+  redoButton.title = `Redo (Ctrl+Y, Ctrl+Shift+Z): ${steps(state.redoSteps ?? 0)}`;
+}
+
+function historyGesture(verb) {
+  const kind = kindOf(verb);
+  if (kind) run({ kind });
+}
+
+// What is typed into a field of the page (an inspector value) is the field's own: its
+// text has its own undo and clipboard.
+function inField(target) {
+  return target instanceof Element &&
+    !!target.closest('input, textarea, select, [contenteditable]:not([contenteditable="false"])');
+}
+
+// The letter of a key whatever the keyboard's layout (Ctrl+Z where Z is elsewhere).
+function letterOf(e) {
+  if (/^[a-z]$/i.test(e.key)) return e.key.toLowerCase();
+  return /^Key[A-Z]$/.test(e.code) ? e.code.slice(3).toLowerCase() : '';
+}
+
+function historyKey(e) {
+  if (!(e.ctrlKey || e.metaKey) || e.altKey || inField(e.target)) return;
+  const letter = letterOf(e);
+  if (letter === 'z' && !e.shiftKey) historyGesture('undo');
+  else if ((letter === 'y' && !e.shiftKey) || (letter === 'z' && e.shiftKey)) historyGesture('redo');
+  else return;
+  e.preventDefault();
+}
+
+document.addEventListener('keydown', historyKey);
+undoButton.addEventListener('click', () => historyGesture('undo'));
+redoButton.addEventListener('click', () => historyGesture('redo'));
+
+// --- the clipboard: Ctrl+C, Ctrl+X and Ctrl+V through the browser's own -----------------------
+
+// The selected components as form text, or the selected items of an editor window as
+// collection item text, when the session offers copying them.
+function clipboardGesture(target, what) {
+  const window = target instanceof Element ? target.closest('.editor') : null;
+  if (window) {
+    const kind = kindOf(`editor ${what}`);
+    return kind && window.dataset.collection ? { kind, window: window.dataset.collection } : null;
+  }
+  const kind = kindOf(what);
+  return kind ? { kind } : null;
+}
+
+async function copyOut(e, what) {
+  if (inField(e.target)) return;
+  const g = clipboardGesture(e.target, what);
+  if (!g) return;
+  e.preventDefault();
+  const answer = await run(g);
+  if (!answer.ok || typeof answer.body?.clipboard !== 'string') return;
+  try {
+    await navigator.clipboard.writeText(answer.body.clipboard);
+  } catch {
+    say('the browser keeps its clipboard closed to this page: the copy is in the session, ' +
+        'for Ctrl+V here', true);
+  }
+}
+
+// The browser's text is pasted (what was copied from a form file elsewhere, too); with
+// nothing there, what the session copied last.
+function pasteIn(e) {
+  if (inField(e.target)) return;
+  const g = clipboardGesture(e.target, 'paste');
+  if (!g) return;
+  e.preventDefault();
+  const text = e.clipboardData?.getData('text/plain') ?? '';
+  if (text.trim()) g.clipboard = text;
+  run(g);
+}
+
+document.addEventListener('copy', (e) => copyOut(e, 'copy'));
+document.addEventListener('cut', (e) => copyOut(e, 'cut'));
+document.addEventListener('paste', pasteIn);
+
+// --- leaving: the browser asks first while the form has changes not saved ------------------
+
+window.addEventListener('beforeunload', (e) => {
+  if (!current.state?.modified) return;
+  e.preventDefault();
+  e.returnValue = '';
+});
+
 onLost(disconnected);
-const [state, palette] = await Promise.all([get('/api/state'), get('/api/palette')]);
+const [state, palette] = await Promise.all([get('/api/state'), get('/api/palette'),
+                                            loadGestures()]);
 if (state.ok) apply(state.body);
 else if (state.status) say(state.body.error ?? 'cannot reach the session', true);
 if (palette.ok) designer.setPalette(palette.body.pages);

@@ -2,6 +2,7 @@
 // status bar. The list draws only the rows in view and asks the server for them, so a
 // collection of 100,000 items costs as much as one of 20.
 import { get } from '/page/api.js';
+import { kindOf } from '/page/gestures.js';
 import { pictureImage } from '/page/pictures.js';
 import { contains, toggled, union } from '/page/rows.js';
 
@@ -39,6 +40,7 @@ export class EditorWindow {
       this.gesture({ kind: 'editorClose' }));
     this.list.addEventListener('scroll', () => this.draw());
     this.list.addEventListener('click', (e) => this.click(e));
+    this.list.addEventListener('pointerdown', (e) => this.pressRow(e));
     this.list.addEventListener('keydown', (e) => this.key(e));
     container.append(this.root);
   }
@@ -163,6 +165,10 @@ export class EditorWindow {
 
   click(e) {
     const row = e.target.closest('.row');
+    if (this.dragged) {
+      this.dragged = false;  // the end of a drag, not a click
+      return;
+    }
     if (!row) return;
     const index = Number(row.dataset.index);
     const selected = this.editor.selected;
@@ -186,6 +192,9 @@ export class EditorWindow {
     if (ctrl && e.key.toLowerCase() === 'a') {
       e.preventDefault();
       this.gesture({ kind: 'editorSelect', rows: 'all' });
+    } else if (ctrl && (e.key === 'ArrowUp' || e.key === 'ArrowDown')) {
+      e.preventDefault();
+      this.moveBy(e.key === 'ArrowUp' ? -1 : 1);
     } else if (e.key === 'Delete' || e.key === 'Insert') {
       e.preventDefault();
       this.gesture({ kind: 'editorKey', text: e.key });
@@ -193,6 +202,80 @@ export class EditorWindow {
       e.preventDefault();
       this.gesture({ kind: 'editorType', text: e.key });
     }
+  }
+
+  // --- reordering: Ctrl+Up and Ctrl+Down, or the selected rows dragged to a place --------------
+
+  // The selected rows moved together by places rows (up when negative), one place a
+  // gesture, as far as the list's ends let the selection go; stops at a refused step.
+  async moveBy(places) {
+    const kind = kindOf(places < 0 ? 'editor move-up' : 'editor move-down');
+    if (!kind || !places) return;
+    for (let i = 0; i < Math.abs(places); ++i) {
+      const answer = await this.gesture({ kind });
+      if (!answer?.ok) return;
+    }
+  }
+
+  // How far the selection may go: up to row 0, down to the last row.
+  reach(places) {
+    const ranges = this.editor.selected;
+    if (!ranges.length) return 0;
+    const first = ranges[0][0];
+    const last = ranges[ranges.length - 1][1];
+    return Math.max(-first, Math.min(places, this.editor.rowCount - 1 - last));
+  }
+
+  rowAt(clientY) {
+    const top = this.list.getBoundingClientRect().top + this.list.clientTop;
+    const row = Math.floor((clientY - top + this.list.scrollTop) / ROW);
+    return Math.max(0, Math.min(this.editor.rowCount - 1, row));
+  }
+
+  // A press on a selected row may start a drag: once the pointer has gone a few pixels, a
+  // line shows where the grabbed row lands, and letting go there moves the selection.
+  pressRow(e) {
+    const row = e.target.closest('.row');
+    if (e.button !== 0 || !row || e.shiftKey || e.ctrlKey || e.metaKey) return;
+    const grabbed = Number(row.dataset.index);
+    if (!this.isSelected(grabbed) || !kindOf('editor move-up')) return;
+    const startY = e.clientY;
+    let places = 0;
+    let dragging = false;
+    const marker = document.createElement('div');
+    marker.className = 'drop-marker';
+    const move = (m) => {
+      if (!dragging && Math.abs(m.clientY - startY) < 4) return;
+      if (!dragging) {
+        dragging = true;
+        this.list.classList.add('reordering');
+        this.list.append(marker);
+      }
+      places = this.reach(this.rowAt(m.clientY) - grabbed);
+      const target = grabbed + places;
+      marker.hidden = places === 0;
+      marker.style.top = `${(places < 0 ? target : target + 1) * ROW}px`;
+    };
+    const up = () => {
+      this.list.removeEventListener('pointermove', move);
+      this.list.removeEventListener('pointerup', up);
+      this.list.removeEventListener('pointercancel', up);
+      marker.remove();
+      this.list.classList.remove('reordering');
+      if (!dragging) return;
+      this.dragged = true;
+      // The click that ends a drag may land elsewhere or nowhere: forgotten soon either way.
+      setTimeout(() => { this.dragged = false; }, 0);
+      this.moveBy(places);
+    };
+    try {
+      this.list.setPointerCapture(e.pointerId);
+    } catch {
+      // a pointer the browser does not track: followed without capture
+    }
+    this.list.addEventListener('pointermove', move);
+    this.list.addEventListener('pointerup', up);
+    this.list.addEventListener('pointercancel', up);
   }
 
   // For the tests: whether a row is selected in the state this window shows.

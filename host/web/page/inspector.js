@@ -1,11 +1,8 @@
 // The Object Inspector: a row per property of the selection, its value edited in place,
 // picked from the property editor's drop-down or through its ellipsis button.
-import { pictureData, pictureUrl } from '/page/pictures.js';
+import { has, pictureData, pictureUrl } from '/page/pictures.js';
 
 const IMAGE_INDEX = 'TCommonImageIndexInteger';
-// Where the renderer's inspector pictures put the value cell (its name column's width).
-const VALUE_LEFT = 111;
-const ROW_HEIGHT = 20;
 
 // Drawn by the page while no renderer gives the image-index pictures.
 function swatch(value) {
@@ -28,6 +25,10 @@ export class Inspector {
     this.version = 0;
     this.tab = 'properties';
     this.byCategory = false;
+    // Where the server's row pictures put the value cell ({ rowHeight, value: {left, ...} }),
+    // asked once; until it is known rows show no picture.
+    this.layout = null;
+    this.layoutAsked = false;
     for (const b of document.querySelectorAll('#inspector-tabs [data-tab]'))
       b.addEventListener('click', () => {
         this.tab = b.dataset.tab;
@@ -47,7 +48,16 @@ export class Inspector {
   update(state, version) {
     this.version = version;
     this.state = state;
-    const key = JSON.stringify([state.selection, state.inspector, this.tab, this.byCategory]);
+    if (!this.layoutAsked && has('inspectorLayout')) {
+      this.layoutAsked = true;
+      pictureData('inspectorLayout', {}, 0).then((layout) => {
+        if (!layout) return;
+        this.layout = layout;
+        this.redraw();
+      });
+    }
+    const key = JSON.stringify([state.selection, state.inspector, this.tab, this.byCategory,
+                                !!this.layout]);
     if (key === this.shown) return;
     this.shown = key;
     this.selectionEl.textContent = state.selection.length
@@ -104,13 +114,14 @@ export class Inspector {
 
     if (row.type === IMAGE_INDEX) {
       // The picture the image-index editor paints at the left of its value cell.
-      const url = pictureUrl('inspector', { property: row.name }, this.version);
+      const url = this.layout && pictureUrl('inspector', { property: row.name }, this.version);
       let shown = swatch(row.value);
       if (url) {
+        const cell = this.layout.value;
         shown = document.createElement('span');
         shown.className = 'painted';
         shown.style.backgroundImage = `url("${url}")`;
-        shown.style.backgroundPosition = `-${VALUE_LEFT}px 0`;
+        shown.style.backgroundPosition = `-${cell.left}px -${cell.top}px`;
       }
       shown.classList.add('value-picture');
       cell.append(shown);
@@ -189,15 +200,17 @@ export class Inspector {
     const drawn = row.type === IMAGE_INDEX
       ? await pictureData('dropdownEntries', { property: row.name }, this.version) : null;
     const pictured = drawn && drawn.entries.length === values.length && values.length > 0;
+    // The list part of the picture shows; the entries lie where the picture drew them.
+    const at = pictured ? drawn.list : null;
     if (pictured) {
       list.classList.add('pictured');
-      list.style.height = `${drawn.height - ROW_HEIGHT}px`;
-      list.style.width = `${drawn.width - VALUE_LEFT}px`;
+      list.style.height = `${at.bottom - at.top}px`;
+      list.style.width = `${at.right - at.left}px`;
       const img = document.createElement('img');
       img.src = pictureUrl('dropdown', { property: row.name }, this.version);
       img.alt = '';
-      img.style.left = `-${VALUE_LEFT}px`;
-      img.style.top = `-${ROW_HEIGHT}px`;
+      img.style.left = `-${at.left}px`;
+      img.style.top = `-${at.top}px`;
       list.append(img);
     }
     values.forEach((v, index) => {
@@ -209,7 +222,7 @@ export class Inspector {
       if (pictured) {
         const r = drawn.entries[index];
         Object.assign(item.style, {
-          left: `${r.left - VALUE_LEFT}px`, top: `${r.top - ROW_HEIGHT}px`,
+          left: `${r.left - at.left}px`, top: `${r.top - at.top}px`,
           width: `${r.right - r.left}px`, height: `${r.bottom - r.top}px`,
         });
       } else {

@@ -3,6 +3,7 @@
 // packages call it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -113,3 +114,6 @@ PLATFORM_API std::vector<IDesignNotification*> DesignNotifications();
 // capacity) parties go to out; returns how many are registered.
 PLATFORM_API std::size_t CopyDesignNotifications(IDesignNotification** out,
                                                  std::size_t capacity) noexcept;
+// How often a party was registered or unregistered: while it stands, every party of a copy
+// is still registered, so a walk checks each party only after it moved.
+PLATFORM_API std::uint64_t DesignNotificationChanges() noexcept;

@@ -116,7 +116,10 @@ class PLATFORM_API TListItems : public TPersistent {
   TListView* Owner() const noexcept { return FOwner; }
   int Count() const noexcept { return FCount; }
   // EListError for an index out of range.
-  TListItem* Item(int index) const;
+  TListItem* Item(int index) const {
+    if (static_cast<unsigned>(index) >= static_cast<unsigned>(FCount)) OutOfRange(index);
+    return FRows[static_cast<std::size_t>(index)];
+  }
   TListItem* operator[](int index) const { return Item(index); }
   TListItem* Add();
   // A selected row is deselected (and notified) before it goes.
@@ -139,6 +142,7 @@ class PLATFORM_API TListItems : public TPersistent {
   friend class TListItem;
   friend class TListView;
   void Changed(TListItem* item, TItemChange change);
+  [[noreturn]] static void OutOfRange(int index);
   // Every row becomes spare, without a notification.
   void Drop() noexcept;
   // A new block of spare rows.

@@ -95,6 +95,10 @@ struct TCollectionAccess {
   TClass (*ItemClass)(TPersistent* collection);
   void (*BeginUpdate)(TPersistent* collection) = nullptr;
   void (*EndUpdate)(TPersistent* collection) = nullptr;
+  // Swaps the items at two indexes, and frees the item at an index (the items after it move
+  // up one); null where the library offers none, and items then keep their order.
+  void (*Exchange)(TPersistent* collection, int index1, int index2) = nullptr;
+  void (*Delete)(TPersistent* collection, int index) = nullptr;
 };
 PLATFORM_API void RegisterCollectionAccess(TClass collectionClass, const TCollectionAccess& access);
 PLATFORM_API void UnRegisterCollectionAccess(TClass collectionClass) noexcept;
@@ -242,6 +246,7 @@ class TUnknownComponent;
 // rules of TUnknownComponent::SetProperty. A new item has none.
 class PLATFORM_API TUnknownItem : public TCollectionItem {
   DECLARE_CLASS(TUnknownItem, TCollectionItem)
+  friend struct TUnknownAccess;
 
  public:
   TUnknownItem() = default;

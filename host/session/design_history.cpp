@@ -1,0 +1,356 @@
+// The undo history of a design session: what a gesture is about to touch, taken before it
+// runs; the step made of it afterwards; taking a step back or forth.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "design/designintf.h"
+#include "designer/designer_host.h"
+#include "ide.h"
+#include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
+#include "session/component_library.h"
+#include "session/design_history.h"
+#include "session/design_session.h"
+#include "vcl/comctrls.h"
+#include "vcl/controls.h"
+#include "vcl/streaming.h"
+
+namespace host::session {
+
+namespace {
+
+// The component of the form an object lives in (itself, the owner of its collection, ...).
+TComponent* OwningComponent(TPersistent* p) {
+  while (p) {
+    if (auto* c = ObjectAs<TComponent>(p)) return c;
+    int index = -1;
+    if (TPersistent* collection = ItemCollection(p, index))
+      p = collection;
+    else
+      p = TPersistentAccess::GetOwner(p);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The component a form file nests c in: a control's parent; else the form.
+TComponent* FileParent(TComponent* c) {
+  auto* control = ObjectAs<TControl>(c);
+  return control && control->Parent() ? control->Parent() : nullptr;
+}
+
+std::size_t DesignSession::UndoSteps() const noexcept {
+  return FDone;
+}
+
+std::size_t DesignSession::RedoSteps() const noexcept {
+  return FSteps.size() - FDone;
+}
+
+std::size_t DesignSession::HistoryBytes() const {
+  std::vector<const TComponentFragment*> seen;
+  std::size_t bytes = 0;
+  auto count = [&](const std::shared_ptr<const TComponentFragment>& f) {
+    if (!f || std::find(seen.begin(), seen.end(), f.get()) != seen.end()) return;
+    seen.push_back(f.get());
+    bytes += f->Text.size();
+    for (const auto& [name, place] : f->Places) bytes += name.size() + sizeof(place);
+  };
+  for (const Step& step : FSteps)
+    for (const ComponentChange& x : step.Components) {
+      count(x.Before);
+      count(x.After);
+    }
+  return bytes;
+}
+
+DesignSession::Capture DesignSession::Begin(const Gesture& g) {
+  Capture cap;
+  if (!FDesigner) return cap;
+  switch (g.Kind) {
+    case GestureKind::Drop:
+    case GestureKind::Paste:
+    case GestureKind::Cut:
+    case GestureKind::Move:
+    case GestureKind::Size:
+    case GestureKind::Delete:
+    case GestureKind::DoubleClick:
+    case GestureKind::Set:
+    case GestureKind::Pick:
+    case GestureKind::Ellipsis:
+    case GestureKind::EditorAdd:
+    case GestureKind::EditorDelete:
+    case GestureKind::EditorUp:
+    case GestureKind::EditorDown:
+    case GestureKind::EditorKey:
+    case GestureKind::EditorType:
+    case GestureKind::EditorPaste:
+    case GestureKind::EditorDuplicate:
+    case GestureKind::EditorMoveUp:
+    case GestureKind::EditorMoveDown:
+      break;
+    default:
+      return cap;
+  }
+  TCustomForm* root = Root();
+  for (TPersistent* p : FDesigner->Selection()) cap.Selection.push_back(NamePath(p));
+  auto take = [&](TComponent* c) {
+    if (!c || c == root || c->Owner() != root) return;
+    for (const ComponentChange& x : cap.Components)
+      if (x.Name == c->Name()) return;
+    TComponent* parent = FileParent(c);
+    cap.Components.push_back(
+        {c->Name(), parent && parent != root ? parent->Name() : "", Fragment(c), nullptr});
+  };
+  // A gesture that names something that is not there fails in Perform, with its message.
+  try {
+    switch (g.Kind) {
+      case GestureKind::Drop:
+      case GestureKind::Paste:
+        cap.Drop = true;
+        for (int i = 0; i < root->ComponentCount(); ++i)
+          cap.Names.push_back(root->Components(i)->Name());
+        break;
+      case GestureKind::Cut:
+      case GestureKind::Delete: {
+        std::vector<TComponent*> targets;
+        if (g.Kind == GestureKind::Cut) {
+          targets = SelectedComponents("cut");
+        } else {
+          if (g.Names.size() != 1) return cap;
+          targets = {ResolveComponent(g.Names.front())};
+        }
+        std::vector<TComponent*> doomed = targets;
+        for (std::size_t i = 0; i < doomed.size(); ++i)
+          for (int j = 0; j < root->ComponentCount(); ++j) {
+            auto* control = ObjectAs<TControl>(root->Components(j));
+            if (control && control->Parent() == doomed[i]) doomed.push_back(control);
+          }
+        // Components that refer to what goes lose the reference: their texts come back too.
+        for (int j = 0; j < root->ComponentCount(); ++j) {
+          TComponent* c = root->Components(j);
+          if (std::find(doomed.begin(), doomed.end(), c) != doomed.end()) continue;
+          for (PPropInfo prop : GetPropList(c->ClassType()))
+            if (prop->PropType && prop->PropType->Kind == tkClass) {
+              TObject* value = GetObjectProp(c, prop);
+              if (std::find(doomed.begin(), doomed.end(), value) != doomed.end()) take(c);
+            }
+        }
+        for (TComponent* target : targets) take(target);
+        break;
+      }
+      case GestureKind::Move:
+      case GestureKind::Size:
+      case GestureKind::DoubleClick:
+        if (g.Names.size() == 1) take(ResolveComponent(g.Names.front()));
+        break;
+      case GestureKind::Set:
+      case GestureKind::Pick: {
+        if (g.Kind == GestureKind::Set && SameText(g.Property, "Name")) {
+          // A rename: the name before, put back through the same rename.
+          const auto& selected = FDesigner->Selection();
+          auto* c = selected.size() == 1 ? ObjectAs<TComponent>(selected.front()) : nullptr;
+          if (!c || c == root) return cap;
+          cap.Property = PropertyChange{cap.Selection, {}, "Name", c->Name(), {}};
+          break;
+        }
+        std::string name;
+        for (const std::string& n : FIde.inspector().PropertyNames())
+          if (SameText(n, g.Property)) name = n;
+        if (name.empty() && FIde.inspector().Shows(g.Property)) {
+          // A sub-property (Font.Size): the texts of the components it lives in, which hold
+          // what changes with it (ParentFont) too. The form's own text is not taken: its
+          // value goes back through the inspector, a font's Size as the Height it follows
+          // from, which gives back the very height.
+          bool onForm = false;
+          for (TPersistent* p : FDesigner->Selection())
+            onForm = onForm || OwningComponent(p) == root;
+          if (!onForm) {
+            for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
+            break;
+          }
+          name = g.Property;
+          static constexpr std::string_view kSize = ".Size";
+          if (name.size() > kSize.size() &&
+              SameText(name.substr(name.size() - kSize.size()), kSize)) {
+            std::string height = name.substr(0, name.size() - kSize.size()) + ".Height";
+            if (FIde.inspector().Shows(height)) name = std::move(height);
+          }
+        }
+        if (name.empty() && g.Kind == GestureKind::Set &&
+            FIde.inspector().TakesNewProperty(g.Property)) {
+          // A property new to stand-ins: the texts of the components they live in.
+          for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
+          break;
+        }
+        if (name.empty()) return cap;
+        const std::string old = FIde.inspector().Value(name);
+        if (old.empty() && FDesigner->Selection().size() > 1) {
+          // Values that differ: the texts of the components they live in.
+          for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
+          if (cap.Components.size() < FDesigner->Selection().size()) {
+            for (TPersistent* p : FDesigner->Selection())
+              if (OwningComponent(p) == root) return cap;
+          }
+        } else {
+          cap.Property = PropertyChange{cap.Selection, {}, name, old, {}};
+        }
+        break;
+      }
+      case GestureKind::Ellipsis:
+        for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
+        break;
+      default:
+        take(OwningComponent(EditedCollection(Window(g.Window))));
+        break;
+    }
+  } catch (const GestureError&) {
+    return cap;
+  }
+  cap.Active = true;
+  return cap;
+}
+
+// The text of a component of the form now: the one the last step left when nothing changed
+// the form since; fresh: taken now, and kept as the one the next step may start from.
+std::shared_ptr<const TComponentFragment> DesignSession::Fragment(TComponent* c, bool fresh) {
+  if (!fresh && FLastText.Component == c && FLastText.Stamp == FDesigner->ModifiedCalls() &&
+      FLastText.Text)
+    return FLastText.Text;
+  auto text =
+      std::make_shared<const TComponentFragment>(WriteComponentFragment(Root(), c, FDocument));
+  if (fresh) FLastText = {c, text, -1};
+  return text;
+}
+
+void DesignSession::Finish(Capture& cap) {
+  if (!cap.Active || !FDesigner) return;
+  TCustomForm* root = Root();
+  Step step;
+  step.SelectionBefore = std::move(cap.Selection);
+  for (TPersistent* p : FDesigner->Selection()) step.SelectionAfter.push_back(NamePath(p));
+  if (cap.Drop) {
+    std::vector<TComponent*> added;
+    for (int i = 0; i < root->ComponentCount(); ++i) {
+      TComponent* c = root->Components(i);
+      if (std::find(cap.Names.begin(), cap.Names.end(), c->Name()) == cap.Names.end())
+        added.push_back(c);
+    }
+    for (TComponent* c : added) {
+      TComponent* parent = FileParent(c);
+      if (std::find(added.begin(), added.end(), parent) != added.end()) continue;
+      step.Components.push_back(
+          {c->Name(), parent && parent != root ? parent->Name() : "", nullptr, Fragment(c, true)});
+    }
+  }
+  for (ComponentChange& x : cap.Components) {
+    TComponent* c = root->FindComponent(x.Name);
+    if (c) x.After = Fragment(c, true);
+    if (x.After && x.Before && x.After->Text == x.Before->Text) {
+      x.After = x.Before;  // unchanged: the text already held stays the one
+      FLastText = {c, x.Before, FDesigner->ModifiedCalls()};
+      continue;
+    }
+    step.Components.push_back(std::move(x));
+  }
+  if (cap.Property) {
+    PropertyChange& p = *cap.Property;
+    p.After = step.SelectionAfter;
+    if (p.Property == "Name") {
+      const auto& selected = FDesigner->Selection();
+      auto* c = selected.size() == 1 ? ObjectAs<TComponent>(selected.front()) : nullptr;
+      if (c && c->Name() != p.Old) {
+        p.New = c->Name();
+        step.Property = std::move(p);
+      }
+      cap.Property.reset();
+    }
+  }
+  if (cap.Property) {
+    PropertyChange& p = *cap.Property;
+    const bool shown = FIde.inspector().Shows(p.Property);
+    p.New = shown ? FIde.inspector().Value(p.Property) : std::string();
+    if (shown && p.New != p.Old) step.Property = std::move(p);
+  }
+  if (FLastText.Stamp == -1) FLastText.Stamp = FDesigner->ModifiedCalls();
+  if (step.Components.empty() && !step.Property) return;
+  FSteps.resize(FDone);
+  if (FSavedAt && *FSavedAt > FDone) FSavedAt.reset();
+  FSteps.push_back(std::move(step));
+  ++FDone;
+}
+
+// Puts the form back as it was before the step (forward: as it was after it), through the
+// form reader and the inspector, so the package's windows hear of it as of any edit.
+void DesignSession::Replay(const Step& step, bool forward) {
+  TCustomForm* root = Root();
+  FLastText = {};
+  FDesigner->ClearSelection();
+  auto restore = [&](const ComponentChange& x) {
+    const std::shared_ptr<const TComponentFragment>& text = forward ? x.After : x.Before;
+    if (!text) {
+      if (TComponent* c = root->FindComponent(x.Name)) DeleteWithControls(c);
+      return;
+    }
+    // A stand-in is its file text: it is read anew from the block, not into.
+    if (auto* standIn = ObjectAs<TUnknownComponent>(root->FindComponent(x.Name)))
+      DeleteWithControls(standIn);
+    TComponent* parent = x.Parent.empty() ? nullptr : root->FindComponent(x.Parent);
+    TReadOptions options;
+    options.KeepUnknown = true;
+    options.DesignMethods = true;  // its events name the unit's handlers, as the file does
+    options.FileName = FFile.string();
+    const int before = root->ComponentCount();
+    ReadComponentFragment(*text, root, parent, options, FDocument);
+    for (int i = before; i < root->ComponentCount(); ++i) AddToUnit(root->Components(i));
+  };
+  if (forward)
+    for (const ComponentChange& x : step.Components) restore(x);
+  else
+    for (auto it = step.Components.rbegin(); it != step.Components.rend(); ++it) restore(*it);
+  if (step.Property) {
+    const PropertyChange& p = *step.Property;
+    IntfPtr<IDesignerSelections> list = CreateSelectionList();
+    for (const std::string& path : forward ? p.Before : p.After) list->Add(Resolve(path));
+    FDesigner->SetSelections(list.get());
+    if (p.Property == "Name")
+      Rename(forward ? p.New : p.Old);
+    else
+      FIde.inspector().SetValue(p.Property, forward ? p.New : p.Old);
+  }
+  FDesigner->Modified();
+  IntfPtr<IDesignerSelections> list = CreateSelectionList();
+  for (const std::string& path : forward ? step.SelectionAfter : step.SelectionBefore) {
+    try {
+      list->Add(Resolve(path));
+    } catch (const GestureError&) {
+      // An object the step's other side does not have stays unselected.
+    }
+  }
+  FDesigner->SetSelections(list.get());
+  // The editor windows select again the rows of their items the selection holds, as the
+  // person had clicked them.
+  FIde.desktop().ProcessMessages();
+  for (TCustomForm* w : Windows()) {
+    TPersistent* collection = EditedCollection(w);
+    if (!collection) continue;
+    TListView* rows = ListOf(w);
+    RowSelection picked;
+    for (int i = 0; i < list->GetCount(); ++i) {
+      int index = -1;
+      if (ItemCollection(list->Get(i), index) == collection && index < rows->Items()->Count())
+        picked.Ranges.push_back({index, index});
+    }
+    if (!picked.Ranges.empty()) SelectRows(w, picked);
+  }
+}
+
+// The form counts as modified unless the history stands where it was last saved.
+void DesignSession::MarkModified() {
+  if (FDesigner) FDesigner->SetModified(!FSavedAt || *FSavedAt != FDone);
+}
+
+}  // namespace host::session

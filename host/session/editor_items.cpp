@@ -1,0 +1,114 @@
+// The item gestures of editor windows: copy and paste of the selected rows' items as
+// collection item text, duplicate, and moving them one place up or down together. Each
+// changes the collection through the platform's collection access and tells the designer,
+// so every window on the collection refills from the notification as on any change; then
+// the window selects the rows of the items the gesture leaves selected, as a person would
+// click them.
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "designer/designer_host.h"
+#include "ide.h"
+#include "rtl/sysutils.h"
+#include "session/component_library.h"
+#include "session/design_session.h"
+#include "session/form_file.h"
+#include "vcl/comctrls.h"
+#include "vcl/streaming_items.h"
+
+namespace host::session {
+
+// The items of the window's selected rows, in row order.
+std::vector<int> DesignSession::SelectedItems(TCustomForm* window, TPersistent* collection) {
+  TListView* list = ListOf(window);
+  const int count = CollectionCount(collection).value_or(0);
+  std::vector<int> out;
+  for (int i = 0; i < list->Items()->Count() && i < count; ++i)
+    if (list->Items()->Item(i)->Selected()) out.push_back(i);
+  return out;
+}
+
+void DesignSession::EditorItems(const Gesture& g) {
+  Designer();
+  TCustomForm* window = Window(g.Window);
+  TPersistent* collection = EditedCollection(window);
+  if (!collection) throw GestureError("the editor window has no collection to edit");
+  const std::vector<int> selected = SelectedItems(window, collection);
+  auto needSelection = [&](const char* what) {
+    if (selected.empty())
+      throw GestureError(std::string("nothing to ") + what + ": select rows of the editor window");
+  };
+  // The window refills from the designer's notification, then selects the rows.
+  auto reselect = [&](const std::vector<int>& rows) {
+    Designer().Modified();
+    FIde.desktop().ProcessMessages();
+    RowSelection picked;
+    for (int row : rows) picked.Ranges.push_back({row, row});
+    SelectRows(window, picked);
+  };
+  // Item text read into the collection at a place; what it cannot take is refused in one
+  // line and leaves the collection, and the modified mark, as they were.
+  auto insert = [&](const std::string& text, int at, const std::string& source) {
+    TReadOptions options;
+    options.DesignMethods = true;  // events name the unit's handlers, as the file does
+    options.FileName = source;
+    const bool modified = Designer().IsModified();
+    std::vector<int> made;
+    try {
+      made = ReadCollectionItems(text, Root(), collection, at, options, FDocument);
+    } catch (const EReadError& e) {
+      FIde.desktop().ProcessMessages();
+      Designer().SetModified(modified);
+      throw GestureError(e.Message());
+    }
+    reselect(made);
+  };
+  switch (g.Kind) {
+    case GestureKind::EditorCopy: {
+      needSelection("copy");
+      std::string text = WriteCollectionItems(Root(), collection, selected, FDocument);
+      if (g.Text.empty())
+        FClipboard = std::move(text);
+      else
+        WriteFileAtomically(g.Text, text);
+      return;
+    }
+    case GestureKind::EditorPaste: {
+      std::string text = FClipboard;
+      if (!g.Text.empty()) {
+        errno = 0;
+        std::optional<std::string> bytes = ReadFileBytes(g.Text);
+        if (!bytes)
+          throw GestureError("cannot read " + g.Text + ": " +
+                             (errno ? std::strerror(errno) : "unknown error"));
+        text = std::move(*bytes);
+      }
+      if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw GestureError(g.Text.empty() ? "the clipboard is empty" : g.Text + " holds no items");
+      const int at =
+          selected.empty() ? CollectionCount(collection).value_or(0) : selected.back() + 1;
+      insert(text, at, g.Text.empty() ? std::string("the clipboard") : g.Text);
+      return;
+    }
+    case GestureKind::EditorDuplicate:
+      needSelection("duplicate");
+      insert(WriteCollectionItems(Root(), collection, selected, FDocument), selected.back() + 1,
+             "the items duplicated");
+      return;
+    case GestureKind::EditorMoveUp:
+    case GestureKind::EditorMoveDown: {
+      needSelection("move");
+      const std::vector<int> moved =
+          MoveCollectionItems(collection, selected, g.Kind == GestureKind::EditorMoveUp ? -1 : 1);
+      if (moved != selected) reselect(moved);  // else nothing could move: no change
+      return;
+    }
+    default:
+      throw GestureError("not an item gesture of an editor window");
+  }
+}
+
+}  // namespace host::session
