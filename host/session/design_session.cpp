@@ -329,8 +329,11 @@ std::vector<InspectorRowState> DesignSession::InspectorRows() {
       rows.push_back({"Name", "TComponentName", component->Name(), {}, {}, {}});
   const TClass cls = selection.empty() ? nullptr : selection.front()->ClassType();
   for (const InspectorRow& row : FIde.inspector().Rows()) {
-    InspectorRowState r{row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes), {}, {}};
-    if (cls) {
+    InspectorRowState r{row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes),
+                        {},       {},           row.Depth, row.Expanded};
+    if (row.Depth > 0 && !rows.empty()) {
+      r.Categories = rows.back().Categories;  // the categories of the row it is under
+    } else if (cls) {
       const PPropInfo info = GetPropInfo(cls, row.Name);
       if (info && info->PropType && info->PropType->Kind == tkMethod)
         r.Attributes.emplace_back("event");
@@ -966,8 +969,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
   };
   auto property = [&]() -> const std::string& {
     Designer();
-    for (const std::string& name : FIde.inspector().PropertyNames())
-      if (SameText(name, g.Property)) return g.Property;
+    if (FIde.inspector().Shows(g.Property)) return g.Property;
     std::vector<std::string> selection;
     for (TPersistent* p : FDesigner->Selection()) selection.push_back(NamePath(p));
     throw GestureError(
@@ -1076,6 +1078,12 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       FIde.inspector().SetValue(name, g.Text);
       return;
     }
+    case GestureKind::Expand:
+      FIde.inspector().Expand(property());
+      return;
+    case GestureKind::Collapse:
+      FIde.inspector().Collapse(property());
+      return;
     case GestureKind::Ellipsis: {
       const std::string& name = property();
       if (!FIde.inspector().Attributes(name).Contains(paDialog))

@@ -66,13 +66,15 @@ enum class GestureKind {
   EditorDuplicate,
   EditorMoveUp,
   EditorMoveDown,
-  Show,   // the whole state
-  Save,   // Text: the file (empty: the form file)
-  Undo,   // the last step the history holds
-  Redo,   // the last step undone
-  Copy,   // the selected components onto the clipboard (Text: a file instead)
-  Cut,    // copied, then deleted
-  Paste,  // the clipboard's components (Text: a file's instead) onto the form, or Parent
+  Show,      // the whole state
+  Save,      // Text: the file (empty: the form file)
+  Undo,      // the last step the history holds
+  Redo,      // the last step undone
+  Copy,      // the selected components onto the clipboard (Text: a file instead)
+  Cut,       // copied, then deleted
+  Paste,     // the clipboard's components (Text: a file's instead) onto the form, or Parent
+  Expand,    // the expander of Property: its sub-properties shown under it
+  Collapse,  // ... and hidden again
 };
 
 // Rows of an editor window's list, 0-based, both ends included.
@@ -136,6 +138,8 @@ struct ComponentState {
 };
 
 struct InspectorRowState {
+  // The path a gesture names the row by: the property's name after those of the rows it is
+  // a sub-property of, joined by dots (Font, Font.Size, Font.Style.fsBold).
   std::string Name;
   std::string Type;
   std::string Value;  // empty when the selected objects hold different values
@@ -143,11 +147,14 @@ struct InspectorRowState {
   // "subProperties", "sortList", and "event" for an event (a method property).
   std::vector<std::string> Attributes;
   // The property categories the packages registered that list it (the inspector's
-  // "arrange by category"), in registration order.
+  // "arrange by category"), in registration order; a sub-property's are those of the row of
+  // depth 0 it is under.
   std::vector<std::string> Categories;
   // The drop-down values of a row that has them (valueList), once a front asked for them
   // (DesignSession::AddDropDownValues); none otherwise.
   std::optional<std::vector<std::string>> Values;
+  int Depth = 0;          // 0: a property of the selection; 1: under such a row; ...
+  bool Expanded = false;  // a row with "subProperties" whose sub-properties follow it
 };
 
 // A button of an editor window's tool bar, left to right, as the window's own controls
