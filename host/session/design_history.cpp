@@ -246,6 +246,26 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
         std::string name;
         for (const std::string& n : FIde.inspector().PropertyNames())
           if (SameText(n, g.Property)) name = n;
+        if (name.empty() && FIde.inspector().Shows(g.Property)) {
+          // A sub-property (Font.Size): the texts of the components it lives in, which hold
+          // what changes with it (ParentFont) too. The form's own text is not taken: its
+          // value goes back through the inspector, a font's Size as the Height it follows
+          // from, which gives back the very height.
+          bool onForm = false;
+          for (TPersistent* p : FDesigner->Selection())
+            onForm = onForm || OwningComponent(p) == root;
+          if (!onForm) {
+            for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
+            break;
+          }
+          name = g.Property;
+          static constexpr std::string_view kSize = ".Size";
+          if (name.size() > kSize.size() &&
+              SameText(name.substr(name.size() - kSize.size()), kSize)) {
+            std::string height = name.substr(0, name.size() - kSize.size()) + ".Height";
+            if (FIde.inspector().Shows(height)) name = std::move(height);
+          }
+        }
         if (name.empty() && g.Kind == GestureKind::Set &&
             FIde.inspector().TakesNewProperty(g.Property)) {
           // A property new to stand-ins: the texts of the components they live in.
@@ -369,9 +389,7 @@ void DesignSession::Finish(Capture& cap) {
   }
   if (cap.Property) {
     PropertyChange& p = *cap.Property;
-    bool shown = false;
-    for (const std::string& n : FIde.inspector().PropertyNames())
-      if (SameText(n, p.Property)) shown = true;
+    const bool shown = FIde.inspector().Shows(p.Property);
     p.New = shown ? FIde.inspector().Value(p.Property) : std::string();
     if (shown && p.New != p.Old) step.Property = std::move(p);
   }

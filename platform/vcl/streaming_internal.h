@@ -380,14 +380,16 @@ void ReadItemTree(const std::shared_ptr<Tree>& tree, TComponent* root, TPersiste
 // Collection items (streaming_items.cpp): the items at indexes of a collection of root's
 // form, written as the whole file would have them, at indent (the blanks before their
 // `item` in the file, which the writer works out); and the items of a parsed collection
-// value read into collection as new items at its end (firstIndex: the index the first is
-// told by in messages), recorded in doc (root's document, or null). A failed read leaves
-// the items it made for the caller to free: made gets each as it is added.
+// value read into collection as new items at its end (where and firstIndex: the
+// collection's name path and the index the first is told by in messages), recorded in doc (root's
+// document, or null). A failed read leaves the items it made for the caller to free: made gets each
+// as it is added.
 std::string WriteItemsTree(TComponent* root, const Document* doc, TPersistent* collection,
                            std::span<const int> indexes, int& indent);
 void ReadItemsTree(const std::shared_ptr<Tree>& tree, FValue& items, TComponent* root,
-                   TPersistent* collection, int firstIndex, const TReadOptions& options,
-                   const ErrorContext& errors, Document* doc, std::vector<TPersistent*>& made);
+                   TPersistent* collection, const std::string& where, int firstIndex,
+                   const TReadOptions& options, const ErrorContext& errors, Document* doc,
+                   std::vector<TPersistent*>& made);
 // The properties of an item read, as a stand-in's item keeps them.
 void FillUnknownItem(TUnknownItem* item, const FItem& read);
 

@@ -149,11 +149,10 @@ class Reader {
   // Reads the items of a parsed collection value as new items at the end of collection,
   // each told by its index from firstIndex on in messages; doc, root's document, gets their
   // records. made gets each item as it is added, so that a caller can free them again.
-  void RunItems(TPersistent* collection, FValue& v, int firstIndex, Document* doc,
-                std::vector<TPersistent*>& made) {
+  void RunItems(TPersistent* collection, FValue& v, const std::string& where, int firstIndex,
+                Document* doc, std::vector<TPersistent*>& made) {
     const TCollectionAccess* access = CollectionAccessOf(collection->ClassType());
     if (!access) throw EReadError("Not a collection: " + collection->ClassName());
-    const std::string where = collection->GetNamePath();
     FScope = FRoot;
     {
       ScopedCollectionUpdate update(access, collection);
@@ -807,11 +806,12 @@ void ReadItemTree(const std::shared_ptr<Tree>& tree, TComponent* root, TPersiste
 }
 
 void ReadItemsTree(const std::shared_ptr<Tree>& tree, FValue& items, TComponent* root,
-                   TPersistent* collection, int firstIndex, const TReadOptions& options,
-                   const ErrorContext& errors, Document* doc, std::vector<TPersistent*>& made) {
+                   TPersistent* collection, const std::string& where, int firstIndex,
+                   const TReadOptions& options, const ErrorContext& errors, Document* doc,
+                   std::vector<TPersistent*>& made) {
   std::unique_ptr<Document> none;
   Reader(tree, root, options, errors, doc ? &none : nullptr)
-      .RunItems(collection, items, firstIndex, doc, made);
+      .RunItems(collection, items, where, firstIndex, doc, made);
 }
 
 void ReadFragmentTree(const std::shared_ptr<Tree>& tree, TComponent* root, TComponent* parent,
