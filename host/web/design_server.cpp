@@ -151,6 +151,10 @@ bool Copies(session::GestureKind kind) {
          kind == session::GestureKind::EditorCopy;
 }
 
+bool Pastes(session::GestureKind kind) {
+  return kind == session::GestureKind::Paste || kind == session::GestureKind::EditorPaste;
+}
+
 // Session calls handed from the worker threads to the thread that runs the session.
 class CallQueue {
  public:
@@ -517,8 +521,7 @@ struct DesignServer::Impl {
       std::optional<std::string> clipboard;
       try {
         g = GestureFromJson(TakeClipboard(body, clipboard));
-        if (clipboard && g.Kind != session::GestureKind::Paste &&
-            g.Kind != session::GestureKind::EditorPaste)
+        if (clipboard && !Pastes(g.Kind))
           throw BadRequest("only a paste gesture carries \"clipboard\"");
       } catch (const BadRequest& e) {
         return Send(res, ErrorReply(400, e.what()));
