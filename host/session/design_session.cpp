@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
@@ -328,8 +329,11 @@ std::vector<InspectorRowState> DesignSession::InspectorRows() {
       rows.push_back({"Name", "TComponentName", component->Name(), {}, {}, {}});
   const TClass cls = selection.empty() ? nullptr : selection.front()->ClassType();
   for (const InspectorRow& row : FIde.inspector().Rows()) {
-    InspectorRowState r{row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes), {}, {}};
-    if (cls) {
+    InspectorRowState r{row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes),
+                        {},       {},           row.Depth, row.Expanded};
+    if (row.Depth > 0 && !rows.empty()) {
+      r.Categories = rows.back().Categories;  // the categories of the row it is under
+    } else if (cls) {
       const PPropInfo info = GetPropInfo(cls, row.Name);
       if (info && info->PropType && info->PropType->Kind == tkMethod)
         r.Attributes.emplace_back("event");
@@ -952,7 +956,8 @@ StepResult DesignSession::Run(const Gesture& gesture) {
     throw PackageError(Demangled(typeid(e)), e.what());
   }
   std::vector<Change> changes = Compare(before, after);
-  result.Changes.insert(result.Changes.end(), changes.begin(), changes.end());
+  result.Changes.insert(result.Changes.end(), std::make_move_iterator(changes.begin()),
+                        std::make_move_iterator(changes.end()));
   if (gesture.Kind == GestureKind::Show) result.State = State();
   return result;
 }
@@ -964,8 +969,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
   };
   auto property = [&]() -> const std::string& {
     Designer();
-    for (const std::string& name : FIde.inspector().PropertyNames())
-      if (SameText(name, g.Property)) return g.Property;
+    if (FIde.inspector().Shows(g.Property)) return g.Property;
     std::vector<std::string> selection;
     for (TPersistent* p : FDesigner->Selection()) selection.push_back(NamePath(p));
     throw GestureError(
@@ -1074,6 +1078,12 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       FIde.inspector().SetValue(name, g.Text);
       return;
     }
+    case GestureKind::Expand:
+      FIde.inspector().Expand(property());
+      return;
+    case GestureKind::Collapse:
+      FIde.inspector().Collapse(property());
+      return;
     case GestureKind::Ellipsis: {
       const std::string& name = property();
       if (!FIde.inspector().Attributes(name).Contains(paDialog))
@@ -1453,6 +1463,10 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
         renamed.emplace_back(h->Name, name);
       }
     } else if (SameText(t, "item")) {
+      if (depth == 0)
+        throw GestureError(
+            "what is pasted is not form text but collection items: paste them in an editor "
+            "window (editor paste)");
       ++depth;
     } else if (SameText(t, "end") || SameText(t, "end>")) {
       if (depth == 0) throw GestureError("what is pasted is not form text: 'end' without object");

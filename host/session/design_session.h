@@ -34,6 +34,7 @@ class Inspector;
 namespace session {
 
 class FormUnit;
+struct ItemsChange;
 
 enum class GestureKind {
   Drop,           // a palette class onto the form (at At when given), or onto Parent
@@ -65,13 +66,15 @@ enum class GestureKind {
   EditorDuplicate,
   EditorMoveUp,
   EditorMoveDown,
-  Show,   // the whole state
-  Save,   // Text: the file (empty: the form file)
-  Undo,   // the last step the history holds
-  Redo,   // the last step undone
-  Copy,   // the selected components onto the clipboard (Text: a file instead)
-  Cut,    // copied, then deleted
-  Paste,  // the clipboard's components (Text: a file's instead) onto the form, or Parent
+  Show,      // the whole state
+  Save,      // Text: the file (empty: the form file)
+  Undo,      // the last step the history holds
+  Redo,      // the last step undone
+  Copy,      // the selected components onto the clipboard (Text: a file instead)
+  Cut,       // copied, then deleted
+  Paste,     // the clipboard's components (Text: a file's instead) onto the form, or Parent
+  Expand,    // the expander of Property: its sub-properties shown under it
+  Collapse,  // ... and hidden again
 };
 
 // Rows of an editor window's list, 0-based, both ends included.
@@ -135,6 +138,8 @@ struct ComponentState {
 };
 
 struct InspectorRowState {
+  // The path a gesture names the row by: the property's name after those of the rows it is
+  // a sub-property of, joined by dots (Font, Font.Size, Font.Style.fsBold).
   std::string Name;
   std::string Type;
   std::string Value;  // empty when the selected objects hold different values
@@ -142,11 +147,14 @@ struct InspectorRowState {
   // "subProperties", "sortList", and "event" for an event (a method property).
   std::vector<std::string> Attributes;
   // The property categories the packages registered that list it (the inspector's
-  // "arrange by category"), in registration order.
+  // "arrange by category"), in registration order; a sub-property's are those of the row of
+  // depth 0 it is under.
   std::vector<std::string> Categories;
   // The drop-down values of a row that has them (valueList), once a front asked for them
   // (DesignSession::AddDropDownValues); none otherwise.
   std::optional<std::vector<std::string>> Values;
+  int Depth = 0;          // 0: a property of the selection; 1: under such a row; ...
+  bool Expanded = false;  // a row with "subProperties" whose sub-properties follow it
 };
 
 // A button of an editor window's tool bar, left to right, as the window's own controls
@@ -347,7 +355,11 @@ class DesignSession {
  private:
   struct Snapshot;
   struct Step;
-  struct Capture;
+
+ public:
+  struct Capture;  // of the history's own file, private to the session
+
+ private:
   Snapshot Take();
   // The undo history: what a gesture is about to touch, taken before it runs; the step it
   // made of it afterwards (none when nothing changed or it failed); taking a step back or
@@ -355,6 +367,7 @@ class DesignSession {
   Capture Begin(const Gesture& g);
   void Finish(Capture& capture);
   void Replay(const Step& step, bool forward);
+  void ReplayItems(const ItemsChange& change, bool forward);
   void MarkModified();
   // The selected components of the form, those held by another of them left out.
   std::vector<TComponent*> SelectedComponents(const char* what);

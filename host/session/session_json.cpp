@@ -19,7 +19,9 @@ json RowJson(const InspectorRowState& r) {
           {"readOnly", readOnly},
           {"values", r.Values ? json(*r.Values) : json(nullptr)},
           {"attributes", r.Attributes},
-          {"categories", r.Categories}};
+          {"categories", r.Categories},
+          {"depth", r.Depth},
+          {"expanded", r.Expanded}};
 }
 
 json GeometryJson(const Geometry& g) {

@@ -481,8 +481,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailingScript{"BadGesture", "drop TLumoListview\nfrobnicate LumoListview1\n",
                       "2: unknown gesture 'frobnicate' (drop, move, size, select, dblclick, "
-                      "delete, close-designer, inspect, set, values, pick, ellipsis, editor, "
-                      "show, save, undo, redo, copy, cut, paste)"},
+                      "delete, close-designer, inspect, set, values, pick, ellipsis, expand, "
+                      "collapse, editor, show, save, undo, redo, copy, cut, paste)"},
         FailingScript{"BadPoint", "drop TLumoListview\nmove LumoListview1 x 8\n",
                       "2: bad X 'x': a whole number of pixels (usage: move COMPONENT X Y)"},
         FailingScript{"DropAtWithoutY", "drop TLumoListview at 8\n",
@@ -506,15 +506,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailingScript{
             "NulInAGesture", "drop TLumoListview\nfrob\0nicate x\n"s,
             "2: unknown gesture 'frob\\0nicate' (drop, move, size, select, dblclick, delete, "
-            "close-designer, inspect, set, values, pick, ellipsis, editor, show, save, undo, "
-            "redo, copy, cut, paste)"},
+            "close-designer, inspect, set, values, pick, ellipsis, expand, collapse, editor, show, "
+            "save, undo, redo, copy, cut, paste)"},
         FailingScript{"NulInAValue", "drop TLumoListview\nset Left 'tw\0elve'\n"s,
                       "2: EConvertError: 'tw\\0elve' is not a valid integer value"},
         FailingScript{
             "ControlCharacters", "drop TLumoListview\nfrob\x1B[2Jnicate x\n",
             "2: unknown gesture 'frob\\x1B[2Jnicate' (drop, move, size, select, dblclick, delete, "
-            "close-designer, inspect, set, values, pick, ellipsis, editor, show, save, undo, "
-            "redo, copy, cut, paste)"}),
+            "close-designer, inspect, set, values, pick, ellipsis, expand, collapse, editor, show, "
+            "save, undo, redo, copy, cut, paste)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A save never replaces a file that holds something else than a form (the unit's source,
