@@ -196,8 +196,12 @@ TEST_F(Pictures, JsonNamesTheFilesOfEachStep) {
 // 4 a side and a caption bar of 26) with the dropped list view in it, after every step.
 TEST_F(Pictures, TheReadmeFlowDrawsTheNewFormAtItsClientSizeWithTheListViewInIt) {
   fs::remove(Form);
-  const std::string script = ReadmeScript();
+  std::string script = ReadmeScript();
   ASSERT_THAT(script, testing::HasSubstr("drop TLumoListview\n"));
+  // What the script copies into a file goes into the test's folder, not where it runs.
+  const std::string copy = "copy --to shelf.txt";
+  if (const std::size_t at = script.find(copy); at != std::string::npos)
+    script.replace(at, copy.size(), "copy --to '" + (Dir / "shelf.txt").string() + "'");
   WriteFile(Dir / "steps.txt", script);
   const CommandRun made = Idehost({"new", "LumoListview TaskPanel", "--project", Dir.string()});
   ASSERT_EQ(made.Status, 0) << made.Err;
