@@ -95,6 +95,6 @@ if (results.length > 1) {
   const first = results[0];
   const last = results[results.length - 1];
   console.log(`ratio ${last.items}/${first.items} items: ` +
-              `${(last.medianMs / first.medianMs).toFixed(2)}x (target <= 3x); ` +
+              `${(last.medianMs / first.medianMs).toFixed(2)}x (target <= 1.5x); ` +
               `${last.items} items: ${last.medianMs.toFixed(1)} ms (target <= 100 ms)`);
 }

@@ -93,8 +93,8 @@ void PrintChange(std::ostream& out, const Change& c) {
       out << "  selection: " << List(c.Items) << "\n";
       break;
     case ChangeKind::Inspector:
-      out << "  inspector:" << (c.Items.empty() ? " (no rows)" : "") << "\n";
-      for (const auto& r : c.Items) out << "    " << r << "\n";
+      out << "  inspector:" << (c.Inspector.empty() ? " (no rows)" : "") << "\n";
+      for (const auto& r : c.Inspector) out << "    " << r.Name << " = " << r.Value << "\n";
       break;
     case ChangeKind::Property:
       out << "  " << c.Subject << " = " << c.Value << " (was " << c.Old << ")\n";
@@ -108,11 +108,26 @@ void PrintChange(std::ostream& out, const Change& c) {
     case ChangeKind::EditorClosed:
       out << "  " << WindowName(c.Subject) << " closed\n";
       break;
-    case ChangeKind::EditorRows:
-      out << "  " << WindowName(c.Subject) << " rows:" << (c.Items.empty() ? " (none)" : "")
-          << "\n";
-      PrintRows(out, c.Items, {}, "    ");
+    case ChangeKind::EditorRows: {
+      // Only the rows that came, went or changed their text; show prints them all.
+      std::size_t was = c.Items.size();
+      for (const session::RowEdit& e : c.RowEdits) {
+        if (e.Edit == session::RowEdit::What::Added) --was;
+        if (e.Edit == session::RowEdit::What::Removed) ++was;
+      }
+      out << "  " << WindowName(c.Subject) << " rows: " << c.Items.size();
+      if (was != c.Items.size()) out << " (was " << was << ")";
+      out << "\n";
+      for (const session::RowEdit& e : c.RowEdits) {
+        const char mark = e.Edit == session::RowEdit::What::Added     ? '+'
+                          : e.Edit == session::RowEdit::What::Removed ? '-'
+                                                                      : '~';
+        out << "    " << mark << " " << e.Row << "  " << e.Caption;
+        if (e.Edit == session::RowEdit::What::Relabelled) out << " (was " << e.Old << ")";
+        out << "\n";
+      }
       break;
+    }
     case ChangeKind::EditorSelection:
       out << "  " << WindowName(c.Subject) << " selected rows: " << RowList(c.Rows) << "\n";
       break;
@@ -186,7 +201,8 @@ void PrintStep(std::ostream& out, const StepResult& step) {
 
 class Printer {
  public:
-  Printer(Output& out, bool headers) : FOut(out), FHeaders(headers) {}
+  Printer(Output& out, session::DesignSession& session, bool headers)
+      : FOut(out), FSession(session), FHeaders(headers) {}
 
   // pictures: the files --pictures wrote after the step; null without --pictures.
   void Step(const std::string& file, int line, const StepResult& step,
@@ -198,7 +214,7 @@ class Printer {
       j["file"] = file;
       j["line"] = line > 0 ? json(line) : json(nullptr);
       j["gesture"] = script::FormatGesture(step.Done);
-      const json body = session::ToJson(step);
+      const json body = session::ToJson(WithDropDownValues(step));
       for (auto it = body.begin(); it != body.end(); ++it) j[it.key()] = *it;
       if (!pictures.is_null()) j["pictures"] = pictures;
       FOut.Line(j);
@@ -212,19 +228,30 @@ class Printer {
     text.flush();
   }
 
+  // The step with the drop-down values of its inspector rows, which a JSON row carries.
+  StepResult WithDropDownValues(const StepResult& step) const {
+    StepResult out = step;
+    FSession.AddDropDownValues(out.Rows);
+    for (Change& c : out.Changes)
+      if (c.Kind == ChangeKind::Inspector) FSession.AddDropDownValues(c.Inspector);
+    if (out.State) FSession.AddDropDownValues(out.State->Inspector);
+    return out;
+  }
+
   // What the session says beside a step's changes (a unit it cannot follow, ...), on stderr.
   static void Notes(const std::vector<std::string>& notes) {
     for (const std::string& note : notes) std::cerr << "idehost: " << note << "\n";
   }
 
   // At the prompt an error does not end the command: it is said and the prompt goes on.
-  void Error(const std::string& message) {
+  void Error(const std::string& message, const std::string& file = {}, int line = 0) {
     std::cerr << "idehost: " << message << "\n";
-    if (FOut.Json()) FOut.Line(ErrorDocument(message, kExitFailure));
+    if (FOut.Json()) FOut.Line(ErrorDocument(message, kExitFailure, file, line));
   }
 
  private:
   Output& FOut;
+  session::DesignSession& FSession;
   bool FHeaders;
 };
 
@@ -422,9 +449,12 @@ Leave AskToLeave(session::DesignSession& session, Printer& printer, int line) {
         if (script::RunLine(session, "save", "<prompt>", line, step))
           printer.Step("<prompt>", line, step);
         return Leave::Yes;
+      } catch (const script::ScriptError& e) {
+        printer.Error(e.what(), e.File(), e.Line());
+        return Leave::No;  // not saved: the form is still there to save elsewhere
       } catch (const std::exception& e) {
         printer.Error(e.what());
-        return Leave::No;  // not saved: the form is still there to save elsewhere
+        return Leave::No;
       }
     }
     if (a == "n" || a == "N" || a == "no") return Leave::Yes;
@@ -484,7 +514,7 @@ void Prompt(session::DesignSession& session, Printer& printer,
       if (script::RunLine(session, entry, "<prompt>", line, step))
         printer.Step("<prompt>", line, step, pictures(line));
     } catch (const script::ScriptError& e) {
-      printer.Error(e.what());
+      printer.Error(e.what(), e.File(), e.Line());
     } catch (const CommandError& e) {
       printer.Error(e.what());  // a picture that could not be written
     }
@@ -497,7 +527,6 @@ void Prompt(session::DesignSession& session, Printer& printer,
 
 void RunDesign(const DesignCommand& command, Output& out) {
   out.PrintLines();
-  Printer printer(out, true);
   const std::string form = command.Form;
 
   std::ifstream scriptFile;
@@ -507,9 +536,11 @@ void RunDesign(const DesignCommand& command, Output& out) {
     // A folder opens as a stream that reads nothing: it would run no gesture at all.
     std::error_code ec;
     if (fs::is_directory(*command.Script, ec))
-      throw CommandError(*command.Script + ": cannot read the script: it is a folder");
+      throw CommandError(*command.Script + ": cannot read the script: it is a folder",
+                         *command.Script, 0);
     scriptFile.open(*command.Script, std::ios::binary);
-    if (!scriptFile) throw CommandError(*command.Script + ": cannot read the script");
+    if (!scriptFile)
+      throw CommandError(*command.Script + ": cannot read the script", *command.Script, 0);
     input = &scriptFile;
     scriptName = *command.Script;
   } else if (command.Script || !::isatty(STDIN_FILENO)) {
@@ -519,6 +550,7 @@ void RunDesign(const DesignCommand& command, Output& out) {
 
   StartedSession started(command.Session, form);
   session::DesignSession* session = &started.session();
+  Printer printer(out, *session, true);
   Printer::Notes(session->OpeningNotes());
 
   // --pictures: the folder is made before any gesture runs, and each step's windows are
@@ -546,10 +578,10 @@ void RunDesign(const DesignCommand& command, Output& out) {
         printer.Step(scriptName, line, step, pictures(line));
       });
     } catch (const script::ScriptError& e) {
-      throw CommandError(e.what());
+      throw CommandError(e.what(), e.File(), e.Line());
     }
   } else {
-    Printer echoless(out, false);  // the prompt shows the line already
+    Printer echoless(out, *session, false);  // the prompt shows the line already
     Prompt(*session, echoless, pictures, !command.Save);
   }
 

@@ -1,7 +1,9 @@
 // The undo history of a design session: what a gesture is about to touch, taken before it
 // runs; the step made of it afterwards; taking a step back or forth.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,48 @@ TComponent* OwningComponent(TPersistent* p) {
   return nullptr;
 }
 
+// Objects by address, each with a number: an open-addressed table, as many a step on a
+// large collection looks up.
+class AddressMap {
+ public:
+  explicit AddressMap(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < expected * 2) size *= 2;
+    FSlots.assign(size, Slot{});
+    FMask = size - 1;
+  }
+  void Put(const void* key, std::size_t value) {
+    std::size_t i = Hash(key) & FMask;
+    while (FSlots[i].Key && FSlots[i].Key != key) i = (i + 1) & FMask;
+    FSlots[i] = {key, value};
+  }
+  const std::size_t* Find(const void* key) const {
+    for (std::size_t i = Hash(key) & FMask;; i = (i + 1) & FMask) {
+      if (!FSlots[i].Key) return nullptr;
+      if (FSlots[i].Key == key) return &FSlots[i].Value;
+    }
+  }
+
+ private:
+  struct Slot {
+    const void* Key = nullptr;
+    std::size_t Value = 0;
+  };
+  static std::size_t Hash(const void* p) {
+    return static_cast<std::size_t>(
+        (reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 16);
+  }
+  std::vector<Slot> FSlots;
+  std::size_t FMask = 0;
+};
+
+std::optional<ItemsChange> ItemsStep(ItemWatch& w);
+
 }  // namespace
+
+DesignSession::Capture::WatchOff::~WatchOff() {
+  if (Designer) Designer->SetRemovalWatch(nullptr);
+}
 
 // The component a form file nests c in: a control's parent; else the form.
 TComponent* FileParent(TComponent* c) {
@@ -59,11 +102,18 @@ std::size_t DesignSession::HistoryBytes() const {
     bytes += f->Text.size();
     for (const auto& [name, place] : f->Places) bytes += name.size() + sizeof(place);
   };
-  for (const Step& step : FSteps)
+  for (const Step& step : FSteps) {
     for (const ComponentChange& x : step.Components) {
       count(x.Before);
       count(x.After);
     }
+    if (const auto& x = step.Items) {
+      bytes += x->Collection.size() + x->RemovedBlocks.Bytes() + x->AddedBlocks.Bytes() +
+               (x->Removed.size() + x->Added.size() + x->StayOrder.size()) * sizeof(int);
+    }
+    for (const auto* paths : {&step.SelectionBefore, &step.SelectionAfter})
+      for (const std::string& path : *paths) bytes += sizeof(path) + path.size();
+  }
   return bytes;
 }
 
@@ -203,9 +253,28 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
       case GestureKind::Ellipsis:
         for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
         break;
-      default:
-        take(OwningComponent(EditedCollection(Window(g.Window))));
+      default: {
+        TPersistent* collection = EditedCollection(Window(g.Window));
+        if (!collection || !ItemLevel(collection)) {
+          take(OwningComponent(collection));
+          break;
+        }
+        // The collection's items, each kept as it goes: the step holds what changed.
+        auto watch = std::make_unique<ItemWatch>();
+        watch->Collection = collection;
+        watch->Path = NamePath(collection);
+        watch->Before = CollectionItems(collection);
+        watch->Writer = std::make_unique<TItemBlockWriter>(root, FDocument);
+        ItemWatch* w = watch.get();
+        FDesigner->SetRemovalWatch([w](TPersistent* gone) {
+          if (CollectionOf(gone) != w->Collection) return;
+          w->Writer->Append(w->Collection, gone, w->GoneBlocks);
+          w->Gone.push_back(gone);
+        });
+        cap.Watching.Designer = FDesigner;
+        cap.Items = std::move(watch);
         break;
+      }
     }
   } catch (const GestureError&) {
     return cap;
@@ -256,6 +325,19 @@ void DesignSession::Finish(Capture& cap) {
     }
     step.Components.push_back(std::move(x));
   }
+  if (cap.Items) {
+    cap.Watching = {};
+    FDesigner->SetRemovalWatch(nullptr);
+    std::optional<ItemsChange> items = ItemsStep(*cap.Items);
+    if (!items) {
+      // What went cannot be told apart from what moved: no step could take it back.
+      FSteps.clear();
+      FDone = 0;
+      FSavedAt.reset();
+      return;
+    }
+    if (!items->Empty()) step.Items = std::move(items);
+  }
   if (cap.Property) {
     PropertyChange& p = *cap.Property;
     p.After = step.SelectionAfter;
@@ -276,11 +358,128 @@ void DesignSession::Finish(Capture& cap) {
     if (shown && p.New != p.Old) step.Property = std::move(p);
   }
   if (FLastText.Stamp == -1) FLastText.Stamp = FDesigner->ModifiedCalls();
-  if (step.Components.empty() && !step.Property) return;
+  if (step.Components.empty() && !step.Property && !step.Items) return;
   FSteps.resize(FDone);
   if (FSavedAt && *FSavedAt > FDone) FSavedAt.reset();
   FSteps.push_back(std::move(step));
   ++FDone;
+}
+
+namespace {
+
+// What a gesture did to the watched collection's items: those that went (the designer heard
+// of each), those that came (an address the list before did not hold, or one that went and
+// was used again), and the order of those that stayed. None when the lists do not fit that
+// reading (an item gone unheard of).
+std::optional<ItemsChange> ItemsStep(ItemWatch& w) {
+  ItemsChange out;
+  out.Collection = w.Path;
+  const std::vector<TPersistent*> after = CollectionItems(w.Collection);
+  AddressMap gone(w.Gone.size());
+  for (std::size_t i = 0; i < w.Gone.size(); ++i) gone.Put(w.Gone[i], i);
+  AddressMap before(w.Before.size());
+  for (std::size_t i = 0; i < w.Before.size(); ++i) before.Put(w.Before[i], i);
+  std::vector<TPersistent*> stayedBefore, stayedAfter;
+  stayedBefore.reserve(w.Before.size());
+  std::vector<std::size_t> blocks;
+  for (std::size_t i = 0; i < w.Before.size(); ++i) {
+    if (const std::size_t* block = gone.Find(w.Before[i])) {
+      out.Removed.push_back(static_cast<int>(i));
+      blocks.push_back(*block);
+    } else {
+      stayedBefore.push_back(w.Before[i]);
+    }
+  }
+  // An item the gesture made and freed again went too, but was not in the list before: only
+  // the items before count.
+  out.RemovedBlocks = w.GoneBlocks.Pick(blocks);
+  stayedAfter.reserve(after.size());
+  for (std::size_t j = 0; j < after.size(); ++j) {
+    if (!before.Find(after[j]) || gone.Find(after[j]))
+      out.Added.push_back(static_cast<int>(j));
+    else
+      stayedAfter.push_back(after[j]);
+  }
+  if (stayedAfter.size() != stayedBefore.size()) return std::nullopt;
+  std::size_t first = 0;
+  while (first < stayedAfter.size() && stayedAfter[first] == stayedBefore[first]) ++first;
+  std::size_t end = stayedAfter.size();
+  while (end > first && stayedAfter[end - 1] == stayedBefore[end - 1]) --end;
+  if (first < end) {
+    AddressMap place(end - first);
+    for (std::size_t i = first; i < end; ++i) place.Put(stayedBefore[i], i - first);
+    out.StayFirst = static_cast<int>(first);
+    for (std::size_t j = first; j < end; ++j) {
+      const std::size_t* at = place.Find(stayedAfter[j]);
+      if (!at) return std::nullopt;
+      out.StayOrder.push_back(static_cast<int>(*at));
+    }
+  }
+  for (int j : out.Added)
+    w.Writer->Append(w.Collection, after[static_cast<std::size_t>(j)], out.AddedBlocks);
+  return out;
+}
+
+}  // namespace
+
+// Takes an items step back (forward: again), in one change bracket of the collection, the
+// items that stay untouched but for their places.
+void DesignSession::ReplayItems(const ItemsChange& x, bool forward) {
+  TPersistent* collection = Resolve(x.Collection);
+  const std::vector<int>& drop = forward ? x.Removed : x.Added;
+  const std::vector<int>& put = forward ? x.Added : x.Removed;
+  const TItemBlocks& blocks = forward ? x.AddedBlocks : x.RemovedBlocks;
+  BeginItemChanges(collection, true);
+  try {
+    DeleteItems(collection, std::vector<int>(drop.rbegin(), drop.rend()));
+    if (!x.StayOrder.empty()) {
+      const std::vector<TPersistent*> now = CollectionItems(collection);
+      std::vector<TPersistent*> order = now;
+      const auto first = static_cast<std::size_t>(x.StayFirst);
+      for (std::size_t j = 0; j < x.StayOrder.size(); ++j) {
+        const std::size_t other = first + static_cast<std::size_t>(x.StayOrder[j]);
+        if (forward)
+          order[first + j] = now[other];
+        else
+          order[other] = now[first + j];
+      }
+      ArrangeItems(collection, order);
+    }
+    if (!put.empty()) {
+      const std::size_t stayers = CollectionItems(collection).size();
+      TReadOptions options;
+      options.KeepUnknown = true;
+      options.DesignMethods = true;
+      options.FileName = FFile.string();
+      std::vector<TPersistent*> made;
+      try {
+        made = ReadItemBlocks(blocks, collection, Root(), options, FDocument);
+      } catch (...) {
+        // The items read so far go again: the collection stays as the step found it.
+        std::vector<int> extra;
+        for (int i = static_cast<int>(CollectionItems(collection).size()) - 1;
+             i >= static_cast<int>(stayers); --i)
+          extra.push_back(i);
+        DeleteItems(collection, extra);
+        throw;
+      }
+      const std::vector<TPersistent*> now = CollectionItems(collection);
+      std::vector<TPersistent*> order;
+      order.reserve(now.size());
+      std::size_t stay = 0, next = 0;
+      for (std::size_t j = 0; j < now.size(); ++j) {
+        if (next < put.size() && static_cast<std::size_t>(put[next]) == j)
+          order.push_back(made.at(next++));
+        else if (stay < stayers)
+          order.push_back(now[stay++]);
+      }
+      ArrangeItems(collection, order);
+    }
+  } catch (...) {
+    EndItemChanges(collection, !put.empty());
+    throw;
+  }
+  EndItemChanges(collection, !put.empty());
 }
 
 // Puts the form back as it was before the step (forward: as it was after it), through the
@@ -311,6 +510,7 @@ void DesignSession::Replay(const Step& step, bool forward) {
     for (const ComponentChange& x : step.Components) restore(x);
   else
     for (auto it = step.Components.rbegin(); it != step.Components.rend(); ++it) restore(*it);
+  if (step.Items) ReplayItems(*step.Items, forward);
   if (step.Property) {
     const PropertyChange& p = *step.Property;
     IntfPtr<IDesignerSelections> list = CreateSelectionList();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
@@ -24,6 +25,7 @@
 #include "session/form_file.h"
 #include "session/form_unit.h"
 #include "session/gestures.h"
+#include "session/row_edits.h"
 #include "vcl/actnlist.h"
 #include "vcl/comctrls.h"
 #include "vcl/controls.h"
@@ -324,11 +326,11 @@ std::vector<InspectorRowState> DesignSession::InspectorRows() {
   const std::vector<TPersistent*>& selection = Designer().Selection();
   if (selection.size() == 1)
     if (auto* component = ObjectAs<TComponent>(selection.front()))
-      rows.push_back({"Name", "TComponentName", component->Name(), {}, {}});
+      rows.push_back({"Name", "TComponentName", component->Name(), {}, {}, {}});
   const TClass cls = selection.empty() ? nullptr : selection.front()->ClassType();
   for (const InspectorRow& row : FIde.inspector().Rows()) {
-    InspectorRowState r{row.Name, row.TypeName, row.Value,   AttributeNames(row.Attributes),
-                        {},       row.Depth,    row.Expanded};
+    InspectorRowState r{row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes),
+                        {},       {},           row.Depth, row.Expanded};
     if (row.Depth > 0 && !rows.empty()) {
       r.Categories = rows.back().Categories;  // the categories of the row it is under
     } else if (cls) {
@@ -340,6 +342,19 @@ std::vector<InspectorRowState> DesignSession::InspectorRows() {
     rows.push_back(std::move(r));
   }
   return rows;
+}
+
+void DesignSession::AddDropDownValues(std::vector<InspectorRowState>& rows) {
+  if (!FDesigner) return;
+  for (InspectorRowState& r : rows) {
+    if (std::find(r.Attributes.begin(), r.Attributes.end(), "valueList") == r.Attributes.end())
+      continue;
+    try {
+      r.Values = FIde.inspector().Values(r.Name);
+    } catch (const std::exception&) {
+      r.Values.reset();  // package code that cannot list them: the row shows none
+    }
+  }
 }
 
 void DesignSession::AddToUnit(TComponent* component) {
@@ -846,11 +861,7 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
 
   if (after.Selection != before.Selection) Add(out, ChangeKind::Selection).Items = after.Selection;
   if (after.Selection != before.Selection || after.Inspector.size() != before.Inspector.size()) {
-    if (after.Open) {
-      std::vector<std::string> rows;
-      for (const auto& r : after.Inspector) rows.push_back(r.Name + " = " + r.Value);
-      Add(out, ChangeKind::Inspector).Items = std::move(rows);
-    }
+    if (after.Open) Add(out, ChangeKind::Inspector).Inspector = after.Inspector;
   } else {
     for (std::size_t i = 0; i < after.Inspector.size(); ++i)
       if (after.Inspector[i].Value != before.Inspector[i].Value) {
@@ -891,6 +902,7 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
       Change& c = Add(out, ChangeKind::EditorRows);
       c.Subject = name;
       c.Items = a.State.Rows;
+      c.RowEdits = RowEditsBetween(b->State.Rows, a.State.Rows);
     }
     if (a.State.Selected != b->State.Selected) {
       Change& c = Add(out, ChangeKind::EditorSelection);
@@ -944,7 +956,8 @@ StepResult DesignSession::Run(const Gesture& gesture) {
     throw PackageError(Demangled(typeid(e)), e.what());
   }
   std::vector<Change> changes = Compare(before, after);
-  result.Changes.insert(result.Changes.end(), changes.begin(), changes.end());
+  result.Changes.insert(result.Changes.end(), std::make_move_iterator(changes.begin()),
+                        std::make_move_iterator(changes.end()));
   if (gesture.Kind == GestureKind::Show) result.State = State();
   return result;
 }
@@ -1455,6 +1468,10 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
         renamed.emplace_back(h->Name, name);
       }
     } else if (SameText(t, "item")) {
+      if (depth == 0)
+        throw GestureError(
+            "what is pasted is not form text but collection items: paste them in an editor "
+            "window (editor paste)");
       ++depth;
     } else if (SameText(t, "end") || SameText(t, "end>")) {
       if (depth == 0) throw GestureError("what is pasted is not form text: 'end' without object");

@@ -20,7 +20,6 @@ void TDesignWindow::BeforeDestruction() {
   TForm::BeforeDestruction();
 }
 
-void TDesignWindow::ItemDeleted(IDesigner*, TPersistent*) {}
 void TDesignWindow::ItemInserted(IDesigner*, TPersistent*) {}
 void TDesignWindow::ItemsModified(IDesigner*) {}
 void TDesignWindow::SelectionChanged(IDesigner*, IDesignerSelections*) {}

@@ -76,12 +76,6 @@ bool TObject::GetInterface(const TGUID&, void** obj) {
   return false;
 }
 
-void TObject::Free(TObject* obj) {
-  if (!obj) return;
-  obj->BeforeDestruction();
-  delete obj;
-}
-
 // --- reference counting ----------------------------------------------------------------
 
 IMPLEMENT_CLASS(TInterfacedObject);

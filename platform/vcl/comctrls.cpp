@@ -115,11 +115,11 @@ void TListItem::SetImageIndex(int index) {
 
 void TListItem::SetSelected(bool selected) {
   // A spare row stays unselected: the list's selection count covers its rows only.
-  if (selected == FSelected || !InList()) return;
+  if (selected == Selected() || !InList()) return;
   TListView* view = FOwner->FOwner;
   if (selected && view && !view->MultiSelect())
     if (TListItem* other = view->Selected()) other->SetSelected(false);
-  FSelected = selected;
+  FSelMark = selected ? FOwner->FSelMark : 0;
   if (view) view->FSelCount += selected ? 1 : -1;
   FOwner->Changed(this, ctState);
 }
@@ -133,6 +133,13 @@ TListItems::~TListItems() = default;
 void TListItems::Drop() noexcept {
   FCount = 0;
   if (FOwner) FOwner->FSelCount = 0;
+}
+
+void TListItems::NewSelMark() noexcept {
+  if (++FSelMark != 0) return;
+  // Once in 2^32 deselections the marks start again, every row made unmarked first.
+  for (TListItem* row : FRows) row->FSelMark = 0;
+  FSelMark = 1;
 }
 
 void TListItems::Grow() {
@@ -158,7 +165,7 @@ TListItem* TListItems::Add() {
   TListItem* item = FRows[static_cast<std::size_t>(FCount)];
   item->FCaption.clear();
   item->FImageIndex = -1;
-  item->FSelected = false;
+  item->FSelMark = 0;
   ++FCount;
   if (FOwner && FUpdateCount == 0) FOwner->Invalidate();
   return item;
@@ -184,12 +191,15 @@ void TListItems::Clear() {
 void TListItems::Truncate(int count) {
   if (count < 0) count = 0;
   if (count >= FCount) return;
+  // The rows that go are spares (unselected however marked, and unmarked when added again);
+  // only a selection among them is counted.
   int deselected = 0;
-  for (int i = count; i < FCount; ++i) {
-    TListItem* item = FRows[static_cast<std::size_t>(i)];
-    if (item->FSelected) ++deselected;
-    item->FSelected = false;
-  }
+  if (FOwner && FOwner->FSelCount > 0)
+    for (int i = count; i < FCount; ++i) {
+      TListItem* item = FRows[static_cast<std::size_t>(i)];
+      if (item->FSelMark == FSelMark) ++deselected;
+      item->FSelMark = 0;
+    }
   FCount = count;
   if (!FOwner) return;
   FOwner->FSelCount -= deselected;
@@ -229,7 +239,9 @@ TListView::~TListView() {
 TListItem* TListView::Selected() const {
   if (FSelCount == 0) return nullptr;
   for (int i = 0; i < FItems->FCount; ++i)
-    if (TListItem* item = FItems->FRows[static_cast<std::size_t>(i)]; item->FSelected) return item;
+    if (TListItem* item = FItems->FRows[static_cast<std::size_t>(i)];
+        item->FSelMark == FItems->FSelMark)
+      return item;
   return nullptr;
 }
 
@@ -243,8 +255,12 @@ void TListView::SetSelected(TListItem* item) {
 }
 
 void TListView::SetAllSelected(bool selected) {
-  for (int i = 0; i < FItems->FCount; ++i)
-    FItems->FRows[static_cast<std::size_t>(i)]->FSelected = selected;
+  // Deselecting every row takes a new mark and touches none of them.
+  if (selected)
+    for (int i = 0; i < FItems->FCount; ++i)
+      FItems->FRows[static_cast<std::size_t>(i)]->FSelMark = FItems->FSelMark;
+  else
+    FItems->NewSelMark();
   FSelCount = selected ? FItems->Count() : 0;
   if (FItems->FUpdateCount == 0) Invalidate();
   Change(nullptr, ctState);
@@ -268,12 +284,12 @@ void TListView::SelectRows(const std::vector<int>& rows) {
       throw EListError("List index out of bounds (" + IntToStr(row) + ")");
   if (rows.size() > 1 && !FMultiSelect)
     throw EInvalidOperation("Cannot select several rows of a single-selection list");
-  for (int i = 0; i < count; ++i) FItems->FRows[static_cast<std::size_t>(i)]->FSelected = false;
+  FItems->NewSelMark();
   int selected = 0;
   for (int row : rows) {
     TListItem* item = FItems->FRows[static_cast<std::size_t>(row)];
-    if (!item->FSelected) ++selected;
-    item->FSelected = true;
+    if (item->FSelMark != FItems->FSelMark) ++selected;
+    item->FSelMark = FItems->FSelMark;
   }
   FSelCount = selected;
   if (FItems->FUpdateCount == 0) Invalidate();

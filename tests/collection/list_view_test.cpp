@@ -170,6 +170,34 @@ TEST_F(ListViewTest, SelectAllAndClearAllAreSingleNotices) {
   EXPECT_EQ(recorder.Notices[1].SelCount, 0);
 }
 
+// Rows selected before the whole selection was cleared stay unselected whatever happens to
+// them after: selected again one by one, cut off and added back, or the list cleared.
+TEST_F(ListViewTest, RowsDeselectedAtOnceStayDeselected) {
+  TListItems* rows = list.Items();
+  list.SelectAll();
+  list.ClearSelection();
+  rows->Item(2)->SetSelected(true);
+  EXPECT_EQ(list.SelCount(), 1);
+  EXPECT_EQ(list.Selected(), rows->Item(2));
+  EXPECT_FALSE(rows->Item(0)->Selected());
+  EXPECT_FALSE(rows->Item(3)->Selected());
+  list.ClearSelection();
+  recorder.Notices.clear();
+  rows->Truncate(1);  // rows selected only before the clear: no notice
+  EXPECT_TRUE(recorder.Notices.empty());
+  EXPECT_FALSE(rows->Add()->Selected());
+  EXPECT_EQ(list.Selected(), nullptr);
+  rows->Item(1)->SetSelected(true);
+  rows->Item(1)->SetSelected(true);  // already: nothing
+  EXPECT_EQ(list.SelCount(), 1);
+  list.SelectRows({0});
+  EXPECT_FALSE(rows->Item(1)->Selected());
+  EXPECT_EQ(list.SelCount(), 1);
+  rows->Clear();
+  EXPECT_FALSE(rows->Add()->Selected());
+  EXPECT_EQ(list.SelCount(), 0);
+}
+
 TEST_F(ListViewTest, SelectRowsReplacesTheSelectionWithOneNotice) {
   list.Items()->Item(0)->SetSelected(true);
   recorder.Notices.clear();

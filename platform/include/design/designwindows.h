@@ -26,8 +26,9 @@ class PLATFORM_API TDesignWindow : public TForm, public IDesignNotification, pub
   // IDE to tell its windows apart; null when it edits none of its own or has let it go.
   virtual TPersistent* EditedObject() const { return nullptr; }
 
-  // The notifications; the base handles none of them.
-  void ItemDeleted(IDesigner* designer, TPersistent* item) override;
+  // The notifications; the base handles none of them. ItemDeleted comes for every item a
+  // collection frees, so a window's call to it costs nothing.
+  void ItemDeleted(IDesigner*, TPersistent*) override {}
   void ItemInserted(IDesigner* designer, TPersistent* item) override;
   void ItemsModified(IDesigner* designer) override;
   void SelectionChanged(IDesigner* designer, IDesignerSelections* selection) override;

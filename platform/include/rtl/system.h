@@ -308,7 +308,11 @@ class PLATFORM_API TObject {
   virtual bool GetInterface(const TGUID& iid, void** obj);
 
   // Frees an object (null is allowed), running BeforeDestruction first.
-  static void Free(TObject* obj);
+  static void Free(TObject* obj) {
+    if (!obj) return;
+    obj->BeforeDestruction();
+    delete obj;
+  }
 };
 
 // Declares the metaclass of a class. `inherited` names the parent, as in

@@ -95,7 +95,8 @@ class PLATFORM_API TListItem : public TPersistent {
   int FIndex = -1;
   std::string FCaption;
   int FImageIndex = -1;
-  bool FSelected = false;
+  // Selected while it equals the list's FSelMark (see there); 0 for a row never selected.
+  std::uint32_t FSelMark = 0;
 };
 
 // The rows of a list view. BeginUpdate/EndUpdate bracket many changes so the list
@@ -154,6 +155,11 @@ class PLATFORM_API TListItems : public TPersistent {
   static constexpr std::size_t kBlockRows = 256;
   std::vector<std::unique_ptr<TListItem[]>> FBlocks;
   int FUpdateCount = 0;
+  // The mark of the selected rows: every row is deselected at once by taking a new mark,
+  // without touching the rows (never 0, which no row selected carries).
+  std::uint32_t FSelMark = 1;
+  // A new mark: every row deselected.
+  void NewSelMark() noexcept;
 };
 
 inline bool TListItem::InList() const noexcept {
@@ -166,7 +172,7 @@ inline int TListItem::Index() const noexcept {
   return InList() ? FIndex : -1;
 }
 inline bool TListItem::Selected() const noexcept {
-  return FSelected && InList();
+  return InList() && FSelMark == FOwner->FSelMark;
 }
 
 class PLATFORM_API TListView : public TWinControl {
