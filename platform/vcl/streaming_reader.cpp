@@ -136,7 +136,7 @@ class Reader {
   void RunItemsAsTheyWere(TPersistent* collection, FValue& v, Document* doc,
                           std::span<const std::optional<ItemRecord>> records,
                           std::vector<TPersistent*>& made) {
-    RunItems(collection, v, 0, doc, made);
+    RunItems(collection, v, collection->GetNamePath(), 0, doc, made);
     if (!doc || doc->Root != FRoot || records.size() != FPendingItems.size()) return;
     for (std::size_t i = 0; i < records.size(); ++i) {
       if (!records[i]) continue;
