@@ -134,7 +134,7 @@ void CommonOptions(CLI::App& app) {
       ->group(kCommonOptions)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   // Whether --json is on is read from the words (JsonAsked): a usage error knows it too.
-  Flag(app, "--json", "print JSON (schema idehost/1) instead of text, errors included", [] {});
+  Flag(app, "--json", "print JSON (schema idehost/2) instead of text, errors included", [] {});
   Flag(app, "-h,--help", "show the help (of the command named) and exit",
        [] { throw CLI::CallForHelp(); });
   Flag(app, "--version", "show the version and exit", [] { throw CLI::CallForVersion(); });

@@ -4,17 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
-#include <csignal>
-#include <cstring>
-
-// clang-format off
-#include <cstdio>
-#include <editline/readline.h>
-// clang-format on
-
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -24,6 +17,7 @@
 #include <sstream>
 
 #include "cli/documents.h"
+#include "cli/line_editor.h"
 #include "cli/pictures.h"
 #include "cli/session_start.h"
 #include "ide.h"
@@ -93,8 +87,8 @@ void PrintChange(std::ostream& out, const Change& c) {
       out << "  selection: " << List(c.Items) << "\n";
       break;
     case ChangeKind::Inspector:
-      out << "  inspector:" << (c.Items.empty() ? " (no rows)" : "") << "\n";
-      for (const auto& r : c.Items) out << "    " << r << "\n";
+      out << "  inspector:" << (c.Inspector.empty() ? " (no rows)" : "") << "\n";
+      for (const auto& r : c.Inspector) out << "    " << r.Name << " = " << r.Value << "\n";
       break;
     case ChangeKind::Property:
       out << "  " << c.Subject << " = " << c.Value << " (was " << c.Old << ")\n";
@@ -108,11 +102,26 @@ void PrintChange(std::ostream& out, const Change& c) {
     case ChangeKind::EditorClosed:
       out << "  " << WindowName(c.Subject) << " closed\n";
       break;
-    case ChangeKind::EditorRows:
-      out << "  " << WindowName(c.Subject) << " rows:" << (c.Items.empty() ? " (none)" : "")
-          << "\n";
-      PrintRows(out, c.Items, {}, "    ");
+    case ChangeKind::EditorRows: {
+      // Only the rows that came, went or changed their text; show prints them all.
+      std::size_t was = c.Items.size();
+      for (const session::RowEdit& e : c.RowEdits) {
+        if (e.Edit == session::RowEdit::What::Added) --was;
+        if (e.Edit == session::RowEdit::What::Removed) ++was;
+      }
+      out << "  " << WindowName(c.Subject) << " rows: " << c.Items.size();
+      if (was != c.Items.size()) out << " (was " << was << ")";
+      out << "\n";
+      for (const session::RowEdit& e : c.RowEdits) {
+        const char mark = e.Edit == session::RowEdit::What::Added     ? '+'
+                          : e.Edit == session::RowEdit::What::Removed ? '-'
+                                                                      : '~';
+        out << "    " << mark << " " << e.Row << "  " << e.Caption;
+        if (e.Edit == session::RowEdit::What::Relabelled) out << " (was " << e.Old << ")";
+        out << "\n";
+      }
       break;
+    }
     case ChangeKind::EditorSelection:
       out << "  " << WindowName(c.Subject) << " selected rows: " << RowList(c.Rows) << "\n";
       break;
@@ -186,7 +195,8 @@ void PrintStep(std::ostream& out, const StepResult& step) {
 
 class Printer {
  public:
-  Printer(Output& out, bool headers) : FOut(out), FHeaders(headers) {}
+  Printer(Output& out, session::DesignSession& session, bool headers)
+      : FOut(out), FSession(session), FHeaders(headers) {}
 
   // pictures: the files --pictures wrote after the step; null without --pictures.
   void Step(const std::string& file, int line, const StepResult& step,
@@ -198,7 +208,7 @@ class Printer {
       j["file"] = file;
       j["line"] = line > 0 ? json(line) : json(nullptr);
       j["gesture"] = script::FormatGesture(step.Done);
-      const json body = session::ToJson(step);
+      const json body = session::ToJson(WithDropDownValues(step));
       for (auto it = body.begin(); it != body.end(); ++it) j[it.key()] = *it;
       if (!pictures.is_null()) j["pictures"] = pictures;
       FOut.Line(j);
@@ -212,19 +222,30 @@ class Printer {
     text.flush();
   }
 
+  // The step with the drop-down values of its inspector rows, which a JSON row carries.
+  StepResult WithDropDownValues(const StepResult& step) const {
+    StepResult out = step;
+    FSession.AddDropDownValues(out.Rows);
+    for (Change& c : out.Changes)
+      if (c.Kind == ChangeKind::Inspector) FSession.AddDropDownValues(c.Inspector);
+    if (out.State) FSession.AddDropDownValues(out.State->Inspector);
+    return out;
+  }
+
   // What the session says beside a step's changes (a unit it cannot follow, ...), on stderr.
   static void Notes(const std::vector<std::string>& notes) {
     for (const std::string& note : notes) std::cerr << "idehost: " << note << "\n";
   }
 
   // At the prompt an error does not end the command: it is said and the prompt goes on.
-  void Error(const std::string& message) {
+  void Error(const std::string& message, const std::string& file = {}, int line = 0) {
     std::cerr << "idehost: " << message << "\n";
-    if (FOut.Json()) FOut.Line(ErrorDocument(message, kExitFailure));
+    if (FOut.Json()) FOut.Line(ErrorDocument(message, kExitFailure, file, line));
   }
 
  private:
   Output& FOut;
+  session::DesignSession& FSession;
   bool FHeaders;
 };
 
@@ -258,8 +279,6 @@ std::string PromptHelp(const std::string& topic) {
 }
 
 // Tab completion: what the word under the cursor can be, from the line before it.
-session::DesignSession* gCompleting = nullptr;
-std::vector<std::string> gCandidates;
 
 std::vector<std::string> WordsBefore(const std::string& line) {
   std::vector<std::string> words;
@@ -340,32 +359,6 @@ std::vector<std::string> Candidates(session::DesignSession& session, const std::
   return out;
 }
 
-char* NextCandidate(const char* text, int state) {
-  static std::size_t next = 0;
-  if (state == 0) next = 0;
-  const std::size_t length = std::strlen(text);
-  while (next < gCandidates.size()) {
-    const std::string& c = gCandidates[next++];
-    if (c.compare(0, length, text) == 0) return ::strdup(c.c_str());
-  }
-  return nullptr;
-}
-
-char** Complete(const char* text, int start, int /*end*/) {
-  rl_attempted_completion_over = 1;  // never the file names readline offers by default
-  gCandidates.clear();
-  if (gCompleting)
-    gCandidates = Candidates(
-        *gCompleting, std::string(rl_line_buffer, static_cast<std::size_t>(std::max(start, 0))));
-  return rl_completion_matches(text, NextCandidate);
-}
-
-// Ctrl+C at the prompt: the handler notes it, and the read it breaks says what to do.
-volatile std::sig_atomic_t gInterrupted = 0;
-void OnInterrupt(int) {
-  gInterrupted = 1;
-}
-
 // Typed text outside ASCII reaches the session as UTF-8 only when the line editor reads
 // characters of a UTF-8 locale; the C locale would drop every byte above 127.
 class Utf8Input {
@@ -388,43 +381,45 @@ class Utf8Input {
   std::string FWas;
 };
 
-// One line from the line editor; nothing at the end of input. interrupted: Ctrl+C broke it.
-std::optional<std::string> ReadLine(const std::string& prompt, bool& interrupted) {
-  gInterrupted = 0;
-  std::unique_ptr<char, void (*)(void*)> text(readline(prompt.c_str()), &std::free);
-  interrupted = gInterrupted != 0;
-  if (!text || interrupted) return std::nullopt;
-  return std::string(text.get());
-}
-
 enum class Leave { Yes, No };
 
-// Leaving with a modified form asks whether to save it first; cancel goes back to the prompt.
-Leave AskToLeave(session::DesignSession& session, Printer& printer, int line) {
+// How long the save question waits for its answer once the input has ended: a terminal
+// fed from a file ends its input once and then sends nothing more, and a prompt must not
+// wait for it forever. A person answers well within it.
+constexpr std::chrono::seconds kAnswerAfterTheEnd{30};
+
+// Leaving with a modified form asks whether to save it first; cancel goes back to the
+// prompt. inputEnded: the question comes at the end of input, and the end of input again
+// (or no answer in time) leaves the form unsaved.
+Leave AskToLeave(LineEditor& editor, session::DesignSession& session, Printer& printer, int line,
+                 bool inputEnded) {
   if (!session.IsModified()) return Leave::Yes;
   const std::string question =
       "Save changes to " + session.File().filename().string() + "? [y]es/[n]o/[c]ancel ";
   for (;;) {
-    bool interrupted = false;
-    const std::optional<std::string> answer = ReadLine(question, interrupted);
-    if (interrupted) {
-      std::cout << "\n";
-      return Leave::No;  // Ctrl+C at the question is cancel
+    std::string a;
+    const LineEditor::Got got = editor.Read(
+        question, a,
+        inputEnded ? std::optional<std::chrono::milliseconds>(kAnswerAfterTheEnd) : std::nullopt);
+    if (got == LineEditor::Got::Interrupt) return Leave::No;  // Ctrl+C at the question: cancel
+    if (got == LineEditor::Got::End || got == LineEditor::Got::Silence) {
+      // Nothing more to answer with: the form stays unsaved, and leaving says so.
+      std::cout << (got == LineEditor::Got::Silence ? "\n(no answer)\n" : "\n");
+      std::cout.flush();
+      return Leave::Yes;
     }
-    if (!answer) {
-      std::cout << "\n";
-      return Leave::Yes;  // the input ended: nothing more can be asked; the form stays unsaved
-    }
-    const std::string a = *answer;
     if (a == "y" || a == "Y" || a == "yes") {
       try {
         StepResult step;
         if (script::RunLine(session, "save", "<prompt>", line, step))
           printer.Step("<prompt>", line, step);
         return Leave::Yes;
+      } catch (const script::ScriptError& e) {
+        printer.Error(e.what(), e.File(), e.Line());
+        return Leave::No;  // not saved: the form is still there to save elsewhere
       } catch (const std::exception& e) {
         printer.Error(e.what());
-        return Leave::No;  // not saved: the form is still there to save elsewhere
+        return Leave::No;
       }
     }
     if (a == "n" || a == "N" || a == "no") return Leave::Yes;
@@ -433,41 +428,31 @@ Leave AskToLeave(session::DesignSession& session, Printer& printer, int line) {
 }
 
 // The prompt: a gesture a line with line editing, history and Tab completion; a gesture
-// that cannot run says why and the prompt goes on. askToLeave: quit, exit and Ctrl+C ask
-// whether to save a modified form.
+// that cannot run says why and the prompt goes on. Ctrl+C clears a line being typed.
+// askToLeave: quit, exit, end of input and Ctrl+C on an empty line ask whether to save a
+// modified form.
 void Prompt(session::DesignSession& session, Printer& printer,
             const std::function<json(int line)>& pictures, bool askToLeave) {
-  Utf8Input utf8;
-  using_history();
-  rl_catch_signals = 0;  // Ctrl+C comes to the prompt, which leaves as quit does
-  struct sigaction interrupt {
-  }, was{};
-  interrupt.sa_handler = OnInterrupt;
-  sigemptyset(&interrupt.sa_mask);
-  interrupt.sa_flags = 0;  // no restart: the read returns
-  ::sigaction(SIGINT, &interrupt, &was);
-  gCompleting = &session;
-  rl_attempted_completion_function = Complete;
+  Utf8Input utf8;  // before the editor, which reads characters in the locale's encoding
+  LineEditor editor([&](const std::string& before) { return Candidates(session, before); });
 
   const std::string prompt = session.File().filename().string() + "> ";
   for (int line = 1;; ++line) {
-    bool interrupted = false;
-    const std::optional<std::string> text = ReadLine(prompt, interrupted);
-    if (interrupted || !text) {
-      std::cout << "\n";
+    std::string entry;
+    const LineEditor::Got got = editor.Read(prompt, entry);
+    if (got != LineEditor::Got::Line) {
+      const bool ended = got == LineEditor::Got::End;
+      if (ended) std::cout << "\n";  // Ctrl+D leaves the cursor after the prompt
       std::cout.flush();
-      // At the end of input nothing is left to answer a question: the form stays unsaved,
-      // and leaving says so. Ctrl+C asks, as quit does.
-      if (!interrupted || !askToLeave || AskToLeave(session, printer, line) == Leave::Yes) break;
+      if (!askToLeave || AskToLeave(editor, session, printer, line, ended) == Leave::Yes) break;
       continue;
     }
-    const std::string& entry = *text;
     const std::string first = entry.substr(0, entry.find_first_of(" \t"));
     if (entry == "quit" || entry == "exit") {
-      if (!askToLeave || AskToLeave(session, printer, line) == Leave::Yes) break;
+      if (!askToLeave || AskToLeave(editor, session, printer, line, false) == Leave::Yes) break;
       continue;
     }
-    if (entry.find_first_not_of(" \t") != std::string::npos) add_history(entry.c_str());
+    if (entry.find_first_not_of(" \t") != std::string::npos) editor.Remember(entry);
     try {
       if (first == "help") {
         const std::size_t at = entry.find_first_not_of(" \t", 4);
@@ -484,20 +469,17 @@ void Prompt(session::DesignSession& session, Printer& printer,
       if (script::RunLine(session, entry, "<prompt>", line, step))
         printer.Step("<prompt>", line, step, pictures(line));
     } catch (const script::ScriptError& e) {
-      printer.Error(e.what());
+      printer.Error(e.what(), e.File(), e.Line());
     } catch (const CommandError& e) {
       printer.Error(e.what());  // a picture that could not be written
     }
   }
-  gCompleting = nullptr;
-  ::sigaction(SIGINT, &was, nullptr);
 }
 
 }  // namespace
 
 void RunDesign(const DesignCommand& command, Output& out) {
   out.PrintLines();
-  Printer printer(out, true);
   const std::string form = command.Form;
 
   std::ifstream scriptFile;
@@ -507,9 +489,11 @@ void RunDesign(const DesignCommand& command, Output& out) {
     // A folder opens as a stream that reads nothing: it would run no gesture at all.
     std::error_code ec;
     if (fs::is_directory(*command.Script, ec))
-      throw CommandError(*command.Script + ": cannot read the script: it is a folder");
+      throw CommandError(*command.Script + ": cannot read the script: it is a folder",
+                         *command.Script, 0);
     scriptFile.open(*command.Script, std::ios::binary);
-    if (!scriptFile) throw CommandError(*command.Script + ": cannot read the script");
+    if (!scriptFile)
+      throw CommandError(*command.Script + ": cannot read the script", *command.Script, 0);
     input = &scriptFile;
     scriptName = *command.Script;
   } else if (command.Script || !::isatty(STDIN_FILENO)) {
@@ -519,6 +503,7 @@ void RunDesign(const DesignCommand& command, Output& out) {
 
   StartedSession started(command.Session, form);
   session::DesignSession* session = &started.session();
+  Printer printer(out, *session, true);
   Printer::Notes(session->OpeningNotes());
 
   // --pictures: the folder is made before any gesture runs, and each step's windows are
@@ -546,10 +531,10 @@ void RunDesign(const DesignCommand& command, Output& out) {
         printer.Step(scriptName, line, step, pictures(line));
       });
     } catch (const script::ScriptError& e) {
-      throw CommandError(e.what());
+      throw CommandError(e.what(), e.File(), e.Line());
     }
   } else {
-    Printer echoless(out, false);  // the prompt shows the line already
+    Printer echoless(out, *session, false);  // the prompt shows the line already
     Prompt(*session, echoless, pictures, !command.Save);
   }
 

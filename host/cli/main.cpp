@@ -100,11 +100,12 @@ void Run(const Command& command, Output& out) {
 }
 
 // Prints the failure on stderr, and with --json as an error document on stdout.
-int Fail(Output& out, int code, const std::string& message) {
+int Fail(Output& out, int code, const std::string& message, const std::string& file = {},
+         int atLine = 0) {
   const std::string line = OneLine(message);
   std::cerr << "idehost: " << line << "\n";
   if (code == kExitUsage) std::cerr << "Try 'idehost --help'.\n";
-  if (out.Json()) out.Document(ErrorDocument(line, code));
+  if (out.Json()) out.Document(ErrorDocument(line, code, file, atLine));
   return code;
 }
 
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
   try {
     Run(command, out);
   } catch (const CommandError& e) {
-    code = Fail(out, e.ExitCode(), e.what());
+    code = Fail(out, e.ExitCode(), e.what(), e.File(), e.Line());
   } catch (const std::exception& e) {
     code = Fail(out, kExitFailure, e.what());
   } catch (...) {

@@ -18,10 +18,18 @@ class CommandError : public std::runtime_error {
  public:
   explicit CommandError(const std::string& message, int exitCode = kExitFailure)
       : std::runtime_error(message), FExitCode(exitCode) {}
+  // A failure at a place of a file (a script's line, a form file's): the message names it,
+  // and the error document carries it as keys too. line 0: the file as a whole.
+  CommandError(const std::string& message, std::string file, int line)
+      : std::runtime_error(message), FExitCode(kExitFailure), FFile(std::move(file)), FLine(line) {}
   int ExitCode() const noexcept { return FExitCode; }
+  const std::string& File() const noexcept { return FFile; }
+  int Line() const noexcept { return FLine; }
 
  private:
   int FExitCode;
+  std::string FFile;
+  int FLine = 0;
 };
 
 // An output stream onto a file descriptor that remembers why its first write failed, so

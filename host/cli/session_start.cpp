@@ -1,5 +1,7 @@
 #include "cli/session_start.h"
 
+#include <cstdlib>
+
 #include "cli/output.h"
 
 namespace host::cli {
@@ -14,11 +16,12 @@ StartedSession::StartedSession(const SessionOptions& options, const std::string&
   try {
     FSession = std::make_unique<session::DesignSession>(*FIde, form);
   } catch (const session::GestureError& e) {
-    throw CommandError(e.what());  // it names the file
+    throw CommandError(e.what(), form, 0);  // it names the file
   } catch (const Exception& e) {
-    // The reader's errors name the file, line and column already.
-    throw CommandError(e.Message().starts_with(form + ":") ? e.Message()
-                                                           : form + ": " + e.Message());
+    // The reader's errors name the file, line and column already: FILE:LINE:COL: what.
+    const std::string& message = e.Message();
+    if (!message.starts_with(form + ":")) throw CommandError(form + ": " + message, form, 0);
+    throw CommandError(message, form, std::atoi(message.c_str() + form.size() + 1));
   }
 }
 

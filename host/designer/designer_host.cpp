@@ -81,6 +81,7 @@ TMethod FormDesigner::CreateMethod(const std::string& name, PTypeInfo eventType)
 void FormDesigner::Notification(TPersistent* instance, TOperation operation) {
   ++FNotifications;
   if (operation != opRemove || !FRoot) return;
+  if (FRemovalWatch) FRemovalWatch(instance);
   if (!FSelection.empty()) std::erase(FSelection, instance);
   if (!FAnnounced.empty() && FAnnounced.contains(instance)) return;
   FHost.Broadcast([&](IDesignNotification* n) { n->ItemDeleted(this, instance); });

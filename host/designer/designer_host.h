@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,6 +73,11 @@ class FormDesigner : public TImplements<TInterfacedObject, IDesigner, IDesignerH
   void SetMethods(FormMethods* methods) noexcept { FMethods = methods; }
   // An object of the form goes: it leaves the selection and every party hears ItemDeleted.
   void Notification(TPersistent* instance, TOperation operation) override;
+  // Called first with each object the form says goes, while it is still whole (the
+  // session's undo history keeps what goes); null: none.
+  void SetRemovalWatch(std::function<void(TPersistent*)> watch) {
+    FRemovalWatch = std::move(watch);
+  }
 
   TCustomForm* Root() const noexcept { return FRoot; }
   bool IsOpen() const noexcept { return FRoot != nullptr; }
@@ -118,6 +124,7 @@ class FormDesigner : public TImplements<TInterfacedObject, IDesigner, IDesignerH
   FormMethods* FMethods = nullptr;
   // Objects whose deletion the host announced itself; their own notice is not repeated.
   std::unordered_set<TPersistent*> FAnnounced;
+  std::function<void(TPersistent*)> FRemovalWatch;
 };
 
 class DesignerHost {

@@ -123,14 +123,133 @@ std::vector<Inspector::Candidate> Inspector::Candidates(const std::vector<TPersi
   return out;
 }
 
+namespace {
+
+// Sub-properties nest no deeper than this, so a value that holds itself ends.
+constexpr int kMaxDepth = 8;
+
+std::string TypeNameOf(TPropertyEditor* editor) {
+  PTypeInfo type = editor->GetPropType();
+  return type && type->Name ? type->Name : "";
+}
+
+std::string_view FirstSegment(std::string_view path) {
+  return path.substr(0, path.find('.'));
+}
+
+bool UnderOrAt(std::string_view path, std::string_view top) {
+  return path.size() >= top.size() && SameText(path.substr(0, top.size()), top) &&
+         (path.size() == top.size() || path[top.size()] == '.');
+}
+
+}  // namespace
+
+std::vector<IntfPtr<TPropertyEditor>> Inspector::SubEditors(TPropertyEditor* editor) {
+  std::vector<IntfPtr<TPropertyEditor>> out;
+  if (!editor->GetAttributes().Contains(paSubProperties)) return out;
+  PTypeInfo type = editor->GetPropType();
+  if (type && type->Kind == tkClass && editor->GetPropInfo()) {
+    // The values' own published properties, as if they were the selection.
+    std::vector<TPersistent*> values;
+    for (int i = 0; i < editor->PropCount(); ++i) {
+      auto* value = ObjectAs<TPersistent>(editor->GetObjValueAt(i));
+      if (!value || IsStandIn(value)) return out;
+      values.push_back(value);
+    }
+    for (Candidate& c : Candidates(values, true, {})) out.push_back(std::move(c.Editor));
+    return out;
+  }
+  editor->GetProperties([&](const IntfPtr<TPropertyEditor>& e) {
+    if (e) out.push_back(e);
+  });
+  return out;
+}
+
+bool Inspector::IsExpanded(std::string_view path) const {
+  return std::any_of(FExpanded.begin(), FExpanded.end(),
+                     [&](const std::string& p) { return SameText(p, path); });
+}
+
+void Inspector::AddRows(TPropertyEditor* editor, const std::string& path, const std::string& type,
+                        const std::string& editorClass, int depth,
+                        std::vector<InspectorRow>& rows) {
+  const TPropertyAttributes attributes = editor->GetAttributes();
+  const bool expanded =
+      attributes.Contains(paSubProperties) && depth < kMaxDepth && IsExpanded(path);
+  rows.push_back(
+      InspectorRow{path, type, editorClass, editor->GetVisualValue(), attributes, depth, expanded});
+  if (!expanded) return;
+  for (const IntfPtr<TPropertyEditor>& sub : SubEditors(editor))
+    AddRows(sub.get(), path + "." + sub->GetName(), TypeNameOf(sub.get()), sub->ClassName(),
+            depth + 1, rows);
+}
+
 std::vector<InspectorRow> Inspector::Rows() {
   std::vector<InspectorRow> rows;
   for (Candidate& c : Candidates(Selection(), true, {})) {
     const std::string type = !c.Prop ? c.TypeName : c.Prop->PropType ? c.Prop->PropType->Name : "";
-    rows.push_back(InspectorRow{c.Editor->GetName(), type, std::string(c.EditorClass.get()->Name),
-                                c.Editor->GetVisualValue(), c.Editor->GetAttributes()});
+    AddRows(c.Editor.get(), c.Editor->GetName(), type, std::string(c.EditorClass.get()->Name), 0,
+            rows);
   }
   return rows;
+}
+
+IntfPtr<TPropertyEditor> Inspector::FindEditor(std::string_view path, std::string* canonical) {
+  std::vector<Candidate> found = Candidates(Selection(), true, FirstSegment(path));
+  if (found.empty()) return nullptr;
+  IntfPtr<TPropertyEditor> editor = std::move(found.front().Editor);
+  std::string name = editor->GetName();
+  std::string_view rest = path.substr(std::min(path.size(), FirstSegment(path).size()));
+  for (int depth = 1; !rest.empty(); ++depth) {
+    rest.remove_prefix(1);  // the dot
+    const std::string_view segment = FirstSegment(rest);
+    rest.remove_prefix(segment.size());
+    if (segment.empty() || depth > kMaxDepth) return nullptr;
+    IntfPtr<TPropertyEditor> next;
+    for (IntfPtr<TPropertyEditor>& sub : SubEditors(editor.get()))
+      if (SameText(sub->GetName(), segment)) {
+        next = std::move(sub);
+        break;
+      }
+    if (!next) return nullptr;
+    editor = std::move(next);
+    name += '.';
+    name += editor->GetName();
+  }
+  if (canonical) *canonical = std::move(name);
+  return editor;
+}
+
+bool Inspector::Shows(std::string_view path) {
+  if (path.empty()) return false;
+  for (const std::string& name : PropertyNames())
+    if (SameText(name, path)) return true;
+  return path.find('.') != std::string_view::npos && FindEditor(path, nullptr);
+}
+
+// The editor of an expander's row: a sub-property by its path, else a row of depth 0 (a
+// stand-in's property may hold a dot).
+IntfPtr<TPropertyEditor> Inspector::ExpanderEditor(std::string_view path, std::string& canonical) {
+  IntfPtr<TPropertyEditor> editor = FindEditor(path, &canonical);
+  if (!editor) {
+    editor = MakeEditor(path);
+    canonical = editor->GetName();
+  }
+  if (!editor->GetAttributes().Contains(paSubProperties))
+    throw EPropertyError("Property " + canonical + " has no sub-properties");
+  return editor;
+}
+
+void Inspector::Expand(std::string_view path) {
+  std::string canonical;
+  ExpanderEditor(path, canonical);
+  if (!IsExpanded(canonical)) FExpanded.push_back(canonical);
+}
+
+void Inspector::Collapse(std::string_view path) {
+  std::string canonical;
+  ExpanderEditor(path, canonical);
+  std::erase_if(FExpanded, [&](const std::string& p) { return UnderOrAt(p, canonical); });
 }
 
 std::vector<std::string> Inspector::PropertyNames() {
@@ -155,8 +274,10 @@ IntfPtr<TPropertyEditor> Inspector::MakeEditor(std::string_view name) {
     editor->Initialize();
     return editor;
   }
-  if (found.empty()) NotFound(name);
-  return std::move(found.front().Editor);
+  if (!found.empty()) return std::move(found.front().Editor);
+  if (name.find('.') != std::string_view::npos)
+    if (IntfPtr<TPropertyEditor> sub = FindEditor(name, nullptr)) return sub;
+  NotFound(name);
 }
 
 bool Inspector::TakesNewProperty(std::string_view name) {

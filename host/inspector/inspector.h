@@ -23,12 +23,16 @@ struct Registries;
 class PropertyEditorRegistry;
 
 struct InspectorRow {
+  // The property's path: its name, after the names of the rows it is a sub-property of,
+  // joined by dots (Font, Font.Size, Font.Style.fsBold).
   std::string Name;
   std::string TypeName;
   std::string EditorClass;
   // The visual value: empty when the selected objects hold different values.
   std::string Value;
   TPropertyAttributes Attributes;
+  int Depth = 0;          // 0: a property of the selection; 1: of such a property's value, ...
+  bool Expanded = false;  // a row with sub-properties shown under it
 };
 
 struct DropDownEntry {
@@ -52,13 +56,27 @@ class Inspector {
   // One row per property that every selected object publishes with the same name and
   // type, in the first object's property order. A property is left out when the objects
   // would get different editor classes, when a registration hides it, or when several
-  // objects are selected and its editor lacks paMultiSelect.
+  // objects are selected and its editor lacks paMultiSelect. Under a row with
+  // paSubProperties that is expanded follow its sub-properties, one level deeper: an
+  // object property's are the published properties its values have in common (by the same
+  // rules, each with the editor it has on the value's class), another editor's are those
+  // its GetProperties gives (a set's members).
   std::vector<InspectorRow> Rows();
+  // The names of the rows of depth 0.
   std::vector<std::string> PropertyNames();
 
-  // The calls below take the property's name (any letter case) and raise EPropertyError
-  // "Property <name> not found" when no row has it. Errors of the editor pass on as they
-  // come.
+  // The calls below take the property's path (any letter case; Font.Size is the Size row
+  // under Font, expanded or not) and raise EPropertyError "Property <path> not found" when
+  // no row has it. Errors of the editor pass on as they come.
+
+  // Whether a row has that path.
+  bool Shows(std::string_view path);
+  // The expander of a row: its sub-properties shown under it, or no longer. The rows
+  // expanded stay so by their paths while other objects are selected, as the IDE's
+  // inspector keeps them; collapsing a row collapses those under it too. A row without
+  // paSubProperties raises EPropertyError "Property <path> has no sub-properties".
+  void Expand(std::string_view path);
+  void Collapse(std::string_view path);
 
   // The property's editor for the current selection, set up and initialized; the caller's
   // reference is the only one.
@@ -94,9 +112,18 @@ class Inspector {
                                     std::string_view only);
   std::vector<Candidate> StandInCandidates(const std::vector<TPersistent*>& selection,
                                            std::string_view only);
+  // The editors of the sub-properties of the row `editor` edits.
+  std::vector<IntfPtr<TPropertyEditor>> SubEditors(TPropertyEditor* editor);
+  void AddRows(TPropertyEditor* editor, const std::string& path, const std::string& type,
+               const std::string& editorClass, int depth, std::vector<InspectorRow>& rows);
+  // The editor of the row at path, and the path as the rows name it.
+  IntfPtr<TPropertyEditor> FindEditor(std::string_view path, std::string* canonical);
+  IntfPtr<TPropertyEditor> ExpanderEditor(std::string_view path, std::string& canonical);
+  bool IsExpanded(std::string_view path) const;
 
   PropertyEditorRegistry& FEditors;
   IntfPtr<IDesigner> FDesigner;
+  std::vector<std::string> FExpanded;  // paths of the rows expanded
 };
 
 }  // namespace host

@@ -13,6 +13,7 @@
 #include "resources/palette_bitmaps.h"
 #include "rtl/sysutils.h"
 #include "vcl/comctrls.h"
+#include "vcl/streaming.h"
 
 namespace host::render {
 
@@ -179,10 +180,43 @@ void PaintStatusBar(Painter& p, TStatusBar* bar, bool sizeGrip) {
     }
 }
 
+// A stand-in of a class the host does not know keeps its place only as its file's texts:
+// Left, Top, Width and Height. One without a Width and a Height is a non-visual component.
+struct StandInPlace {
+  TRect Bounds;
+  bool Visual = false;
+};
+StandInPlace PlaceOf(const TUnknownComponent& standIn) {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool sized = false;
+  for (const TUnknownProperty& p : standIn.Properties()) {
+    if (p.Kind != TUnknownValueKind::Integer) continue;
+    const int value = StrToIntDef(p.Text, 0);
+    if (SameText(p.Name, "Left")) left = value;
+    if (SameText(p.Name, "Top")) top = value;
+    if (SameText(p.Name, "Width")) width = value, sized = true;
+    if (SameText(p.Name, "Height")) height = value, sized = true;
+  }
+  return {Rect(left, top, left + width, top + height), sized};
+}
+
+// Where a control lies in its parent's client area.
+TRect BoundsOf(TControl* control) {
+  if (auto* standIn = ObjectAs<TUnknownComponent>(control)) return PlaceOf(*standIn).Bounds;
+  return control->BoundsRect();
+}
+
+// Whether the form shows it as a control (else as a non-visual component's icon).
+bool IsVisual(TComponent* component) {
+  if (auto* standIn = ObjectAs<TUnknownComponent>(component)) return PlaceOf(*standIn).Visual;
+  return ObjectIs<TControl>(component);
+}
+
 // A control that neither paints itself nor is one of the platform's that we know: a panel
 // with its name.
 void PaintPlaceholder(Painter& p, TControl* control) {
-  const TRect r = Rect(0, 0, control->Width(), control->Height());
+  const TRect bounds = BoundsOf(control);
+  const TRect r = Rect(0, 0, bounds.Right - bounds.Left, bounds.Bottom - bounds.Top);
   p.Fill(r, clBtnFace);
   p.DrawEdge(r, Edge::RaisedThin);
   p.TextIn(Rect(1, 1, r.Right - 1, r.Bottom - 1),
@@ -230,7 +264,8 @@ struct FormWalk {
   // evenHidden: a control asked for by itself is drawn also when it is not visible.
   void Control(TControl* c, TPoint origin, const TRect& clip, bool evenHidden = false) {
     if (!c->Visible() && !evenHidden) return;
-    const TRect bounds = Offset(c->BoundsRect(), origin);
+    if (!IsVisual(c)) return;
+    const TRect bounds = Offset(BoundsOf(c), origin);
     const TRect inside = Intersect(bounds, clip);
     if (inside.Right <= inside.Left || inside.Bottom <= inside.Top) return;
     Painter p = Out.Next(Point(bounds.Left, bounds.Top), inside);
@@ -260,8 +295,8 @@ struct FormWalk {
   void Handles(TWinControl* parent, TPoint origin, const TRect& clip, bool single) {
     for (int i = 0; i < parent->ControlCount(); ++i) {
       TControl* c = parent->Controls(i);
-      if (!c->Visible()) continue;
-      const TRect bounds = Offset(c->BoundsRect(), origin);
+      if (!c->Visible() || !IsVisual(c)) continue;
+      const TRect bounds = Offset(BoundsOf(c), origin);
       if (Selected.contains(c)) {
         Painter p = Out.Next({}, clip);
         p.Handles(bounds, single);
@@ -319,9 +354,11 @@ Picture RenderForm(TCustomForm* form, const FormOptions& options) {
     // Non-visual components sit where the form file places them (their design position).
     for (int i = 0; i < form->ComponentCount(); ++i) {
       TComponent* c = form->Components(i);
-      if (ObjectIs<TControl>(c)) continue;
+      if (IsVisual(c)) continue;
       Painter p = layers.Next({}, client);
-      const TPoint at = DesignPosition(c);
+      auto* standIn = ObjectAs<TUnknownComponent>(c);
+      const TPoint at = standIn ? Point(PlaceOf(*standIn).Bounds.Left, PlaceOf(*standIn).Bounds.Top)
+                                : DesignPosition(c);
       const int left = client.Left + at.X, top = client.Top + at.Y;
       const TRect r = Rect(left, top, left + kIconSize, top + kIconSize);
       PaintComponentIcon(p, r, c, options.Palette, bitmaps);
@@ -375,15 +412,40 @@ void PaintCombo(Painter& p, const TRect& r, const std::string& text) {
 // One row of the inspector with its left edge at `left`: the name cell, the divider, the
 // value cell (both painted by the property's editor) and the rule below; the selected row
 // shows its drop-down or ellipsis button at the right end, pressed while the list is open.
+// How a row sits in the tree of rows: the gutter left of every name (where expanders go),
+// its depth below the rows it is a sub-property of, and its expander.
+enum class Expander { None, Collapsed, Expanded };
+struct RowPlace {
+  int Gutter = 0;
+  int Depth = 0;
+  Expander Box = Expander::None;
+};
+constexpr int kInspectorGutter = 12;  // the expanders' column
+constexpr int kInspectorIndent = 10;  // one level of sub-properties deeper
+
 void InspectorRowLayers(Layers& layers, Inspector& inspector, const std::string& name,
                         TPropertyAttributes attributes, int left, int top, int nameWidth, int right,
-                        int rowHeight, bool selected, bool pressed) {
+                        int rowHeight, bool selected, bool pressed, const RowPlace& place = {}) {
   const int divider = left + nameWidth;
   const TRect row = Rect(left, top, right, top + rowHeight);
+  const int nameLeft = std::min(divider, left + place.Gutter + place.Depth * kInspectorIndent);
   TCanvas& canvas = layers.NextCanvas({}, row);
-  inspector.DrawRow(name, &canvas, Rect(left, top, divider, row.Bottom - 1),
+  inspector.DrawRow(name, &canvas, Rect(nameLeft, top, divider, row.Bottom - 1),
                     Rect(divider + 2, top, right, row.Bottom - 1), selected);
   Painter p = layers.Next({}, row);
+  if (nameLeft > left) p.Fill(Rect(left, top, nameLeft, row.Bottom - 1), clBtnFace);
+  if (place.Box != Expander::None) {
+    // A boxed plus (collapsed) or minus (expanded) in the gutter before the name.
+    const int size = 9;
+    const int x = nameLeft - kInspectorGutter + (kInspectorGutter - size) / 2;
+    const int y = top + (rowHeight - 1 - size) / 2;
+    const TRect box = Rect(x, y, x + size, y + size);
+    p.Fill(box, clWindow);
+    p.Outline(box, clBtnShadow);
+    p.Line(x + 2, y + size / 2, x + size - 2, y + size / 2, clWindowText);
+    if (place.Box == Expander::Collapsed)
+      p.Line(x + size / 2, y + 2, x + size / 2, y + size - 2, clWindowText);
+  }
   p.Fill(Rect(left, row.Bottom - 1, right, row.Bottom), clBtnFace);
   p.Fill(Rect(divider, top, divider + 1, row.Bottom), clBtnShadow);
   p.Fill(Rect(divider + 1, top, divider + 2, row.Bottom), clBtnHighlight);
@@ -436,9 +498,12 @@ Picture RenderInspector(Inspector& inspector, const InspectorOptions& options) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const bool selected =
         !options.SelectedRow.empty() && SameText(rows[i].Name, options.SelectedRow);
+    RowPlace place{kInspectorGutter, rows[i].Depth, Expander::None};
+    if (rows[i].Attributes.Contains(paSubProperties))
+      place.Box = rows[i].Expanded ? Expander::Expanded : Expander::Collapsed;
     InspectorRowLayers(layers, inspector, rows[i].Name, rows[i].Attributes, left + 1,
                        gridTop + 1 + static_cast<int>(i) * rowHeight, options.NameWidth, right - 1,
-                       rowHeight, selected, false);
+                       rowHeight, selected, false, place);
   }
   Scene scene(width, height);
   layers.PlayInto(scene);

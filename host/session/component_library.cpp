@@ -1,5 +1,7 @@
 #include "session/component_library.h"
 
+#include <utility>
+
 #include "LumoListviewD10/LumoCollection.h"
 #include "LumoListviewD10/LumoListview.h"
 #include "design/designwindows.h"
@@ -32,6 +34,73 @@ TPersistent* ItemCollection(TPersistent* obj, int& index) {
   if (!item || !item->Collection()) return nullptr;
   index = item->Index();
   return item->Collection();
+}
+
+bool ItemLevel(TPersistent* collection) {
+  return ObjectAs<TLumoCollection>(collection) != nullptr;
+}
+
+TPersistent* CollectionOf(TPersistent* item) {
+  if (auto* i = ObjectAs<TLumoCollectionItem>(item)) return i->Collection();
+  if (auto* i = ObjectAs<TCollectionItem>(item)) return i->Collection();
+  return nullptr;
+}
+
+std::vector<TPersistent*> CollectionItems(TPersistent* collection) {
+  std::vector<TPersistent*> out;
+  if (auto* c = ObjectAs<TLumoCollection>(collection)) {
+    const int n = c->GetCount();
+    out.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) out.push_back(c->GetItem(i));
+  } else if (auto* c = ObjectAs<TCollection>(collection)) {
+    for (int i = 0; i < c->Count(); ++i) out.push_back(c->Items(i));
+  }
+  return out;
+}
+
+void BeginItemChanges(TPersistent* collection, bool deleting) {
+  if (auto* c = ObjectAs<TLumoCollection>(collection)) c->BeginChanges(deleting);
+}
+
+void EndItemChanges(TPersistent* collection, bool added) {
+  if (auto* c = ObjectAs<TLumoCollection>(collection)) c->EndChanges(added);
+}
+
+void DeleteItems(TPersistent* collection, const std::vector<int>& descending) {
+  if (auto* c = ObjectAs<TLumoCollection>(collection)) {
+    for (int i : descending) c->Delete(i);
+  } else if (auto* c = ObjectAs<TCollection>(collection)) {
+    for (int i : descending) c->Delete(i);
+  }
+}
+
+void ArrangeItems(TPersistent* collection, std::vector<int> target) {
+  const std::vector<TPersistent*> items = CollectionItems(collection);
+  if (items.size() != target.size()) throw EListError("The places do not fit the collection");
+  std::vector<bool> taken(target.size(), false);
+  for (int t : target) {
+    if (t < 0 || static_cast<std::size_t>(t) >= target.size() || taken[static_cast<std::size_t>(t)])
+      throw EListError("The places do not fit the collection");
+    taken[static_cast<std::size_t>(t)] = true;
+  }
+  if (auto* c = ObjectAs<TLumoCollection>(collection)) {
+    // Each item that is not in its place changes places with the one that is there, which
+    // then goes on from there: one exchange for every item that moves.
+    for (std::size_t i = 0; i < target.size(); ++i)
+      while (static_cast<std::size_t>(target[i]) != i) {
+        const auto j = static_cast<std::size_t>(target[i]);
+        c->Exchange(static_cast<int>(i), static_cast<int>(j));
+        std::swap(target[i], target[j]);
+      }
+    return;
+  }
+  // The platform's collection moves an item to a place, the items between shifting by one:
+  // the items in their new order, each moved to its place from the first on.
+  std::vector<TPersistent*> order(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    order[static_cast<std::size_t>(target[i])] = items[i];
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (auto* item = ObjectAs<TCollectionItem>(order[i])) item->SetIndex(static_cast<int>(i));
 }
 
 // What a design window says it edits, through the platform's interface: the package's

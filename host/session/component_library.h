@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "rtl/classes.h"
 #include "vcl/forms.h"
@@ -18,6 +19,24 @@ std::optional<int> CollectionCount(TPersistent* obj);
 TPersistent* CollectionItem(TPersistent* obj, int index);
 // The collection an item belongs to and its position there; null when obj is no item.
 TPersistent* ItemCollection(TPersistent* obj, int& index);
+
+// Changing a collection's items in place, as the undo history replays a step on it. Only
+// the library's own collections tell the designer of each item that goes (Notification),
+// which the history needs to keep an item's text before it is freed: ItemLevel says so.
+bool ItemLevel(TPersistent* collection);
+// The collection an item belongs to, without asking the item's position (which, while a
+// collection deletes many, would compact it at every item).
+TPersistent* CollectionOf(TPersistent* item);
+// The items in order.
+std::vector<TPersistent*> CollectionItems(TPersistent* collection);
+// The change bracket: the designer hears one modification when the outermost closes.
+void BeginItemChanges(TPersistent* collection, bool deleting);
+void EndItemChanges(TPersistent* collection, bool added);
+// Frees the items at those positions (descending).
+void DeleteItems(TPersistent* collection, const std::vector<int>& descending);
+// Moves each item to a new place: the item now at i to target[i] (target holds each place
+// once); only the items that are not in their place move.
+void ArrangeItems(TPersistent* collection, std::vector<int> target);
 
 // The collection an open design window edits (TDesignWindow::EditedObject), or null when
 // the window edits none or has let its collection go.

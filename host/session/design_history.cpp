@@ -1,7 +1,9 @@
 // The undo history of a design session: what a gesture is about to touch, taken before it
 // runs; the step made of it afterwards; taking a step back or forth.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,90 @@ TComponent* OwningComponent(TPersistent* p) {
   return nullptr;
 }
 
+// Objects by address, each with a number: an open-addressed table, as many a step on a
+// large collection looks up.
+class AddressMap {
+ public:
+  explicit AddressMap(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < expected * 2) size *= 2;
+    FSlots.assign(size, Slot{});
+    FMask = size - 1;
+  }
+  void Put(const void* key, std::size_t value) {
+    std::size_t i = Hash(key) & FMask;
+    while (FSlots[i].Key && FSlots[i].Key != key) i = (i + 1) & FMask;
+    FSlots[i] = {key, value};
+  }
+  const std::size_t* Find(const void* key) const {
+    for (std::size_t i = Hash(key) & FMask;; i = (i + 1) & FMask) {
+      if (!FSlots[i].Key) return nullptr;
+      if (FSlots[i].Key == key) return &FSlots[i].Value;
+    }
+  }
+
+ private:
+  struct Slot {
+    const void* Key = nullptr;
+    std::size_t Value = 0;
+  };
+  static std::size_t Hash(const void* p) {
+    return static_cast<std::size_t>(
+        (reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 16);
+  }
+  std::vector<Slot> FSlots;
+  std::size_t FMask = 0;
+};
+
+std::optional<ItemsChange> ItemsStep(ItemWatch& w);
+
 }  // namespace
+
+DesignSession::Capture::WatchOff::~WatchOff() {
+  if (Designer) Designer->SetRemovalWatch(nullptr);
+}
 
 // The component a form file nests c in: a control's parent; else the form.
 TComponent* FileParent(TComponent* c) {
   auto* control = ObjectAs<TControl>(c);
   return control && control->Parent() ? control->Parent() : nullptr;
+}
+
+std::vector<std::string> SelectionRecord::Paths() const {
+  std::vector<std::string> out;
+  for (const Entry& e : Entries) {
+    if (e.Items.empty()) out.push_back(e.Path);
+    for (int index : e.Items) out.push_back(e.Path + "[" + IntToStr(index) + "]");
+  }
+  return out;
+}
+
+std::size_t SelectionRecord::Bytes() const {
+  std::size_t bytes = Entries.capacity() * sizeof(Entry);
+  for (const Entry& e : Entries) bytes += e.Path.capacity() + e.Items.capacity() * sizeof(int);
+  return bytes;
+}
+
+SelectionRecord DesignSession::KeepSelection() const {
+  SelectionRecord out;
+  TPersistent* last = nullptr;  // the collection of the entry last added, if any
+  for (TPersistent* p : FDesigner->Selection()) {
+    int index = -1;
+    TPersistent* collection = ItemCollection(p, index);
+    if (!collection) {
+      out.Entries.push_back({NamePath(p), {}});
+      last = nullptr;
+      continue;
+    }
+    if (collection != last) out.Entries.push_back({NamePath(collection), {}});
+    out.Entries.back().Items.push_back(index);
+    last = collection;
+  }
+  return out;
+}
+
+std::vector<std::string> DesignSession::SelectedPaths() const {
+  return KeepSelection().Paths();
 }
 
 std::size_t DesignSession::UndoSteps() const noexcept {
@@ -59,11 +139,17 @@ std::size_t DesignSession::HistoryBytes() const {
     bytes += f->Text.size();
     for (const auto& [name, place] : f->Places) bytes += name.size() + sizeof(place);
   };
-  for (const Step& step : FSteps)
+  for (const Step& step : FSteps) {
     for (const ComponentChange& x : step.Components) {
       count(x.Before);
       count(x.After);
     }
+    if (const auto& x = step.Items) {
+      bytes += x->Collection.size() + x->RemovedBlocks.Bytes() + x->AddedBlocks.Bytes() +
+               (x->Removed.size() + x->Added.size() + x->StayOrder.size()) * sizeof(int);
+    }
+    bytes += step.SelectionBefore.Bytes() + step.SelectionAfter.Bytes();
+  }
   return bytes;
 }
 
@@ -96,7 +182,7 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
       return cap;
   }
   TCustomForm* root = Root();
-  for (TPersistent* p : FDesigner->Selection()) cap.Selection.push_back(NamePath(p));
+  cap.Selection = KeepSelection();
   auto take = [&](TComponent* c) {
     if (!c || c == root || c->Owner() != root) return;
     for (const ComponentChange& x : cap.Components)
@@ -154,12 +240,32 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
           const auto& selected = FDesigner->Selection();
           auto* c = selected.size() == 1 ? ObjectAs<TComponent>(selected.front()) : nullptr;
           if (!c || c == root) return cap;
-          cap.Property = PropertyChange{cap.Selection, {}, "Name", c->Name(), {}};
+          cap.Property = PropertyChange{cap.Selection.Paths(), {}, "Name", c->Name(), {}};
           break;
         }
         std::string name;
         for (const std::string& n : FIde.inspector().PropertyNames())
           if (SameText(n, g.Property)) name = n;
+        if (name.empty() && FIde.inspector().Shows(g.Property)) {
+          // A sub-property (Font.Size): the texts of the components it lives in, which hold
+          // what changes with it (ParentFont) too. The form's own text is not taken: its
+          // value goes back through the inspector, a font's Size as the Height it follows
+          // from, which gives back the very height.
+          bool onForm = false;
+          for (TPersistent* p : FDesigner->Selection())
+            onForm = onForm || OwningComponent(p) == root;
+          if (!onForm) {
+            for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
+            break;
+          }
+          name = g.Property;
+          static constexpr std::string_view kSize = ".Size";
+          if (name.size() > kSize.size() &&
+              SameText(name.substr(name.size() - kSize.size()), kSize)) {
+            std::string height = name.substr(0, name.size() - kSize.size()) + ".Height";
+            if (FIde.inspector().Shows(height)) name = std::move(height);
+          }
+        }
         if (name.empty() && g.Kind == GestureKind::Set &&
             FIde.inspector().TakesNewProperty(g.Property)) {
           // A property new to stand-ins: the texts of the components they live in.
@@ -176,16 +282,35 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
               if (OwningComponent(p) == root) return cap;
           }
         } else {
-          cap.Property = PropertyChange{cap.Selection, {}, name, old, {}};
+          cap.Property = PropertyChange{cap.Selection.Paths(), {}, name, old, {}};
         }
         break;
       }
       case GestureKind::Ellipsis:
         for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
         break;
-      default:
-        take(OwningComponent(EditedCollection(Window(g.Window))));
+      default: {
+        TPersistent* collection = EditedCollection(Window(g.Window));
+        if (!collection || !ItemLevel(collection)) {
+          take(OwningComponent(collection));
+          break;
+        }
+        // The collection's items, each kept as it goes: the step holds what changed.
+        auto watch = std::make_unique<ItemWatch>();
+        watch->Collection = collection;
+        watch->Path = NamePath(collection);
+        watch->Before = CollectionItems(collection);
+        watch->Writer = std::make_unique<TItemBlockWriter>(root, FDocument);
+        ItemWatch* w = watch.get();
+        FDesigner->SetRemovalWatch([w](TPersistent* gone) {
+          if (CollectionOf(gone) != w->Collection) return;
+          w->Writer->Append(w->Collection, gone, w->GoneBlocks);
+          w->Gone.push_back(gone);
+        });
+        cap.Watching.Designer = FDesigner;
+        cap.Items = std::move(watch);
         break;
+      }
     }
   } catch (const GestureError&) {
     return cap;
@@ -211,7 +336,7 @@ void DesignSession::Finish(Capture& cap) {
   TCustomForm* root = Root();
   Step step;
   step.SelectionBefore = std::move(cap.Selection);
-  for (TPersistent* p : FDesigner->Selection()) step.SelectionAfter.push_back(NamePath(p));
+  step.SelectionAfter = KeepSelection();
   if (cap.Drop) {
     std::vector<TComponent*> added;
     for (int i = 0; i < root->ComponentCount(); ++i) {
@@ -236,9 +361,22 @@ void DesignSession::Finish(Capture& cap) {
     }
     step.Components.push_back(std::move(x));
   }
+  if (cap.Items) {
+    cap.Watching = {};
+    FDesigner->SetRemovalWatch(nullptr);
+    std::optional<ItemsChange> items = ItemsStep(*cap.Items);
+    if (!items) {
+      // What went cannot be told apart from what moved: no step could take it back.
+      FSteps.clear();
+      FDone = 0;
+      FSavedAt.reset();
+      return;
+    }
+    if (!items->Empty()) step.Items = std::move(items);
+  }
   if (cap.Property) {
     PropertyChange& p = *cap.Property;
-    p.After = step.SelectionAfter;
+    p.After = step.SelectionAfter.Paths();
     if (p.Property == "Name") {
       const auto& selected = FDesigner->Selection();
       auto* c = selected.size() == 1 ? ObjectAs<TComponent>(selected.front()) : nullptr;
@@ -251,18 +389,134 @@ void DesignSession::Finish(Capture& cap) {
   }
   if (cap.Property) {
     PropertyChange& p = *cap.Property;
-    bool shown = false;
-    for (const std::string& n : FIde.inspector().PropertyNames())
-      if (SameText(n, p.Property)) shown = true;
+    const bool shown = FIde.inspector().Shows(p.Property);
     p.New = shown ? FIde.inspector().Value(p.Property) : std::string();
     if (shown && p.New != p.Old) step.Property = std::move(p);
   }
   if (FLastText.Stamp == -1) FLastText.Stamp = FDesigner->ModifiedCalls();
-  if (step.Components.empty() && !step.Property) return;
+  if (step.Components.empty() && !step.Property && !step.Items) return;
   FSteps.resize(FDone);
   if (FSavedAt && *FSavedAt > FDone) FSavedAt.reset();
   FSteps.push_back(std::move(step));
   ++FDone;
+}
+
+namespace {
+
+// What a gesture did to the watched collection's items: those that went (the designer heard
+// of each), those that came (an address the list before did not hold, or one that went and
+// was used again), and the order of those that stayed. None when the lists do not fit that
+// reading (an item gone unheard of).
+std::optional<ItemsChange> ItemsStep(ItemWatch& w) {
+  ItemsChange out;
+  out.Collection = w.Path;
+  const std::vector<TPersistent*> after = CollectionItems(w.Collection);
+  AddressMap gone(w.Gone.size());
+  for (std::size_t i = 0; i < w.Gone.size(); ++i) gone.Put(w.Gone[i], i);
+  AddressMap before(w.Before.size());
+  for (std::size_t i = 0; i < w.Before.size(); ++i) before.Put(w.Before[i], i);
+  std::vector<TPersistent*> stayedBefore, stayedAfter;
+  stayedBefore.reserve(w.Before.size());
+  std::vector<std::size_t> blocks;
+  for (std::size_t i = 0; i < w.Before.size(); ++i) {
+    if (const std::size_t* block = gone.Find(w.Before[i])) {
+      out.Removed.push_back(static_cast<int>(i));
+      blocks.push_back(*block);
+    } else {
+      stayedBefore.push_back(w.Before[i]);
+    }
+  }
+  // An item the gesture made and freed again went too, but was not in the list before: only
+  // the items before count.
+  out.RemovedBlocks = w.GoneBlocks.Pick(blocks);
+  stayedAfter.reserve(after.size());
+  for (std::size_t j = 0; j < after.size(); ++j) {
+    if (!before.Find(after[j]) || gone.Find(after[j]))
+      out.Added.push_back(static_cast<int>(j));
+    else
+      stayedAfter.push_back(after[j]);
+  }
+  if (stayedAfter.size() != stayedBefore.size()) return std::nullopt;
+  std::size_t first = 0;
+  while (first < stayedAfter.size() && stayedAfter[first] == stayedBefore[first]) ++first;
+  std::size_t end = stayedAfter.size();
+  while (end > first && stayedAfter[end - 1] == stayedBefore[end - 1]) --end;
+  if (first < end) {
+    AddressMap place(end - first);
+    for (std::size_t i = first; i < end; ++i) place.Put(stayedBefore[i], i - first);
+    out.StayFirst = static_cast<int>(first);
+    for (std::size_t j = first; j < end; ++j) {
+      const std::size_t* at = place.Find(stayedAfter[j]);
+      if (!at) return std::nullopt;
+      out.StayOrder.push_back(static_cast<int>(*at));
+    }
+  }
+  for (int j : out.Added)
+    w.Writer->Append(w.Collection, after[static_cast<std::size_t>(j)], out.AddedBlocks);
+  return out;
+}
+
+}  // namespace
+
+// Takes an items step back (forward: again), in one change bracket of the collection, the
+// items that stay untouched but for their places.
+void DesignSession::ReplayItems(const ItemsChange& x, bool forward) {
+  TPersistent* collection = Resolve(x.Collection);
+  const std::vector<int>& drop = forward ? x.Removed : x.Added;
+  const std::vector<int>& put = forward ? x.Added : x.Removed;
+  const TItemBlocks& blocks = forward ? x.AddedBlocks : x.RemovedBlocks;
+  BeginItemChanges(collection, true);
+  try {
+    DeleteItems(collection, std::vector<int>(drop.rbegin(), drop.rend()));
+    if (!x.StayOrder.empty()) {
+      std::vector<int> target(CollectionItems(collection).size());
+      for (std::size_t i = 0; i < target.size(); ++i) target[i] = static_cast<int>(i);
+      for (std::size_t j = 0; j < x.StayOrder.size(); ++j) {
+        const int after = x.StayFirst + static_cast<int>(j);
+        const int before = x.StayFirst + x.StayOrder[j];
+        if (forward)
+          target[static_cast<std::size_t>(before)] = after;
+        else
+          target[static_cast<std::size_t>(after)] = before;
+      }
+      ArrangeItems(collection, std::move(target));
+    }
+    if (!put.empty()) {
+      const std::size_t stayers = CollectionItems(collection).size();
+      TReadOptions options;
+      options.KeepUnknown = true;
+      options.DesignMethods = true;
+      options.FileName = FFile.string();
+      std::size_t made = 0;
+      try {
+        made = ReadItemBlocks(blocks, collection, Root(), options, FDocument).size();
+      } catch (...) {
+        // The items read so far go again: the collection stays as the step found it.
+        std::vector<int> extra;
+        for (int i = static_cast<int>(CollectionItems(collection).size()) - 1;
+             i >= static_cast<int>(stayers); --i)
+          extra.push_back(i);
+        DeleteItems(collection, extra);
+        throw;
+      }
+      if (made != put.size()) throw EListError("The items read are not the items the step holds");
+      // The stayers keep their order in the places the items read leave them; the items read
+      // go to theirs.
+      std::vector<int> target(stayers + made);
+      std::size_t next = 0;
+      int place = 0;
+      for (std::size_t i = 0; i < stayers; ++i, ++place) {
+        while (next < put.size() && put[next] == place) ++next, ++place;
+        target[i] = place;
+      }
+      for (std::size_t k = 0; k < made; ++k) target[stayers + k] = put[k];
+      ArrangeItems(collection, std::move(target));
+    }
+  } catch (...) {
+    EndItemChanges(collection, !put.empty());
+    throw;
+  }
+  EndItemChanges(collection, !put.empty());
 }
 
 // Puts the form back as it was before the step (forward: as it was after it), through the
@@ -293,6 +547,7 @@ void DesignSession::Replay(const Step& step, bool forward) {
     for (const ComponentChange& x : step.Components) restore(x);
   else
     for (auto it = step.Components.rbegin(); it != step.Components.rend(); ++it) restore(*it);
+  if (step.Items) ReplayItems(*step.Items, forward);
   if (step.Property) {
     const PropertyChange& p = *step.Property;
     IntfPtr<IDesignerSelections> list = CreateSelectionList();
@@ -305,12 +560,18 @@ void DesignSession::Replay(const Step& step, bool forward) {
   }
   FDesigner->Modified();
   IntfPtr<IDesignerSelections> list = CreateSelectionList();
-  for (const std::string& path : forward ? step.SelectionAfter : step.SelectionBefore) {
+  // An object the step's other side does not have stays unselected.
+  for (const SelectionRecord::Entry& e :
+       (forward ? step.SelectionAfter : step.SelectionBefore).Entries) {
+    TPersistent* obj = nullptr;
     try {
-      list->Add(Resolve(path));
+      obj = Resolve(e.Path);
     } catch (const GestureError&) {
-      // An object the step's other side does not have stays unselected.
+      continue;
     }
+    if (e.Items.empty()) list->Add(obj);
+    for (int index : e.Items)
+      if (TPersistent* item = CollectionItem(obj, index)) list->Add(item);
   }
   FDesigner->SetSelections(list.get());
   // The editor windows select again the rows of their items the selection holds, as the

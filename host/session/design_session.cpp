@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
@@ -24,6 +25,7 @@
 #include "session/form_file.h"
 #include "session/form_unit.h"
 #include "session/gestures.h"
+#include "session/row_edits.h"
 #include "vcl/actnlist.h"
 #include "vcl/comctrls.h"
 #include "vcl/controls.h"
@@ -324,11 +326,14 @@ std::vector<InspectorRowState> DesignSession::InspectorRows() {
   const std::vector<TPersistent*>& selection = Designer().Selection();
   if (selection.size() == 1)
     if (auto* component = ObjectAs<TComponent>(selection.front()))
-      rows.push_back({"Name", "TComponentName", component->Name(), {}, {}});
+      rows.push_back({"Name", "TComponentName", component->Name(), {}, {}, {}});
   const TClass cls = selection.empty() ? nullptr : selection.front()->ClassType();
   for (const InspectorRow& row : FIde.inspector().Rows()) {
-    InspectorRowState r{row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes), {}};
-    if (cls) {
+    InspectorRowState r{row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes),
+                        {},       {},           row.Depth, row.Expanded};
+    if (row.Depth > 0 && !rows.empty()) {
+      r.Categories = rows.back().Categories;  // the categories of the row it is under
+    } else if (cls) {
       const PPropInfo info = GetPropInfo(cls, row.Name);
       if (info && info->PropType && info->PropType->Kind == tkMethod)
         r.Attributes.emplace_back("event");
@@ -337,6 +342,19 @@ std::vector<InspectorRowState> DesignSession::InspectorRows() {
     rows.push_back(std::move(r));
   }
   return rows;
+}
+
+void DesignSession::AddDropDownValues(std::vector<InspectorRowState>& rows) {
+  if (!FDesigner) return;
+  for (InspectorRowState& r : rows) {
+    if (std::find(r.Attributes.begin(), r.Attributes.end(), "valueList") == r.Attributes.end())
+      continue;
+    try {
+      r.Values = FIde.inspector().Values(r.Name);
+    } catch (const std::exception&) {
+      r.Values.reset();  // package code that cannot list them: the row shows none
+    }
+  }
 }
 
 void DesignSession::AddToUnit(TComponent* component) {
@@ -729,7 +747,7 @@ DesignSession::Snapshot DesignSession::Take() {
       FComponentsKey = key;
     }
     s.Components = FComponents;
-    for (TPersistent* p : FDesigner->Selection()) s.Selection.push_back(NamePath(p));
+    s.Selection = SelectedPaths();
     s.Inspector = InspectorRows();
     s.ModalEdits = FDesigner->ModalEdits().size();
   }
@@ -843,11 +861,7 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
 
   if (after.Selection != before.Selection) Add(out, ChangeKind::Selection).Items = after.Selection;
   if (after.Selection != before.Selection || after.Inspector.size() != before.Inspector.size()) {
-    if (after.Open) {
-      std::vector<std::string> rows;
-      for (const auto& r : after.Inspector) rows.push_back(r.Name + " = " + r.Value);
-      Add(out, ChangeKind::Inspector).Items = std::move(rows);
-    }
+    if (after.Open) Add(out, ChangeKind::Inspector).Inspector = after.Inspector;
   } else {
     for (std::size_t i = 0; i < after.Inspector.size(); ++i)
       if (after.Inspector[i].Value != before.Inspector[i].Value) {
@@ -888,6 +902,7 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
       Change& c = Add(out, ChangeKind::EditorRows);
       c.Subject = name;
       c.Items = a.State.Rows;
+      c.RowEdits = RowEditsBetween(b->State.Rows, a.State.Rows);
     }
     if (a.State.Selected != b->State.Selected) {
       Change& c = Add(out, ChangeKind::EditorSelection);
@@ -941,7 +956,8 @@ StepResult DesignSession::Run(const Gesture& gesture) {
     throw PackageError(Demangled(typeid(e)), e.what());
   }
   std::vector<Change> changes = Compare(before, after);
-  result.Changes.insert(result.Changes.end(), changes.begin(), changes.end());
+  result.Changes.insert(result.Changes.end(), std::make_move_iterator(changes.begin()),
+                        std::make_move_iterator(changes.end()));
   if (gesture.Kind == GestureKind::Show) result.State = State();
   return result;
 }
@@ -953,8 +969,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
   };
   auto property = [&]() -> const std::string& {
     Designer();
-    for (const std::string& name : FIde.inspector().PropertyNames())
-      if (SameText(name, g.Property)) return g.Property;
+    if (FIde.inspector().Shows(g.Property)) return g.Property;
     std::vector<std::string> selection;
     for (TPersistent* p : FDesigner->Selection()) selection.push_back(NamePath(p));
     throw GestureError(
@@ -1061,6 +1076,17 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
         throw GestureError("'" + g.Text + "' is not among the drop-down values of " + name + " (" +
                            Joined(result.Values) + ")");
       FIde.inspector().SetValue(name, g.Text);
+      return;
+    }
+    case GestureKind::Expand:
+    case GestureKind::Collapse: {
+      const std::string& name = property();
+      if (!FIde.inspector().Attributes(name).Contains(paSubProperties))
+        throw GestureError("property " + name + " has no sub-properties");
+      if (g.Kind == GestureKind::Expand)
+        FIde.inspector().Expand(name);
+      else
+        FIde.inspector().Collapse(name);
       return;
     }
     case GestureKind::Ellipsis: {
@@ -1442,6 +1468,10 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
         renamed.emplace_back(h->Name, name);
       }
     } else if (SameText(t, "item")) {
+      if (depth == 0)
+        throw GestureError(
+            "what is pasted is not form text but collection items: paste them in an editor "
+            "window (editor paste)");
       ++depth;
     } else if (SameText(t, "end") || SameText(t, "end>")) {
       if (depth == 0) throw GestureError("what is pasted is not form text: 'end' without object");

@@ -34,6 +34,8 @@ class Inspector;
 namespace session {
 
 class FormUnit;
+struct ItemsChange;
+struct SelectionRecord;
 
 enum class GestureKind {
   Drop,           // a palette class onto the form (at At when given), or onto Parent
@@ -65,13 +67,15 @@ enum class GestureKind {
   EditorDuplicate,
   EditorMoveUp,
   EditorMoveDown,
-  Show,   // the whole state
-  Save,   // Text: the file (empty: the form file)
-  Undo,   // the last step the history holds
-  Redo,   // the last step undone
-  Copy,   // the selected components onto the clipboard (Text: a file instead)
-  Cut,    // copied, then deleted
-  Paste,  // the clipboard's components (Text: a file's instead) onto the form, or Parent
+  Show,      // the whole state
+  Save,      // Text: the file (empty: the form file)
+  Undo,      // the last step the history holds
+  Redo,      // the last step undone
+  Copy,      // the selected components onto the clipboard (Text: a file instead)
+  Cut,       // copied, then deleted
+  Paste,     // the clipboard's components (Text: a file's instead) onto the form, or Parent
+  Expand,    // the expander of Property: its sub-properties shown under it
+  Collapse,  // ... and hidden again
 };
 
 // Rows of an editor window's list, 0-based, both ends included.
@@ -135,6 +139,8 @@ struct ComponentState {
 };
 
 struct InspectorRowState {
+  // The path a gesture names the row by: the property's name after those of the rows it is
+  // a sub-property of, joined by dots (Font, Font.Size, Font.Style.fsBold).
   std::string Name;
   std::string Type;
   std::string Value;  // empty when the selected objects hold different values
@@ -142,8 +148,14 @@ struct InspectorRowState {
   // "subProperties", "sortList", and "event" for an event (a method property).
   std::vector<std::string> Attributes;
   // The property categories the packages registered that list it (the inspector's
-  // "arrange by category"), in registration order.
+  // "arrange by category"), in registration order; a sub-property's are those of the row of
+  // depth 0 it is under.
   std::vector<std::string> Categories;
+  // The drop-down values of a row that has them (valueList), once a front asked for them
+  // (DesignSession::AddDropDownValues); none otherwise.
+  std::optional<std::vector<std::string>> Values;
+  int Depth = 0;          // 0: a property of the selection; 1: under such a row; ...
+  bool Expanded = false;  // a row with "subProperties" whose sub-properties follow it
 };
 
 // A button of an editor window's tool bar, left to right, as the window's own controls
@@ -198,12 +210,12 @@ enum class ChangeKind {
   ComponentRemoved,  // Subject: name
   Bounds,            // Subject: name, Bounds: its geometry now, OldBounds: before
   Selection,         // Items: the new selection
-  Inspector,         // Items: "Name = Value" of every row (the selection changed)
+  Inspector,         // Inspector: every row (the selection changed)
   Property,          // Subject: row, Value: the value now, Old: the value before
   EditorOpened,      // Subject: collection; Caption; Items: rows; Rows: selected; Value: status;
                      // Buttons
   EditorClosed,      // Subject: collection
-  EditorRows,        // Subject: collection; Items: rows
+  EditorRows,        // Subject: collection; Items: rows; RowEdits: how they differ from before
   EditorSelection,   // Subject: collection; Rows: selected rows
   EditorButtons,     // Subject: collection; Buttons: the tool bar now
   EditorStatus,      // Subject: collection; Value: status text now, Old: before
@@ -212,6 +224,16 @@ enum class ChangeKind {
   Modified,          // Value: "true" or "false"
   DesignerClosed,    //
   Saved,             // Value: the file written
+};
+
+// A row of an editor window's list that a step added, removed or relabelled.
+struct RowEdit {
+  enum class What { Added, Removed, Relabelled };
+  What Edit = What::Added;
+  int Row = 0;          // Added, Relabelled: its place now; Removed: the place it had
+  std::string Caption;  // what it shows now (Removed: what it showed)
+  std::string Old;      // Relabelled: what it showed before
+  friend bool operator==(const RowEdit&, const RowEdit&) = default;
 };
 
 struct Change {
@@ -223,9 +245,11 @@ struct Change {
   std::string Caption;  // EditorOpened: the window's caption
   std::vector<std::string> Items;
   std::vector<int> Rows;
-  std::vector<ToolButtonState> Buttons;  // EditorOpened, EditorButtons: the tool bar
-  Geometry Bounds;                       // Bounds: the component's geometry now
-  Geometry OldBounds;                    // Bounds: before
+  std::vector<ToolButtonState> Buttons;      // EditorOpened, EditorButtons: the tool bar
+  Geometry Bounds;                           // Bounds: the component's geometry now
+  Geometry OldBounds;                        // Bounds: before
+  std::vector<RowEdit> RowEdits;             // EditorRows: the rows added, removed or relabelled
+  std::vector<InspectorRowState> Inspector;  // Inspector: the rows for the new selection
 };
 
 struct StepResult {
@@ -313,6 +337,10 @@ class DesignSession {
   // its class comes from in the uses clause or includes, when the form has a unit the
   // session follows.
   void AddToUnit(TComponent* component);
+  // The drop-down values of each of rows that has them (valueList), as the inspector lists
+  // them for the selection now; a row whose values cannot be had keeps none. Not taken with
+  // every state: listing what a reference can name walks the whole form.
+  void AddDropDownValues(std::vector<InspectorRowState>& rows);
   bool IsOpen() const noexcept;
   bool IsModified() const noexcept;
   // Steps of the history that undo and redo can take now.
@@ -328,7 +356,11 @@ class DesignSession {
  private:
   struct Snapshot;
   struct Step;
-  struct Capture;
+
+ public:
+  struct Capture;  // of the history's own file, private to the session
+
+ private:
   Snapshot Take();
   // The undo history: what a gesture is about to touch, taken before it runs; the step it
   // made of it afterwards (none when nothing changed or it failed); taking a step back or
@@ -336,6 +368,10 @@ class DesignSession {
   Capture Begin(const Gesture& g);
   void Finish(Capture& capture);
   void Replay(const Step& step, bool forward);
+  void ReplayItems(const ItemsChange& change, bool forward);
+  SelectionRecord KeepSelection() const;
+  // The name paths of the selected objects, in selection order.
+  std::vector<std::string> SelectedPaths() const;
   void MarkModified();
   // The selected components of the form, those held by another of them left out.
   std::vector<TComponent*> SelectedComponents(const char* what);

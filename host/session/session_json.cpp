@@ -1,5 +1,7 @@
 #include "session/session_json.h"
 
+#include <algorithm>
+
 #include "session/gestures.h"
 
 namespace host::session {
@@ -9,11 +11,17 @@ using json = nlohmann::ordered_json;
 namespace {
 
 json RowJson(const InspectorRowState& r) {
+  const bool readOnly =
+      std::find(r.Attributes.begin(), r.Attributes.end(), "readOnly") != r.Attributes.end();
   return {{"name", r.Name},
           {"type", r.Type},
           {"value", r.Value},
+          {"readOnly", readOnly},
+          {"values", r.Values ? json(*r.Values) : json(nullptr)},
           {"attributes", r.Attributes},
-          {"categories", r.Categories}};
+          {"categories", r.Categories},
+          {"depth", r.Depth},
+          {"expanded", r.Expanded}};
 }
 
 json GeometryJson(const Geometry& g) {
@@ -32,6 +40,18 @@ json ButtonsJson(const std::vector<ToolButtonState>& buttons) {
                                      {"enabled", b.Enabled},
                                      {"gesture", b.Gesture}});
   return out;
+}
+
+const char* RowEditName(RowEdit::What what) {
+  switch (what) {
+    case RowEdit::What::Added:
+      return "added";
+    case RowEdit::What::Removed:
+      return "removed";
+    case RowEdit::What::Relabelled:
+      return "relabelled";
+  }
+  return "";
 }
 
 json RowsJson(const std::vector<InspectorRowState>& rows) {
@@ -131,7 +151,7 @@ json ToJson(const Change& c) {
       j["selection"] = c.Items;
       break;
     case ChangeKind::Inspector:
-      j["rows"] = c.Items;
+      j["rows"] = RowsJson(c.Inspector);
       break;
     case ChangeKind::Property:
       j["name"] = c.Subject;
@@ -150,10 +170,19 @@ json ToJson(const Change& c) {
     case ChangeKind::Foreground:
       j["collection"] = c.Subject;
       break;
-    case ChangeKind::EditorRows:
+    case ChangeKind::EditorRows: {
       j["collection"] = c.Subject;
-      j["rows"] = c.Items;
+      j["rowCount"] = c.Items.size();
+      json edits = json::array();
+      for (const RowEdit& e : c.RowEdits)
+        edits.push_back(
+            {{"edit", RowEditName(e.Edit)},
+             {"row", e.Row},
+             {"caption", e.Caption},
+             {"old", e.Edit == RowEdit::What::Relabelled ? json(e.Old) : json(nullptr)}});
+      j["edits"] = std::move(edits);
       break;
+    }
     case ChangeKind::EditorSelection:
       j["collection"] = c.Subject;
       j["selected"] = c.Rows;

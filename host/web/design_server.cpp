@@ -147,7 +147,12 @@ std::string TakeClipboard(const std::string& body, std::optional<std::string>& c
 }
 
 bool Copies(session::GestureKind kind) {
-  return kind == session::GestureKind::Copy || kind == session::GestureKind::Cut;
+  return kind == session::GestureKind::Copy || kind == session::GestureKind::Cut ||
+         kind == session::GestureKind::EditorCopy;
+}
+
+bool Pastes(session::GestureKind kind) {
+  return kind == session::GestureKind::Paste || kind == session::GestureKind::EditorPaste;
 }
 
 // Session calls handed from the worker threads to the thread that runs the session.
@@ -516,7 +521,7 @@ struct DesignServer::Impl {
       std::optional<std::string> clipboard;
       try {
         g = GestureFromJson(TakeClipboard(body, clipboard));
-        if (clipboard && g.Kind != session::GestureKind::Paste)
+        if (clipboard && !Pastes(g.Kind))
           throw BadRequest("only a paste gesture carries \"clipboard\"");
       } catch (const BadRequest& e) {
         return Send(res, ErrorReply(400, e.what()));

@@ -11,8 +11,9 @@
 //   GET  /api/editor/rows?window=COLLECTION&from=F&count=C
 //                                    a slice of an editor window's rows
 //   POST /api/gesture                one gesture as JSON -> {"version", "step", "state"};
-//                                    a paste may carry "clipboard" (the browser's form
-//                                    text), a copy's or cut's answer carries "clipboard"
+//                                    a paste (of components or of an editor window's
+//                                    items) may carry "clipboard", the browser's text; a
+//                                    copy's or cut's answer carries "clipboard"
 //   GET  /api/events                 server-sent events: the state after every step
 //   GET  /api/picture?what=...       a picture of what the packages draw, when a renderer
 //                                    is plugged in (ServerOptions::Pictures)

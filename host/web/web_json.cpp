@@ -205,6 +205,7 @@ json CompactStep(const session::StepResult& step) {
     if (!large(c)) continue;
     json& change = full["changes"][i];
     change.erase("rows");
+    change.erase("edits");  // the page asks for the rows it shows
     if (c.Kind != session::ChangeKind::EditorSelection) change["rowCount"] = c.Items.size();
     if (c.Kind != session::ChangeKind::EditorRows) change["selected"] = RowRanges(c.Rows);
   }

@@ -9,6 +9,8 @@ IMPLEMENT_CLASS(TIntegerProperty);
 IMPLEMENT_CLASS(TEnumProperty);
 IMPLEMENT_CLASS(TColorProperty);
 IMPLEMENT_CLASS(TSetProperty);
+IMPLEMENT_CLASS(TSetElementProperty);
+IMPLEMENT_CLASS(TFontCharsetProperty);
 IMPLEMENT_CLASS(TStringProperty);
 IMPLEMENT_CLASS(TClassProperty);
 IMPLEMENT_CLASS(TComponentProperty);
@@ -284,10 +286,95 @@ void TColorProperty::SetValue(const std::string& value) {
   SetOrdValue(v);
 }
 
+TFontCharsetProperty::~TFontCharsetProperty() = default;
+
+TPropertyAttributes TFontCharsetProperty::GetAttributes() {
+  return {paMultiSelect, paValueList, paRevertable};
+}
+
+std::string TFontCharsetProperty::GetValue() {
+  const std::int64_t v = GetOrdValue();
+  if (std::string name; CharsetToIdent(v, name)) return name;
+  return IntToStr(v);
+}
+
+void TFontCharsetProperty::GetValues(const TGetStrProc& proc) {
+  for (const TCharsetIdent& c : CharsetIdents()) proc(c.Name);
+}
+
+void TFontCharsetProperty::SetValue(const std::string& value) {
+  std::int64_t v = 0;
+  if (!IdentToCharset(value, v) && (!TryStrToInt64(value, v) || v < 0 || v > 255))
+    InvalidPropertyValue();
+  SetOrdValue(v);
+}
+
 TSetProperty::~TSetProperty() = default;
 
 TPropertyAttributes TSetProperty::GetAttributes() {
-  return {paMultiSelect, paReadOnly, paRevertable};
+  return {paMultiSelect, paSubProperties, paReadOnly, paRevertable};
+}
+
+void TSetProperty::GetProperties(const TGetPropProc& proc) {
+  const TTypeData* data = GetTypeData(GetPropType());
+  const TTypeData* element = data ? GetTypeData(data->CompType) : nullptr;
+  if (!element || element->MinValue < 0) return;
+  for (std::int64_t v = element->MinValue; v <= element->MaxValue && v < 64; ++v) {
+    IntfPtr<TPropertyEditor> editor = TPropertyEditor::CreateEditor(
+        TPropertyEditorClass::Of<TSetElementProperty>(), Designer(), PropCount());
+    static_cast<TSetElementProperty*>(editor.get())->SetElement(static_cast<int>(v));
+    for (int i = 0; i < PropCount(); ++i) editor->SetPropEntry(i, GetComponent(i), GetPropInfo());
+    editor->Initialize();
+    proc(editor);
+  }
+}
+
+TSetElementProperty::~TSetElementProperty() = default;
+
+bool TSetElementProperty::Holds(int index) {
+  return (static_cast<std::uint64_t>(GetOrdValueAt(index)) >> FElement) & 1;
+}
+
+bool TSetElementProperty::AllEqual() {
+  const bool first = Holds(0);
+  for (int i = 1; i < PropCount(); ++i)
+    if (Holds(i) != first) return false;
+  return true;
+}
+
+TPropertyAttributes TSetElementProperty::GetAttributes() {
+  return {paMultiSelect, paValueList, paSortList};
+}
+
+std::string TSetElementProperty::GetName() {
+  const TTypeData* data = GetTypeData(GetPropType());
+  std::string name = data ? GetEnumName(data->CompType, FElement) : std::string();
+  return name.empty() ? IntToStr(FElement) : name;
+}
+
+std::string TSetElementProperty::GetValue() {
+  return Holds(0) ? "True" : "False";
+}
+
+void TSetElementProperty::GetValues(const TGetStrProc& proc) {
+  proc("False");
+  proc("True");
+}
+
+void TSetElementProperty::SetValue(const std::string& value) {
+  bool include = false;
+  if (SameText(value, "True"))
+    include = true;
+  else if (!SameText(value, "False"))
+    InvalidPropertyValue();
+  const std::uint64_t bit = std::uint64_t{1} << FElement;
+  PPropInfo info = GetPropInfo();
+  for (int i = 0; i < PropCount(); ++i) {
+    const auto bits = static_cast<std::uint64_t>(GetOrdValueAt(i));
+    SetOrdProp(GetComponent(i), info,
+               static_cast<std::int64_t>(include ? bits | bit : bits & ~bit));
+  }
+  Modified();
 }
 
 std::string TSetProperty::GetValue() {
@@ -338,7 +425,7 @@ bool TClassProperty::AllEqual() {
 }
 
 TPropertyAttributes TClassProperty::GetAttributes() {
-  return {paMultiSelect, paReadOnly};
+  return {paMultiSelect, paSubProperties, paReadOnly};
 }
 
 std::string TClassProperty::GetValue() {
@@ -467,6 +554,7 @@ TPropertyEditorClass DefaultPropertyEditorClass(PTypeInfo propType) {
     case tkInteger:
     case tkInt64:
       if (propType == &ColorTypeInfo) return TPropertyEditorClass::Of<TColorProperty>();
+      if (propType == &FontCharsetTypeInfo) return TPropertyEditorClass::Of<TFontCharsetProperty>();
       return TPropertyEditorClass::Of<TIntegerProperty>();
     case tkEnumeration:
       return TPropertyEditorClass::Of<TEnumProperty>();

@@ -13,8 +13,10 @@ const TPropInfo kListColumnProps[] = {
 };
 const TPropInfo kListViewProps[] = {
     Published<&TListView::Columns>("Columns"),
+    Published<&TControl::Font>("Font"),
     Published<&TListView::HideSelection, &TListView::SetHideSelection>("HideSelection"),
     Published<&TListView::MultiSelect, &TListView::SetMultiSelect>("MultiSelect"),
+    Published<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont"),
     Published<&TListView::ReadOnly, &TListView::SetReadOnly>("ReadOnly"),
     Published<&TListView::RowSelect, &TListView::SetRowSelect>("RowSelect"),
     Published<&TListView::ShowColumnHeaders, &TListView::SetShowColumnHeaders>("ShowColumnHeaders"),
@@ -31,7 +33,9 @@ const TPropInfo kToolButtonProps[] = {
 const TPropInfo kToolBarProps[] = {
     Published<&TToolBar::AutoSize, &TToolBar::SetAutoSize>("AutoSize"),
     Published<&TToolBar::Flat, &TToolBar::SetFlat>("Flat"),
+    Published<&TControl::Font>("Font"),
     Published<&TToolBar::Images, &TToolBar::SetImages>("Images"),
+    Published<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont"),
     Published<&TToolBar::ShowCaptions, &TToolBar::SetShowCaptions>("ShowCaptions"),
 };
 const TPropInfo kStatusPanelProps[] = {
@@ -39,7 +43,9 @@ const TPropInfo kStatusPanelProps[] = {
     Published<&TStatusPanel::Width, &TStatusPanel::SetWidth>("Width"),
 };
 const TPropInfo kStatusBarProps[] = {
+    Published<&TControl::Font>("Font"),
     Published<&TStatusBar::Panels>("Panels"),
+    Published<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont"),
     Published<&TStatusBar::SimplePanel, &TStatusBar::SetSimplePanel>("SimplePanel"),
     Published<&TStatusBar::SimpleText, &TStatusBar::SetSimpleText>("SimpleText"),
 };

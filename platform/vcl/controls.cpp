@@ -8,6 +8,7 @@
 #include "rtl/resources.h"
 #include "rtl/sysutils.h"
 #include "vcl/forms.h"
+#include "vcl/graphics.h"
 #include "vcl/menus.h"
 
 namespace {
@@ -42,7 +43,21 @@ IMPLEMENT_CLASS_PROPS(TWinControl, kWinControlProps);
 
 // --- TControl --------------------------------------------------------------------------
 
-TControl::TControl(TComponent* owner) : TComponent(owner) {}
+TControl::TControl(TComponent* owner) : TComponent(owner), FFont(std::make_unique<TFont>()) {
+  FFont->SetOnChange([this] {
+    if (!FResettingFont) FParentFont = false;
+  });
+}
+
+void TControl::SetParentFont(bool parentFont) {
+  if (parentFont && !FParentFont) {
+    FResettingFont = true;
+    TFont made;
+    FFont->Assign(&made);
+    FResettingFont = false;
+  }
+  FParentFont = parentFont;
+}
 
 TControl::~TControl() {
   if (FParent) FParent->RemoveControl(this);

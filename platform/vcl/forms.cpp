@@ -24,7 +24,7 @@ const TPropInfo kCustomFormProps[] = {
     Published<&TCustomForm::ClientHeight, &TCustomForm::SetClientHeight>("ClientHeight"),
     Published<&TCustomForm::ClientWidth, &TCustomForm::SetClientWidth>("ClientWidth"),
     Published<&TCustomForm::Color, &TCustomForm::SetColor>("Color", &ColorTypeInfo),
-    Published<&TCustomForm::Font>("Font"),
+    Published<&TControl::Font>("Font"),
     Published<&TCustomForm::FormStyle, &TCustomForm::SetFormStyle>("FormStyle"),
     Published<&TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle>("BorderStyle"),
     Published<&TCustomForm::OnClose, &TCustomForm::OnClose>("OnClose"),
@@ -51,8 +51,9 @@ TApplication* Application = nullptr;
 
 // --- TCustomForm -----------------------------------------------------------------------
 
-TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner), FFont(std::make_unique<TFont>()) {
+TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
   SetVisibleFlag(false);
+  SetParentFont(false);
 }
 
 TCustomForm::TCustomForm(TComponent* owner, TCreateNew) : TCustomForm(owner) {

@@ -9,13 +9,22 @@
 
 constinit const TTypeInfo ColorTypeInfo{tkInteger, "TColor",
                                         TTypeData{-2147483648LL, 2147483647LL}};
+constinit const TTypeInfo FontCharsetTypeInfo{tkInteger, "TFontCharset", TTypeData{0, 255}};
+constinit const TTypeInfo FontStylesTypeInfo{tkSet, "TFontStyles",
+                                             TTypeData{0, 0, nullptr, TypeInfo<TFontStyle>()}};
 
 namespace {
+// In the IDE's order: a form file lists a font's properties so.
 constinit const TPropInfo kFontProps[] = {
+    Published<&TFont::Charset, &TFont::SetCharset>("Charset", &FontCharsetTypeInfo),
     PublishedColor<&TFont::Color, &TFont::SetColor>("Color"),
     Published<&TFont::Height, &TFont::SetHeight>("Height"),
     Published<&TFont::Name, &TFont::SetName>("Name"),
+    Published<&TFont::Orientation, &TFont::SetOrientation>("Orientation"),
+    Published<&TFont::Pitch, &TFont::SetPitch>("Pitch"),
     Published<&TFont::Size, &TFont::SetSize>("Size"),
+    Published<&TFont::Style, &TFont::SetStyle>("Style"),
+    Published<&TFont::Quality, &TFont::SetQuality>("Quality"),
 };
 constinit const TPropInfo kPenProps[] = {
     PublishedColor<&TPen::Color, &TPen::SetColor>("Color"),
@@ -40,9 +49,52 @@ void TFont::Assign(TPersistent* source) {
     FName = font->FName;
     FHeight = font->FHeight;
     FColor = font->FColor;
+    FCharset = font->FCharset;
+    FOrientation = font->FOrientation;
+    FPitch = font->FPitch;
+    FStyle = font->FStyle;
+    FQuality = font->FQuality;
+    Changed();
     return;
   }
   inherited::Assign(source);
+}
+
+void TFont::Changed() {
+  if (FOnChange) FOnChange();
+}
+
+void TFont::SetCharset(TFontCharset charset) {
+  FCharset = charset;
+  Changed();
+}
+void TFont::SetName(const std::string& name) {
+  FName = name;
+  Changed();
+}
+void TFont::SetHeight(int height) {
+  FHeight = height;
+  Changed();
+}
+void TFont::SetColor(TColor color) {
+  FColor = color;
+  Changed();
+}
+void TFont::SetOrientation(int orientation) {
+  FOrientation = orientation;
+  Changed();
+}
+void TFont::SetPitch(TFontPitch pitch) {
+  FPitch = pitch;
+  Changed();
+}
+void TFont::SetStyle(TFontStyles style) {
+  FStyle = style;
+  Changed();
+}
+void TFont::SetQuality(TFontQuality quality) {
+  FQuality = quality;
+  Changed();
 }
 
 namespace {
@@ -60,7 +112,7 @@ int TFont::Size() const noexcept {
 }
 
 void TFont::SetSize(int size) {
-  FHeight = ClampToInt(-((std::int64_t{size} * ScreenPixelsPerInch + 36) / 72));
+  SetHeight(ClampToInt(-((std::int64_t{size} * ScreenPixelsPerInch + 36) / 72)));
 }
 
 int TFont::CellHeight() const noexcept {
@@ -259,6 +311,42 @@ bool IdentToColor(std::string_view ident, std::int64_t& color) {
   for (const TColorIdent& c : kColorIdents)
     if (SameText(c.Name, ident)) {
       color = c.Value;
+      return true;
+    }
+  return false;
+}
+
+namespace {
+
+constexpr TCharsetIdent kCharsetIdents[] = {
+    {"ANSI_CHARSET", 0},      {"DEFAULT_CHARSET", 1},    {"SYMBOL_CHARSET", 2},
+    {"MAC_CHARSET", 77},      {"SHIFTJIS_CHARSET", 128}, {"HANGEUL_CHARSET", 129},
+    {"JOHAB_CHARSET", 130},   {"GB2312_CHARSET", 134},   {"CHINESEBIG5_CHARSET", 136},
+    {"GREEK_CHARSET", 161},   {"TURKISH_CHARSET", 162},  {"VIETNAMESE_CHARSET", 163},
+    {"HEBREW_CHARSET", 177},  {"ARABIC_CHARSET", 178},   {"BALTIC_CHARSET", 186},
+    {"RUSSIAN_CHARSET", 204}, {"THAI_CHARSET", 222},     {"EASTEUROPE_CHARSET", 238},
+    {"OEM_CHARSET", 255},
+};
+
+}  // namespace
+
+std::span<const TCharsetIdent> CharsetIdents() noexcept {
+  return kCharsetIdents;
+}
+
+bool CharsetToIdent(std::int64_t charset, std::string& ident) {
+  for (const TCharsetIdent& c : kCharsetIdents)
+    if (c.Value == charset) {
+      ident = c.Name;
+      return true;
+    }
+  return false;
+}
+
+bool IdentToCharset(std::string_view ident, std::int64_t& charset) {
+  for (const TCharsetIdent& c : kCharsetIdents)
+    if (SameText(c.Name, ident)) {
+      charset = c.Value;
       return true;
     }
   return false;

@@ -57,6 +57,7 @@ bool SameType(PTypeInfo a, PTypeInfo b) noexcept {
 
 bool IdentToInt(PTypeInfo type, std::string_view ident, std::int64_t& value) {
   if (SameType(type, &ColorTypeInfo)) return IdentToColor(ident, value);
+  if (SameType(type, &FontCharsetTypeInfo)) return IdentToCharset(ident, value);
   std::lock_guard lock(gClassLock);
   for (const TIntConsts& c : IntConsts())
     if (SameType(c.Type, type)) return c.Map(ident, value);
@@ -65,6 +66,7 @@ bool IdentToInt(PTypeInfo type, std::string_view ident, std::int64_t& value) {
 
 bool IntToIdent(PTypeInfo type, std::int64_t value, std::string& ident) {
   if (SameType(type, &ColorTypeInfo)) return ColorToIdent(value, ident);
+  if (SameType(type, &FontCharsetTypeInfo)) return CharsetToIdent(value, ident);
   std::lock_guard lock(gClassLock);
   for (const TIntConsts& c : IntConsts())
     if (SameType(c.Type, type)) return c.Name && c.Name(value, ident);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 #include "streaming_internal.h"
 #include "vcl/streaming.h"
 
@@ -75,6 +76,30 @@ void CheckItemText(std::string_view text, const std::string& name) {
   }
   if (depth != 0) throw EReadError(what + "an item without its 'end'");
   if (blocks == 0) throw EReadError(what + "it holds no item");
+}
+
+// The name path of an object of the form, as messages name it: Thing1.Items[2],
+// LumoListview1.Groups[0].Items. A collection is named by the property that publishes it on
+// the nearest object up its owners that does; an item by its index.
+std::string NamePath(TPersistent* p, int depth = 0) {
+  if (!p || depth > kMaxFormNesting) return {};
+  if (ObjectAs<TComponent>(p)) return p->GetNamePath();
+  TPersistent* up = TPersistentAccess::GetOwner(p);
+  if (const TCollectionAccess* access = up ? CollectionAccessOf(up->ClassType()) : nullptr) {
+    const int count = access->Count(up);
+    for (int i = 0; i < count; ++i)
+      if (access->Item(up, i) == p) return NamePath(up, depth + 1) + "[" + IntToStr(i) + "]";
+  }
+  if (CollectionAccessOf(p->ClassType())) {
+    if (auto* made = ObjectAs<TUnknownCollection>(p))
+      return NamePath(up, depth + 1) + "." + made->PropertyName();
+    for (TPersistent* holder = up; holder; holder = TPersistentAccess::GetOwner(holder))
+      for (PPropInfo prop : GetPropList(holder->ClassType()))
+        if (prop->PropType && prop->PropType->Kind == tkClass && prop->GetObj &&
+            prop->GetObj(holder) == p)
+          return NamePath(holder, depth + 1) + "." + prop->Name;
+  }
+  return up ? NamePath(up, depth + 1) : p->ClassName();
 }
 
 }  // namespace
@@ -148,13 +173,13 @@ std::vector<int> ReadCollectionItems(std::string_view text, TComponent* root,
   // The text as it will sit in the file: inside a collection property of an object, its
   // lines as far in as the collection's items are (so values spread over several lines are
   // written back in line with them).
+  Document* doc = TFormDocumentAccess::Of(document).get();
   int indent = 0;
   const std::vector<int> none;
-  WriteItemsTree(root, nullptr, collection, none, indent);
+  WriteItemsTree(root, doc, collection, none, indent);
   std::string_view body = text;
   const std::size_t last = body.find_last_not_of(" \t\r\n");
   if (last != std::string_view::npos && body[last] == '>') body = body.substr(0, last);
-  Document* doc = TFormDocumentAccess::Of(document).get();
   auto tree = std::make_shared<Tree>();
   const std::string eol = doc && doc->File ? doc->File->LineEnd : std::string("\r\n");
   tree->LineEnd = eol;
@@ -164,15 +189,18 @@ std::vector<int> ReadCollectionItems(std::string_view text, TComponent* root,
   source += eol;
   source += "  Items = <";
   source += eol;
+  // Each line ends as the form's lines do, whatever the text's own ends are.
   const std::string blanks(static_cast<std::size_t>(indent), ' ');
   for (std::size_t pos = 0; pos < body.size();) {
     std::size_t end = body.find('\n', pos);
-    end = end == std::string_view::npos ? body.size() : end + 1;
+    if (end == std::string_view::npos) end = body.size();
+    std::string_view line = body.substr(pos, end - pos);
+    if (line.ends_with('\r')) line.remove_suffix(1);
     source += blanks;
-    source.append(body.substr(pos, end - pos));
-    pos = end;
+    source += line;
+    source += eol;
+    pos = end + 1;
   }
-  if (!source.ends_with('\n')) source += eol;
   source += blanks;
   source += ">";
   source += eol;
@@ -183,7 +211,8 @@ std::vector<int> ReadCollectionItems(std::string_view text, TComponent* root,
   FValue& items = tree->Root.Props.front().Value;
   std::vector<TPersistent*> made;
   try {
-    ReadItemsTree(tree, items, root, collection, at, options, errors, doc, made);
+    ReadItemsTree(tree, items, root, collection, NamePath(collection), at, options, errors, doc,
+                  made);
   } catch (...) {
     // The new items are the last ones: freed again, the last first.
     for (std::size_t i = made.size(); i > 0; --i) {

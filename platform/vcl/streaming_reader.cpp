@@ -130,14 +130,29 @@ class Reader {
     if (doc && doc->Root == FRoot) KeepFragment(doc, places, atEnd);
   }
 
+  // RunItems, the items' records then replaced by the ones given (the item the record was
+  // of, and so on through the items of its collections) when there is one for every item
+  // read.
+  void RunItemsAsTheyWere(TPersistent* collection, FValue& v, Document* doc,
+                          std::span<const std::optional<ItemRecord>> records,
+                          std::vector<TPersistent*>& made) {
+    RunItems(collection, v, collection->GetNamePath(), 0, doc, made);
+    if (!doc || doc->Root != FRoot || records.size() != FPendingItems.size()) return;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (!records[i]) continue;
+      ItemRecord r = *records[i];
+      r.Collection = FPendingItems[i].Collection;
+      doc->Items.insert_or_assign(FPendingItems[i].Item, std::move(r));
+    }
+  }
+
   // Reads the items of a parsed collection value as new items at the end of collection,
   // each told by its index from firstIndex on in messages; doc, root's document, gets their
   // records. made gets each item as it is added, so that a caller can free them again.
-  void RunItems(TPersistent* collection, FValue& v, int firstIndex, Document* doc,
-                std::vector<TPersistent*>& made) {
+  void RunItems(TPersistent* collection, FValue& v, const std::string& where, int firstIndex,
+                Document* doc, std::vector<TPersistent*>& made) {
     const TCollectionAccess* access = CollectionAccessOf(collection->ClassType());
     if (!access) throw EReadError("Not a collection: " + collection->ClassName());
-    const std::string where = collection->GetNamePath();
     FScope = FRoot;
     {
       ScopedCollectionUpdate update(access, collection);
@@ -266,6 +281,7 @@ class Reader {
       return;
     }
     if (FRecord) FPendingObjects.push_back({existing, &node, parent});
+    ResetLeftOut(existing, node);
     TComponent* const outer = FScope;
     FScope = FRoot;
     for (FProp& p : node.Props) ApplyProperty(existing, p, name);
@@ -284,6 +300,47 @@ class Reader {
       access->Clear(collection);
     }
     for (FObject& child : node.Children) ReadInto(existing, child);
+  }
+
+  // A value the block leaves out is a fresh object's, as the writer leaves out a value for
+  // being so: numbers, identifiers, sets, strings (Font.Height among them) and references
+  // set since go back to it before the block's own are read.
+  void ResetLeftOut(TComponent* existing, const FObject& node) {
+    const TClass cls = existing->ClassType();
+    TObject* fresh = nullptr;
+    try {
+      fresh = cls->Create();
+    } catch (const std::exception&) {
+      return;
+    }
+    if (!fresh) return;
+    struct Free {
+      TObject* Object;
+      ~Free() { TObject::Free(Object); }
+    } freed{fresh};
+    SlotCache slots;
+    for (const Slot& s : slots.Of(cls)) {
+      if (s.Unstored || !s.Prop || SameText(s.Name, "Name")) continue;
+      if (s.Kind != SlotKind::Ordinal && s.Kind != SlotKind::String &&
+          s.Kind != SlotKind::Reference)
+        continue;
+      if (std::any_of(node.Props.begin(), node.Props.end(),
+                      [&](const FProp& p) { return SameText(p.Name, s.Name); }))
+        continue;
+      TObject* target = SlotTarget(existing, s);
+      TObject* from = SlotTarget(fresh, s);
+      if (!target || !from) continue;
+      if (s.Kind == SlotKind::Ordinal && s.Prop->SetOrd) {
+        const std::int64_t v = s.Prop->GetOrd(from);
+        if (s.Prop->GetOrd(target) != v) s.Prop->SetOrd(target, v);
+      } else if (s.Kind == SlotKind::String && s.Prop->SetStr) {
+        std::string v = s.Prop->GetStr(from);
+        if (s.Prop->GetStr(target) != v) s.Prop->SetStr(target, v);
+      } else if (s.Kind == SlotKind::Reference && s.Prop->SetObj && s.Prop->GetObj(target) &&
+                 !s.Prop->GetObj(from)) {
+        s.Prop->SetObj(target, nullptr);
+      }
+    }
   }
 
   // Reads an object's properties, then its children; scope owns the children (the root, or
@@ -779,12 +836,24 @@ void ReadTree(const std::shared_ptr<Tree>& tree, TComponent* root, const TReadOp
   Reader(tree, root, options, errors, keep).Run();
 }
 
-void ReadItemsTree(const std::shared_ptr<Tree>& tree, FValue& items, TComponent* root,
-                   TPersistent* collection, int firstIndex, const TReadOptions& options,
-                   const ErrorContext& errors, Document* doc, std::vector<TPersistent*>& made) {
+void ReadItemTree(const std::shared_ptr<Tree>& tree, TComponent* root, TPersistent* collection,
+                  const TReadOptions& options, const ErrorContext& errors, Document* doc,
+                  std::span<const std::optional<ItemRecord>> records,
+                  std::vector<TPersistent*>& made) {
+  if (tree->Root.Props.empty() || tree->Root.Props.front().Value.Kind != VKind::Collection)
+    throw EReadError("No items to read");
   std::unique_ptr<Document> none;
   Reader(tree, root, options, errors, doc ? &none : nullptr)
-      .RunItems(collection, items, firstIndex, doc, made);
+      .RunItemsAsTheyWere(collection, tree->Root.Props.front().Value, doc, records, made);
+}
+
+void ReadItemsTree(const std::shared_ptr<Tree>& tree, FValue& items, TComponent* root,
+                   TPersistent* collection, const std::string& where, int firstIndex,
+                   const TReadOptions& options, const ErrorContext& errors, Document* doc,
+                   std::vector<TPersistent*>& made) {
+  std::unique_ptr<Document> none;
+  Reader(tree, root, options, errors, doc ? &none : nullptr)
+      .RunItems(collection, items, where, firstIndex, doc, made);
 }
 
 void ReadFragmentTree(const std::shared_ptr<Tree>& tree, TComponent* root, TComponent* parent,

@@ -1,10 +1,13 @@
 #include "LumoListviewD10/LumoListview.h"
 
 #include "rtl/resources.h"
+#include "vcl/graphics.h"
 
 namespace {
 const TPropInfo kCustomListviewProps[] = {
+    Published<&TControl::Font>("Font"),
     Published<&TCustomLumoListview::Images, &TCustomLumoListview::SetImages>("Images"),
+    Published<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont"),
 };
 const TPropInfo kGroupProps[] = {
     Published<&TLumoGroup::Items>("Items"),

@@ -2,7 +2,7 @@
 // leave warning, in a real browser on `idehost serve`: each checked against the session's
 // own state (GET /api/state) or the form file it saves.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
 import { addImageList, launch, newForm, removeFolder, serve, tempFolder } from './support.js';
@@ -18,11 +18,12 @@ after(async () => {
 });
 
 // A form of its own for each test: made by the wizard, with an image list of three
-// pictures, served; its page in a browser context that may use the clipboard.
-async function designing(prefix) {
-  const dir = tempFolder(prefix);
-  const form = newForm(dir);
-  addImageList(form, 3);
+// pictures (or the form file made in the folder dir), served; its page in a browser context
+// that may use the clipboard.
+async function designing(prefix, made = null) {
+  const dir = made ? prefix : tempFolder(prefix);
+  const form = made ?? newForm(dir);
+  if (!made) addImageList(form, 3);
   const server = await serve(form);
   const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
   await context.grantPermissions(['clipboard-read', 'clipboard-write'],
@@ -51,16 +52,21 @@ async function sessionState(server) {
   return (await res.json()).state;
 }
 
-// Waits until probe(state) is what is expected (deep equality), then asserts it, so that a
+// Waits until read() gives what is expected (deep equality), then asserts it, so that a
 // failure shows the last value seen.
-async function sessionShows(server, probe, expected, what) {
+async function eventually(read, expected, what) {
   let seen;
   for (const end = Date.now() + 5000; Date.now() < end;) {
-    seen = probe(await sessionState(server));
+    seen = await read();
     if (JSON.stringify(seen) === JSON.stringify(expected)) return;
     await new Promise((r) => setTimeout(r, 50));
   }
   assert.deepEqual(seen, expected, what);
+}
+
+// The same for probe(the session's state).
+async function sessionShows(server, probe, expected, what) {
+  await eventually(async () => probe(await sessionState(server)), expected, what);
 }
 
 async function clickForm(page, x, y) {
@@ -260,7 +266,17 @@ test('Ctrl+C and Ctrl+V of a list view with its items go through the browser\'s 
     assert.equal((copied.match(/^\s*item\s*$/gm) ?? []).length, 2, copied);
     assert.match(copied, /Caption = 'Second'/);
 
+    // Text marked on the page copies as text: the file's name from the title bar.
+    await page.evaluate(() => {
+      document.activeElement?.blur();
+      window.getSelection().selectAllChildren(document.getElementById('file'));
+    });
+    await page.keyboard.press('Control+c');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), form);
+    await page.evaluate((text) => navigator.clipboard.writeText(text), copied);
+
     // Pasted: a second list view, freshly named, with both items.
+    await page.click(`.component[data-name="${lv}"]`);
     await page.keyboard.press('Control+v');
     await sessionShows(server, (s) => s.components.map((c) => c.name),
                        ['Form1', 'ImageList1', lv, 'LumoListview2']);
@@ -295,6 +311,134 @@ test('Ctrl+C and Ctrl+V of a list view with its items go through the browser\'s 
     assert.equal((second.match(/^\s*item\s*$/gm) ?? []).length, 2, saved);
     assert.match(second, /Caption = 'Second'/);
     assert.doesNotMatch(saved, /LumoListview5/);
+    assert.deepEqual(d.errors, []);
+  } finally {
+    await d.close();
+  }
+});
+
+// The captions of an editor window's rows and its selection, from the session.
+async function rowsOf(server, window) {
+  const res = await fetch(new URL(`/api/editor/rows?window=${encodeURIComponent(window)}&from=0&count=50`,
+                                  server.url), { headers: { 'X-Idehost-Token': server.token } });
+  const body = await res.json();
+  return { rows: body.rows.map((r) => r.caption),
+           selected: body.rows.filter((r) => r.selected).map((r) => r.index) };
+}
+
+async function post(server, g) {
+  const res = await fetch(new URL('/api/gesture', server.url), {
+    method: 'POST', body: JSON.stringify(g),
+    headers: { 'X-Idehost-Token': server.token, 'Content-Type': 'application/json' },
+  });
+  assert.equal(res.status, 200, JSON.stringify(g));
+}
+
+test('selected rows move together by Ctrl+Up and Ctrl+Down and by a drag; their items copy, paste and duplicate', async () => {
+  const d = await designing('idehost-reorder-');
+  try {
+    const { page, server, form } = d;
+    await dropListView(page);
+    await page.dblclick(`.component[data-name="${lv}"]`);
+    await page.waitForSelector(groups);
+    await addRows(page, 5);
+    // Captions A to E, as another tab would give them.
+    const window = 'LumoListview1.Groups';
+    for (const [i, caption] of ['A', 'B', 'C', 'D', 'E'].entries()) {
+      await post(server, { kind: 'editorSelect', window, rows: { ranges: [i] } });
+      await post(server, { kind: 'set', property: 'Caption', text: caption });
+    }
+    const order = async () => (await rowsOf(server, window)).rows.map((r) => r.slice(-1));
+    assert.deepEqual(await order(), ['A', 'B', 'C', 'D', 'E']);
+
+    // Rows 1 and 2 selected, the first dragged two rows down: both go two places.
+    await page.click(row(1));
+    await page.waitForSelector(`${row(1)}.selected`);
+    await page.click(row(2), { modifiers: ['Control'] });
+    await page.waitForSelector(`${row(2)}.selected`);
+    const from = await page.locator(row(1)).boundingBox();
+    const to = await page.locator(row(3)).boundingBox();
+    await page.mouse.move(from.x + 10, from.y + from.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(from.x + 10, from.y + from.height);
+    await page.mouse.move(to.x + 10, to.y + to.height / 2);
+    await page.waitForSelector(`${groups} .drop-marker:not([hidden])`);
+    await page.mouse.up();
+    await eventually(order, ['A', 'D', 'E', 'B', 'C'], 'after the drag');
+    assert.deepEqual((await rowsOf(server, window)).selected, [3, 4]);
+    assert.equal(await page.$(`${groups} .drop-marker`), null);
+
+    // Ctrl+Up: one place up, still selected; Ctrl+Down at the end: nothing moves.
+    await page.keyboard.press('Control+ArrowUp');
+    await sessionShows(server, (s) => editorOf(s).selected, [[2, 3]]);
+    assert.deepEqual(await order(), ['A', 'D', 'B', 'C', 'E']);
+    await page.keyboard.press('Control+ArrowDown');
+    await page.keyboard.press('Control+ArrowDown');
+    await sessionShows(server, (s) => editorOf(s).selected, [[3, 4]]);
+    assert.deepEqual(await order(), ['A', 'D', 'E', 'B', 'C']);
+    await page.keyboard.press('Control+z');
+    await sessionShows(server, (s) => editorOf(s).selected, [[2, 3]]);
+    assert.deepEqual(await order(), ['A', 'D', 'B', 'C', 'E']);
+
+    // The selected items through the browser's clipboard as item text, pasted after the
+    // selection; Ctrl+D puts copies after it.
+    await page.keyboard.press('Control+c');
+    let copied = '';
+    for (const end = Date.now() + 5000; !copied.includes('end') && Date.now() < end;)
+      copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.match(copied, /^item[^]*Caption = 'B'[^]*Caption = 'C'/);
+    await page.click(row(4));
+    await sessionShows(server, (s) => editorOf(s).selected, [[4, 4]]);
+    await page.keyboard.press('Control+v');
+    await eventually(order, ['A', 'D', 'B', 'C', 'E', 'B', 'C'], 'after Ctrl+V');
+    await page.click(row(0));
+    await sessionShows(server, (s) => editorOf(s).selected, [[0, 0]]);
+    await page.keyboard.press('Control+d');
+    await eventually(order, ['A', 'A', 'D', 'B', 'C', 'E', 'B', 'C'], 'after Ctrl+D');
+
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('saved'));
+    assert.deepEqual([...readFileSync(form, 'latin1').matchAll(/Caption = '(\w)'/g)].map((m) => m[1]),
+                     ['A', 'A', 'D', 'B', 'C', 'E', 'B', 'C']);
+    assert.deepEqual(d.errors, []);
+  } finally {
+    await d.close();
+  }
+});
+
+// A list view of many groups in the form file, before its end.
+function addListView(form, groups) {
+  const text = readFileSync(form, 'latin1');
+  const eol = text.includes('\r\n') ? '\r\n' : '\n';
+  const items = Array.from({ length: groups }, (_, i) =>
+    [`      item`, `        Caption = 'Group ${i}'`, `      end`].join(eol)).join(eol);
+  const object = [`  object LumoListview1: TLumoListview`, `    Left = 8`, `    Top = 8`,
+                  `    Groups = <`, `${items}>`, `  end`].join(eol);
+  const at = text.lastIndexOf('end');
+  writeFileSync(form, text.slice(0, at) + object + eol + text.slice(at), 'latin1');
+}
+
+test('a copy larger than a request may carry pastes again from the session', async () => {
+  const dir = tempFolder('idehost-large-copy-');
+  const form = newForm(dir);
+  addListView(form, 3000);
+  const d = await designing(dir, form);
+  try {
+    const { page, server } = d;
+    await page.click(`.component[data-name="${lv}"]`);
+    await sessionShows(server, (s) => s.selection, [lv]);
+    await page.keyboard.press('Control+c');
+    let copied = '';
+    for (const end = Date.now() + 5000; copied.length < 64 * 1024 && Date.now() < end;)
+      copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.ok(copied.length > 64 * 1024, `${copied.length} bytes copied`);
+    await page.keyboard.press('Control+v');
+    await sessionShows(server, (s) => s.components.map((c) => c.name).slice(1),
+                       [lv, 'LumoListview2']);
+    assert.equal(await page.textContent('#message'), '');
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('saved'));
+    assert.equal((readFileSync(form, 'latin1').match(/Caption = 'Group 2999'/g) ?? []).length, 2);
     assert.deepEqual(d.errors, []);
   } finally {
     await d.close();

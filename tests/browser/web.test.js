@@ -1,7 +1,7 @@
 // idehost serve in a real browser: a person designs a form made by `idehost new` in the
 // page, with a second tab open on the same session.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -411,6 +411,229 @@ test('a narrow window fits, and a page whose server went away says so', async ()
     await page.close();
   } finally {
     await goneServer.stop();
+    removeFolder(own);
+  }
+});
+
+// The pixel of the form's picture at x, y of its client area, as [r, g, b].
+async function formPixel(page, x, y) {
+  return page.evaluate(([px, py]) => {
+    const img = document.querySelector('.form-picture');
+    const canvas = document.createElement('canvas');
+    canvas.width = img.naturalWidth;
+    canvas.height = img.naturalHeight;
+    const context = canvas.getContext('2d');
+    context.drawImage(img, 0, 0);
+    const client = document.querySelector('.form-client');
+    const d = context.getImageData(parseInt(client.style.left, 10) + px,
+                                   parseInt(client.style.top, 10) + py, 1, 1).data;
+    return [d[0], d[1], d[2]];
+  }, [x, y]);
+}
+
+// Waits until the page shows the picture of the state it holds.
+async function pictureShown(page) {
+  await page.waitForFunction(() => {
+    const frame = document.querySelector('.form-frame');
+    const img = document.querySelector('.form-picture');
+    return frame && img.complete && frame.dataset.drawn === document.body.dataset.version;
+  });
+}
+
+// Sets an inspector row by typing its value and Enter; waits until the session shows it.
+async function typeRow(page, name, value) {
+  const input = `#inspector-rows tr[data-name="${name}"] input`;
+  await page.fill(input, value);
+  await page.press(input, 'Enter');
+  await page.waitForFunction(([sel, v]) => document.querySelector(sel)?.getAttribute('value') === v,
+                             [input, value]);
+}
+
+test('a form made by new, designed by mouse: an image list and a renamed list view placed, an image index picked in its picture, saved', async () => {
+  const own = tempFolder('idehost-web-scenario-');
+  const file = newForm(own);
+  const scenarioServer = await serve(file);
+  try {
+    const first = await open(scenarioServer.url);
+    const second = await open(scenarioServer.url);
+    const page = first.page;
+    // After each step the other tab shows the same: it reaches the version, and check holds.
+    const followed = async (check, arg) => {
+      const version = Number(await page.evaluate(() => document.body.dataset.version));
+      await second.page.waitForFunction((v) => Number(document.body.dataset.version) >= v, version);
+      await second.page.waitForFunction(check, arg);
+    };
+    const boxIs = (a) => {
+      const b = document.querySelector(`.component[data-name="${a.name}"]`);
+      return !!b &&
+        b.dataset.style === `left:${a.left}px;top:${a.top}px;width:${a.width}px;height:${a.height}px`;
+    };
+
+    // The image list from the IDE's own palette page, its bitmap shown; dropped by a click.
+    const imageButton = '#palette .palette-page[data-page="Win32"] button[data-class="TImageList"]';
+    await page.waitForFunction((sel) => {
+      const img = document.querySelector(`${sel} img`);
+      return img && img.complete && img.naturalWidth === 24;
+    }, imageButton);
+    await page.click(imageButton);
+    await clickForm(page, 352, 24);
+    await page.waitForSelector('.component[data-name="ImageList1"].selected');
+    const icon = await boundsOf(page, 'ImageList1');
+    assert.deepEqual([icon.left, icon.top], [352, 24]);
+    await followed(boxIs, { name: 'ImageList1', ...icon });
+    // Its pictures, typed into the inspector: three of 4 by 4 pixels (red, green, blue).
+    await typeRow(page, 'Width', '4');
+    await typeRow(page, 'Height', '4');
+    await typeRow(page, 'ImageData', ['FFD03030', 'FF30A030', 'FF3050D0'].map((c) => c.repeat(16)).join(''));
+
+    // The list view, dropped where the click is, then dragged (snapped) and sized by a handle.
+    await page.click('#palette button[data-class="TLumoListview"]');
+    await clickForm(page, 24, 16);
+    await page.waitForSelector('.component[data-name="LumoListview1"].selected');
+    const dropped = await boundsOf(page, 'LumoListview1');
+    assert.deepEqual([dropped.left, dropped.top], [24, 16]);
+    await followed(boxIs, { name: 'LumoListview1', ...dropped });
+    await dragForm(page, 34, 26, 37, 21);
+    const moved = { ...dropped, left: 64, top: 40 };
+    await waitBounds(page, 'LumoListview1', moved);
+    await followed(boxIs, { name: 'LumoListview1', ...moved });
+    await page.waitForSelector('.component[data-name="LumoListview1"] .handle.se');
+    await dragForm(page, 64 + dropped.width, 40 + dropped.height, 20, 12);
+    // The far edges follow the pointer to the nearest grid lines.
+    const grid = (v) => Math.round(v / 8) * 8;
+    const sized = { left: 64, top: 40, width: grid(64 + dropped.width + 20) - 64,
+                    height: grid(40 + dropped.height + 12) - 40 };
+    await waitBounds(page, 'LumoListview1', sized);
+    await followed(boxIs, { name: 'LumoListview1', ...sized });
+
+    // A rectangle from empty form takes both; Ctrl+arrow moves both by a pixel.
+    await dragForm(page, 398, 4, -396, 292);
+    await page.waitForFunction(() => document.querySelectorAll('.component.selected').length === 2);
+    await page.keyboard.press('Control+ArrowRight');
+    const final = { ...sized, left: 65 };
+    await waitBounds(page, 'LumoListview1', final);
+    await waitBounds(page, 'ImageList1', { ...icon, left: 353 });
+    await followed(boxIs, { name: 'ImageList1', ...icon, left: 353 });
+
+    // Renamed through the inspector's Name row: the box, the selection and the other tab follow.
+    await clickForm(page, 390, 290);
+    await page.waitForFunction(() => document.querySelector('#inspector-selection').textContent === 'Form1');
+    await clickForm(page, 100, 100);
+    await page.waitForFunction(() => document.querySelector('#inspector-selection').textContent === 'LumoListview1');
+    await typeRow(page, 'Name', 'Catalog');
+    await page.waitForSelector('.component[data-name="Catalog"].selected');
+    assert.equal(await page.$('.component[data-name="LumoListview1"]'), null);
+    await followed(boxIs, { name: 'Catalog', ...final });
+
+    // Its image list from the drop-down.
+    await page.click('#inspector-rows tr[data-name="Images"] .dropdown-button');
+    await page.click('#inspector .dropdown li[data-value="ImageList1"]');
+    await page.waitForSelector('#inspector-rows tr[data-name="Images"] input[value="ImageList1"]');
+
+    // A group in its editor window, and the group's image index picked where the drop-down's
+    // picture shows the green picture.
+    await page.dblclick('.component[data-name="Catalog"]');
+    const groups = '.editor[data-collection="Catalog.Groups"]';
+    await page.waitForSelector(groups);
+    await page.click(`${groups} button[data-kind="editorAdd"]`);
+    await page.waitForSelector(`${groups} .row[data-index="0"]`);
+    await page.click(`${groups} .row[data-index="0"]`);
+    await page.waitForSelector('#inspector-rows tr[data-name="ImageIndex"]');
+    await page.click('#inspector-rows tr[data-name="ImageIndex"] .dropdown-button');
+    await page.waitForFunction(() => {
+      const img = document.querySelector('#inspector .dropdown.pictured img');
+      return img && img.complete && img.naturalWidth > 0;
+    });
+    const green = await page.evaluate(() => {
+      const img = document.querySelector('#inspector .dropdown.pictured img');
+      const canvas = document.createElement('canvas');
+      canvas.width = img.naturalWidth;
+      canvas.height = img.naturalHeight;
+      const context = canvas.getContext('2d');
+      context.drawImage(img, 0, 0);
+      const list = img.parentElement.getBoundingClientRect();
+      const at = img.getBoundingClientRect();
+      // The green pixels that show inside the list, in the page's coordinates.
+      const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+      const found = [];
+      for (let y = 0; y < canvas.height; ++y)
+        for (let x = 0; x < canvas.width; ++x) {
+          const i = (y * canvas.width + x) * 4;
+          const px = at.left + x, py = at.top + y;
+          if (data[i] === 0x30 && data[i + 1] === 0xA0 && data[i + 2] === 0x30 &&
+              px > list.left && px < list.right && py > list.top && py < list.bottom)
+            found.push([px, py]);
+        }
+      return found;
+    });
+    assert.equal(green.length, 16, 'one 4 by 4 green picture in the list');
+    const [gx, gy] = green[5];
+    await page.mouse.click(gx, gy);
+    await page.waitForSelector('#inspector-rows tr[data-name="ImageIndex"] input[value="1"]');
+
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('saved'));
+    const saved = readFileSync(file, 'latin1');
+    const block = saved.slice(saved.indexOf('object Catalog: TLumoListview'));
+    assert.ok(block.length < saved.length, saved);
+    assert.match(block, new RegExp(`Left = 65\\r?\\n\\s*Top = 40\\r?\\n\\s*Width = ${final.width}` +
+                                   `\\r?\\n\\s*Height = ${final.height}\\r?\\n`));
+    assert.match(block, /Images = ImageList1/);
+    assert.match(block, /Groups = <\s*item[^]*ImageIndex = 1[^]*end>/);
+    assert.match(saved, /object ImageList1: TImageList[^]*Left = 353[^]*Top = 24/);
+    assert.doesNotMatch(saved, /LumoListview1/);
+    assert.match(readFileSync(join(own, 'Unit1.pas'), 'latin1'), /Catalog: TLumoListview;/);
+
+    // The other tab followed to the end.
+    await followed(() => document.querySelector('#modified').hidden &&
+      document.querySelector('.editor[data-collection="Catalog.Groups"] .row[data-index="0"]') !== null);
+    assert.deepEqual(first.errors, []);
+    assert.deepEqual(second.errors, []);
+    await page.close();
+    await second.page.close();
+  } finally {
+    await scenarioServer.stop();
+    removeFolder(own);
+  }
+});
+
+test('a stand-in of a class the IDE does not know is drawn at its place and moves by mouse', async () => {
+  const own = tempFolder('idehost-web-standin-');
+  const file = join(own, 'Gauges.dfm');
+  const text = ['object Form1: TForm', '  Caption = \'Gauges\'', '  ClientHeight = 240',
+                '  ClientWidth = 320', '  object Gauge1: TVendorGauge', '    Left = 40',
+                '    Top = 44', '    Width = 120', '    Height = 80', '    Progress = 30',
+                '    Kind = gkPie', '  end', 'end', ''].join('\r\n');
+  writeFileSync(file, text, 'latin1');
+  const standInServer = await serve(file);
+  try {
+    const { page, errors } = await open(standInServer.url);
+    await page.waitForSelector('.component[data-name="Gauge1"]');
+    assert.deepEqual(await boundsOf(page, 'Gauge1'), { left: 40, top: 44, width: 120, height: 80 });
+    assert.equal(await page.$eval('.component[data-name="Gauge1"]', (b) => b.dataset.class),
+                 'TVendorGauge');
+    // The picture shows it as a raised box: its light top edge where the file places it.
+    await pictureShown(page);
+    const face = await formPixel(page, 10, 5);
+    assert.deepEqual(await formPixel(page, 70, 44), [255, 255, 255]);
+    assert.notDeepEqual(await formPixel(page, 70, 60), [0, 0, 0]);
+
+    // Dragged by (27, 13): snapped to the grid, at 64, 56; the picture follows.
+    await dragForm(page, 60, 60, 27, 13);
+    await waitBounds(page, 'Gauge1', { left: 64, top: 56, width: 120, height: 80 });
+    await pictureShown(page);
+    assert.deepEqual(await formPixel(page, 94, 56), [255, 255, 255]);
+    assert.deepEqual(await formPixel(page, 50, 45), face);
+
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('saved'));
+    // Only its place changed: every other byte is the file's.
+    assert.equal(readFileSync(file, 'latin1'),
+                 text.replace('Left = 40', 'Left = 64').replace('Top = 44', 'Top = 56'));
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await standInServer.stop();
     removeFolder(own);
   }
 });

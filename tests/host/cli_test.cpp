@@ -69,7 +69,7 @@ TEST(Report, ListsEverythingThePackagesRegistered) {
   const CommandRun r = Idehost({"report", "--json"});
   ASSERT_EQ(r.Status, 0) << r.Err;
   const json doc = json::parse(r.Out);
-  EXPECT_EQ(doc["schema"], "idehost/1");
+  EXPECT_EQ(doc["schema"], "idehost/2");
   EXPECT_EQ(doc["kind"], "report");
   EXPECT_EQ(doc["personality"], nullptr);
 
@@ -248,9 +248,12 @@ TEST_P(UsageErrors, WithJsonTheErrorIsADocumentOnStdout) {
   const CommandRun r = Idehost(args);
   EXPECT_EQ(r.Status, 2);
   const json doc = json::parse(r.Out);
-  EXPECT_EQ(
-      doc,
-      json({{"schema", "idehost/1"}, {"kind", "error"}, {"error", c.Message}, {"exitCode", 2}}));
+  EXPECT_EQ(doc, json({{"schema", "idehost/2"},
+                       {"kind", "error"},
+                       {"error", c.Message},
+                       {"file", nullptr},
+                       {"line", nullptr},
+                       {"exitCode", 2}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -149,6 +149,30 @@ TEST_F(Pictures, EveryStepDrawsEveryWindow) {
       << r.Out;
 }
 
+// Stand-ins of classes the host does not know are drawn where their file's texts place them:
+// a control as a raised box (white along its top edge), moved as it is moved; one without a
+// Width and a Height as a non-visual component's icon.
+TEST_F(Pictures, StandInsAreDrawnWhereTheirFilePlacesThem) {
+  WriteFile(Form,
+            "object Form1: TForm\r\n  ClientHeight = 240\r\n  ClientWidth = 320\r\n"
+            "  object Gauge1: TVendorGauge\r\n    Left = 40\r\n    Top = 44\r\n"
+            "    Width = 120\r\n    Height = 80\r\n  end\r\n"
+            "  object Ticker1: TVendorTicker\r\n    Left = 200\r\n    Top = 16\r\n  end\r\n"
+            "end\r\n");
+  WriteFile(Dir / "steps.txt", "show\nmove Gauge1 64 56\n");
+  const fs::path pics = Dir / "pics";
+  const auto run = Design(pics);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  constexpr int kLeft = 4, kTop = 30;  // the client area in the picture
+  const fs::path before = pics / "step-001-form.png", after = pics / "step-002-form.png";
+  // The box's top edge, inside its corners.
+  EXPECT_GT(WhitePixels(before, kLeft + 42, kTop + 44, kLeft + 158, kTop + 45), 100);
+  EXPECT_EQ(WhitePixels(after, kLeft + 42, kTop + 44, kLeft + 158, kTop + 45), 0);
+  EXPECT_GT(WhitePixels(after, kLeft + 66, kTop + 56, kLeft + 182, kTop + 57), 100);
+  // The non-visual one's icon at its Left and Top.
+  EXPECT_GT(WhitePixels(before, kLeft + 202, kTop + 16, kLeft + 226, kTop + 17), 10);
+}
+
 TEST_F(Pictures, JsonNamesTheFilesOfEachStep) {
   const CommandRun r = Design(Dir / "pics", {"--json"});
   ASSERT_EQ(r.Status, 0) << r.Err;
@@ -172,8 +196,12 @@ TEST_F(Pictures, JsonNamesTheFilesOfEachStep) {
 // 4 a side and a caption bar of 26) with the dropped list view in it, after every step.
 TEST_F(Pictures, TheReadmeFlowDrawsTheNewFormAtItsClientSizeWithTheListViewInIt) {
   fs::remove(Form);
-  const std::string script = ReadmeScript();
+  std::string script = ReadmeScript();
   ASSERT_THAT(script, testing::HasSubstr("drop TLumoListview\n"));
+  // What the script copies into a file goes into the test's folder, not where it runs.
+  const std::string copy = "copy --to shelf.txt";
+  if (const std::size_t at = script.find(copy); at != std::string::npos)
+    script.replace(at, copy.size(), "copy --to '" + (Dir / "shelf.txt").string() + "'");
   WriteFile(Dir / "steps.txt", script);
   const CommandRun made = Idehost({"new", "LumoListview TaskPanel", "--project", Dir.string()});
   ASSERT_EQ(made.Status, 0) << made.Err;

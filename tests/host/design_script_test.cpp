@@ -92,9 +92,10 @@ TEST_F(Folder, EachStepPrintsWhatItChanged) {
   // Undo takes the add back with the selection before it; redo adds the row again.
   const std::string undone = r.Out.substr(r.Out.find(steps + ":8: undo\n"));
   EXPECT_THAT(undone, testing::StartsWith(steps + ":8: undo\n  selection: LumoListview1\n"));
-  EXPECT_THAT(undone, HasSubstr("  editor LumoListview1.Groups rows: (none)\n"));
-  EXPECT_THAT(r.Out, HasSubstr(steps + ":9: redo\n  editor LumoListview1.Groups rows:\n"
-                                       "      0  TLumoGroup\n"));
+  EXPECT_THAT(undone, HasSubstr("  editor LumoListview1.Groups rows: 0 (was 1)\n"
+                                "    - 0  TLumoGroup\n"));
+  EXPECT_THAT(r.Out, HasSubstr(steps + ":9: redo\n  editor LumoListview1.Groups rows: 1 (was 0)\n"
+                                       "    + 0  TLumoGroup\n"));
   EXPECT_THAT(
       r.Out,
       HasSubstr(steps + ":2: drop TLumoListview\n  added LumoListview1: TLumoListview on Form1\n"));
@@ -106,6 +107,64 @@ TEST_F(Folder, EachStepPrintsWhatItChanged) {
   // Leaving a modified form without saving says so, and the file stays as it was.
   EXPECT_THAT(r.Err, HasSubstr("the form was modified and not saved"));
   EXPECT_EQ(ReadFile(Form), kPlainForm);
+}
+
+// A form whose list view holds rows groups, captioned G0, G1, ...
+std::string FormWithGroups(int rows) {
+  std::string form = "object Form1: TForm1\r\n  object LumoListview1: TLumoListview\r\n";
+  form += "    Groups = <";
+  for (int i = 0; i < rows; ++i) {
+    form += "\r\n      item\r\n        Caption = 'G";
+    form += std::to_string(i);
+    form += "'\r\n      end";
+  }
+  form += ">\r\n  end\r\nend\r\n";
+  return form;
+}
+
+// The text of the step printed for a line, up to the next step's header.
+std::string StepText(const std::string& out, const std::string& header) {
+  const std::size_t at = out.find(header);
+  if (at == std::string::npos) return "(no step " + header + ")";
+  const std::string script = header.substr(0, header.find(':') + 1);  // FILE:
+  const std::size_t next = out.find("\n" + script, at);
+  return out.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at);
+}
+
+TEST_F(Folder, AStepPrintsTheRowsItChangedAndShowPrintsThemAll) {
+  WriteFile(Form, FormWithGroups(10000));
+  const CommandRun r = Design(
+      "dblclick LumoListview1\n"
+      "editor select 5000\n"
+      "set Caption Middle\n"
+      "editor add\n"
+      "editor select 9000\n"
+      "editor delete\n"
+      "show\n");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::string steps = (Dir / "steps.txt").string();
+  EXPECT_EQ(StepText(r.Out, steps + ":3: set Caption Middle\n"),
+            steps +
+                ":3: set Caption Middle\n"
+                "  Caption = Middle (was G5000)\n"
+                "  editor LumoListview1.Groups rows: 10000\n"
+                "    ~ 5000  Middle (was G5000)\n"
+                "  form modified\n");
+  // The package adds at the end and selects the new row.
+  const std::string added = StepText(r.Out, steps + ":4: editor add\n");
+  EXPECT_THAT(added, HasSubstr("  editor LumoListview1.Groups rows: 10001 (was 10000)\n"
+                               "    + 10000  TLumoGroup\n"));
+  EXPECT_LT(std::count(added.begin(), added.end(), '\n'), 20) << added;
+  const std::string deleted = StepText(r.Out, steps + ":6: editor delete\n");
+  EXPECT_THAT(deleted, HasSubstr("  editor LumoListview1.Groups rows: 10000 (was 10001)\n"
+                                 "    - 9000  G9000\n"));
+  EXPECT_LT(std::count(deleted.begin(), deleted.end(), '\n'), 20) << deleted;
+  // show lists every row, the changed ones as they are now (not printed when missing: the
+  // text is 10,000 rows long).
+  const std::string shown = StepText(r.Out, steps + ":7: show\n");
+  for (const char* row : {"      0  G0\n", "      4999  G4999\n      5000  Middle\n",
+                          "      8999  G8999\n    * 9000  G9001\n", "      9999  TLumoGroup\n"})
+    EXPECT_NE(shown.find(row), std::string::npos) << "show lacks " << row;
 }
 
 TEST_F(Folder, JsonPrintsOneDocumentALinePerStep) {
@@ -125,6 +184,50 @@ TEST_F(Folder, JsonPrintsOneDocumentALinePerStep) {
   EXPECT_EQ(docs[2]["state"]["selection"], json::array({"Form1"}));
   EXPECT_EQ(docs[2]["state"]["components"][1]["class"], "TLumoListview");
   EXPECT_EQ(docs[2]["state"]["modified"], true);
+}
+
+// Inspector rows are objects wherever a step carries them; an editor's rows change as the
+// rows added, removed and relabelled.
+TEST_F(Folder, JsonRowsAreObjectsAndEditorRowsSayWhatChanged) {
+  const CommandRun r = Design(
+      "drop TLumoListview\ninspect\ndblclick LumoListview1\neditor add\neditor add\n"
+      "editor select 0\nset Caption First\neditor delete\n",
+      {"--json"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  std::vector<json> docs;
+  for (const auto& l : Lines(r.Out)) docs.push_back(json::parse(l));
+  ASSERT_EQ(docs.size(), 8u);
+  auto change = [&](std::size_t step, const char* kind) {
+    for (const json& c : docs[step]["changes"])
+      if (c["kind"] == kind) return c;
+    return json();
+  };
+  auto row = [](const json& rows, const char* name) {
+    for (const json& r : rows)
+      if (r["name"] == name) return r;
+    return json();
+  };
+  const json inspector = change(0, "inspector");
+  ASSERT_TRUE(inspector.is_object()) << docs[0].dump();
+  const json align = row(inspector["rows"], "Align");
+  EXPECT_EQ(align["value"], "alNone");
+  EXPECT_EQ(align["type"], "TAlign");
+  EXPECT_EQ(align["readOnly"], false);
+  EXPECT_EQ(align["values"], json::array({"alBottom", "alClient", "alCustom", "alLeft", "alNone",
+                                          "alRight", "alTop"}));
+  EXPECT_EQ(row(inspector["rows"], "Left")["values"], nullptr);  // no drop-down
+  EXPECT_EQ(row(inspector["rows"], "Groups")["readOnly"], true);
+  EXPECT_EQ(row(docs[1]["rows"], "Enabled")["values"], json::array({"False", "True"}));
+
+  const json added = change(4, "editorRows");
+  EXPECT_EQ(added["rowCount"], 2);
+  EXPECT_EQ(added["edits"], json::parse(R"([{"edit":"added","row":1,"caption":"TLumoGroup",
+                                               "old":null}])"));
+  EXPECT_FALSE(added.contains("rows"));
+  EXPECT_EQ(change(6, "editorRows")["edits"],
+            json::parse(R"([{"edit":"relabelled","row":0,"caption":"First","old":"TLumoGroup"}])"));
+  EXPECT_EQ(change(7, "editorRows")["edits"],
+            json::parse(R"([{"edit":"removed","row":0,"caption":"First","old":null}])"));
 }
 
 TEST_F(Folder, JsonOfTextThatIsNotUtf8) {
@@ -160,31 +263,66 @@ TEST_F(Folder, ScriptFromStandardInput) {
   EXPECT_THAT(out, StartsWith("<stdin>:1: drop TLumoListview\n"));
 }
 
-// The design script of the README, as written, from a fresh folder: a form made by
-// `idehost new`, then a second session on the saved file.
-std::string ReadmeScript() {
+// A script block of the README, as written: the fenced block after marker.
+std::string ReadmeBlock(const char* marker) {
   const std::string readme = ReadFile(fs::path(IDE_SOURCE_DIR) / "README.md");
-  const std::size_t marker = readme.find("<!-- design script -->");
-  if (marker == std::string::npos) return {};
-  const std::size_t open = readme.find("```\n", marker);
+  const std::size_t at = readme.find(marker);
+  if (at == std::string::npos) return {};
+  const std::size_t open = readme.find("```\n", at);
   const std::size_t close = readme.find("\n```\n", open + 4);
   if (open == std::string::npos || close == std::string::npos) return {};
   return readme.substr(open + 4, close - open - 3);
 }
 
+// The README's session as written, run in a fresh folder as its commands show: a form made
+// by `idehost new` designed by the design script (with undo and redo), its components
+// copied into a file and pasted from it into a second new form; then a second session on
+// the saved file.
 TEST_F(Folder, TheReadmeScriptDesignsANewFormAndASecondSessionSeesItsItems) {
   fs::remove(Form);
-  const std::string script = ReadmeScript();
-  ASSERT_THAT(script, HasSubstr("save\n"));
-  const CommandRun made = Idehost({"new", "LumoListview TaskPanel", "--project", Dir.string()});
+  const std::string script = ReadmeBlock("<!-- design script -->");
+  const std::string paste = ReadmeBlock("<!-- paste script -->");
+  for (const char* line : {"save\n", "undo\n", "redo\n", "copy --to shelf.txt\n"})
+    ASSERT_THAT(script, HasSubstr(line));
+  ASSERT_THAT(paste, HasSubstr("paste --from shelf.txt\n"));
+  WriteFile(Dir / "listview.txt", script);
+  WriteFile(Dir / "paste.txt", paste);
+  const fs::path err = Dir.parent_path() / (Dir.filename().string() + ".err");
+  auto inFolder = [&](const std::string& args) {
+    std::string cmd = "cd " + test_support::ShellQuote(Dir.string()) + " && ";
+    cmd += test_support::ShellQuote((fs::path(IDE_BIN_DIR) / "idehost").string());
+    cmd += " " + args + " 2>" + test_support::ShellQuote(err.string());
+    CommandRun r = test_support::Shell(cmd);
+    r.Err = ReadFile(err);
+    fs::remove(err);
+    return r;
+  };
+  const CommandRun made = inFolder("new 'LumoListview TaskPanel'");
   ASSERT_EQ(made.Status, 0) << made.Err;
   const std::string fresh = ReadFile(Form);
 
-  const CommandRun first = Design(script);
+  const CommandRun first = inFolder("design Unit1.dfm --script listview.txt");
   ASSERT_EQ(first.Status, 0) << first.Err;
   EXPECT_EQ(first.Err, "");
   EXPECT_NE(ReadFile(Form), fresh);
-  EXPECT_THAT(Files(Dir), ElementsAre("Unit1.dfm", "Unit1.pas", "steps.txt"));
+
+  ASSERT_EQ(inFolder("new 'LumoListview TaskPanel'").Status, 0);
+  const CommandRun pasted = inFolder("design Unit2.dfm --script paste.txt");
+  ASSERT_EQ(pasted.Status, 0) << pasted.Err;
+  EXPECT_EQ(pasted.Err, "");
+  EXPECT_THAT(Files(Dir), ElementsAre("Unit1.dfm", "Unit1.pas", "Unit2.dfm", "Unit2.pas",
+                                      "listview.txt", "paste.txt", "shelf.txt"));
+  // The second form holds the first one's components as they were saved, byte for byte,
+  // and its unit their fields; the second paste was taken back.
+  auto components = [](const std::string& form) {
+    const std::size_t at = form.find("  object ImageList1: TImageList");
+    return at == std::string::npos ? std::string("(no ImageList1)") : form.substr(at);
+  };
+  EXPECT_EQ(components(ReadFile(Dir / "Unit2.dfm")), components(ReadFile(Form)));
+  const std::string unit2 = ReadFile(Dir / "Unit2.pas");
+  EXPECT_THAT(unit2, HasSubstr("    ImageList1: TImageList;\r\n"));
+  EXPECT_THAT(unit2, HasSubstr("    LumoListview1: TLumoListview;\r\n"));
+  EXPECT_THAT(unit2, testing::Not(HasSubstr("LumoListview2")));
 
   const CommandRun second =
       Design("dblclick LumoListview1\neditor select 0\ninspect\neditor select 1\ninspect\nshow\n",
@@ -343,8 +481,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailingScript{"BadGesture", "drop TLumoListview\nfrobnicate LumoListview1\n",
                       "2: unknown gesture 'frobnicate' (drop, move, size, select, dblclick, "
-                      "delete, close-designer, inspect, set, values, pick, ellipsis, editor, "
-                      "show, save, undo, redo, copy, cut, paste)"},
+                      "delete, close-designer, inspect, set, values, pick, ellipsis, expand, "
+                      "collapse, editor, show, save, undo, redo, copy, cut, paste)"},
         FailingScript{"BadPoint", "drop TLumoListview\nmove LumoListview1 x 8\n",
                       "2: bad X 'x': a whole number of pixels (usage: move COMPONENT X Y)"},
         FailingScript{"DropAtWithoutY", "drop TLumoListview at 8\n",
@@ -368,15 +506,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailingScript{
             "NulInAGesture", "drop TLumoListview\nfrob\0nicate x\n"s,
             "2: unknown gesture 'frob\\0nicate' (drop, move, size, select, dblclick, delete, "
-            "close-designer, inspect, set, values, pick, ellipsis, editor, show, save, undo, "
-            "redo, copy, cut, paste)"},
+            "close-designer, inspect, set, values, pick, ellipsis, expand, collapse, editor, show, "
+            "save, undo, redo, copy, cut, paste)"},
         FailingScript{"NulInAValue", "drop TLumoListview\nset Left 'tw\0elve'\n"s,
                       "2: EConvertError: 'tw\\0elve' is not a valid integer value"},
         FailingScript{
             "ControlCharacters", "drop TLumoListview\nfrob\x1B[2Jnicate x\n",
             "2: unknown gesture 'frob\\x1B[2Jnicate' (drop, move, size, select, dblclick, delete, "
-            "close-designer, inspect, set, values, pick, ellipsis, editor, show, save, undo, "
-            "redo, copy, cut, paste)"}),
+            "close-designer, inspect, set, values, pick, ellipsis, expand, collapse, editor, show, "
+            "save, undo, redo, copy, cut, paste)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A save never replaces a file that holds something else than a form (the unit's source,
@@ -521,7 +659,55 @@ TEST_F(Folder, ErrorsAsJson) {
   EXPECT_EQ(error["exitCode"], 1);
   EXPECT_EQ(error["error"], (Dir / "steps.txt").string() +
                                 ":2: unknown name Nothing1: Form1 has no such component");
+  EXPECT_EQ(error["file"], (Dir / "steps.txt").string());
+  EXPECT_EQ(error["line"], 2);
 }
+
+// Where a failure is, as keys of the error document: the script's line, the form file's
+// line the reader stopped at, the file alone when it has no line, nothing for --save.
+struct ErrorPlace {
+  const char* Name;
+  const char* Form;    // the form file's text; null: there is no form file
+  const char* Script;  // the script's
+  bool FormFile;       // the place is the form file (else the script)
+  int Line;            // 0: null
+};
+void PrintTo(const ErrorPlace& e, std::ostream* os) {
+  *os << e.Name;
+}
+
+class ErrorDocument : public Folder, public testing::WithParamInterface<ErrorPlace> {};
+
+TEST_P(ErrorDocument, CarriesItsFileAndLine) {
+  const ErrorPlace& c = GetParam();
+  if (c.Form)
+    WriteFile(Form, c.Form);
+  else
+    fs::remove(Form);
+  const CommandRun r = Design(c.Script, {"--json"});
+  EXPECT_EQ(r.Status, 1) << r.Err;
+  const std::vector<std::string> lines = Lines(r.Out);
+  ASSERT_FALSE(lines.empty());
+  const json error = json::parse(lines.back());
+  ASSERT_EQ(error["kind"], "error") << lines.back();
+  EXPECT_EQ(error["file"], (c.FormFile ? Form : Dir / "steps.txt").string());
+  EXPECT_EQ(error["line"], c.Line > 0 ? json(c.Line) : json(nullptr));
+  // The message still names the place, as stderr does.
+  EXPECT_THAT(r.Err, HasSubstr(error["error"].get<std::string>()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ErrorDocument,
+    testing::Values(
+        ErrorPlace{"ScriptLine", kPlainForm, "select Form1\n\nset Nothing 1\n", false, 3},
+        ErrorPlace{"SyntaxError", kPlainForm, "select Form1 'open\n", false, 1},
+        ErrorPlace{"PackageException", kPlainForm, "select Form1\nset Left x\n", false, 2},
+        ErrorPlace{"FormFileLine",
+                   "object Form1: TForm1\r\n  Caption = 'Form1'\r\n"
+                   "  Left = 99999999999999999999\r\nend\r\n",
+                   "select Form1\n", true, 3},
+        ErrorPlace{"FormFileMissing", nullptr, "select Form1\n", true, 0}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Folder, AFormFileThatCannotBeOpenedIsOneLine) {
   const CommandRun r = Design("show\n", {}, Dir / "Missing.dfm");

@@ -64,7 +64,7 @@ const char* const kForm =
 
 class History : public test_support::SessionOnForm {
  protected:
-  History() : SessionOnForm("undo-history", kForm) {}
+  explicit History(const char* form = kForm) : SessionOnForm("undo-history", form) {}
 
   // The bytes a save would write now, written to a file of their own (which moves the
   // saved point there).
@@ -294,6 +294,130 @@ TEST_F(History, AWindowWhoseComponentUndoRemovesClosesAndRedoDoesNotReopenIt) {
   Step("redo");
   EXPECT_TRUE(session->State().Editors.empty());
   EXPECT_EQ(session->State().Selection, std::vector<std::string>{"LumoListview3"});
+}
+
+// --- steps on the items of a collection ---------------------------------------------------
+
+// A list view whose first group holds items of its own, laid out as a hand may leave it:
+// blanks after `<`, `item`, `end` and `end>`, a `>` on a line of its own, a caption in
+// pieces. An item step undone must give back every byte of it.
+const char* const kNested =
+    "object Form1: TForm1\n"
+    "  Caption = 'Form1'\n"
+    "  object LumoListview1: TLumoListview\n"
+    "    Groups = <  \n"
+    "      item  \n"
+    "        Caption = 'Fir' +\n"
+    "          'st'\n"
+    "        Items = <\n"
+    "          item\n"
+    "            Caption = 'One'\n"
+    "          end  \n"
+    "          item\n"
+    "            ImageIndex = 2\n"
+    "            Caption = 'Two'\n"
+    "          end\n"
+    "          item \n"
+    "            Caption = 'Th' +\n"
+    "              'ree'\n"
+    "          end\n"
+    "          >\n"
+    "      end\n"
+    "      item\n"
+    "        Caption = 'Second'\n"
+    "      end\n"
+    "      item\n"
+    "        Caption = 'Third'\n"
+    "      end>  \n"
+    "  end\n"
+    "end\n";
+
+class ItemSteps : public History, public testing::WithParamInterface<GestureCase> {
+ protected:
+  ItemSteps() : History(kNested) {}
+};
+
+// The window on the first group's items is open throughout: what a step does to the items
+// of either collection is taken back and forth in place, so it stays open and shows the
+// rows of the moment (Look compares every window's rows, selection and status).
+TEST_P(ItemSteps, UndoAndRedoChangeTheItemsInPlaceAndTheWindowsFollow) {
+  const GestureCase& c = GetParam();
+  ASSERT_EQ(Saved("opened.dfm"), kNested);
+  Steps({"select LumoListview1.Groups[0]", "ellipsis Items"});
+  for (const char* line : c.Setup) Step(line);
+  const std::string before = Saved("before.dfm");
+  const Seen seenBefore = Look();
+  ASSERT_FALSE(seenBefore.Windows.empty());
+
+  Step(c.Gesture);
+  const Seen seenAfter = Look();
+  const std::string after = Saved("after.dfm");
+  ASSERT_NE(after, before) << "the gesture changed nothing";
+
+  Step("undo");
+  EXPECT_EQ(Look(), seenBefore);
+  EXPECT_EQ(Saved("undone.dfm"), before);
+  Step("redo");
+  EXPECT_EQ(Look(), seenAfter);
+  EXPECT_EQ(Saved("redone.dfm"), after);
+  // Twice over, and then every step undone gives the file as it was opened.
+  Step("undo");
+  Step("redo");
+  EXPECT_EQ(Saved("again.dfm"), after);
+  while (session->UndoSteps() > 0) Step("undo");
+  EXPECT_EQ(Saved("first.dfm"), kNested);
+  EXPECT_EQ(session->State().Editors.front().Collection, "LumoListview1.Groups[0].Items");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ItemSteps,
+    testing::Values(
+        GestureCase{"DeleteTheLastItems", {"editor select 1-2"}, "editor delete"},
+        GestureCase{"DeleteEveryOtherItem", {"editor select 0,2"}, "editor delete"},
+        GestureCase{"DeleteTheFirstItem", {"editor select 0"}, "editor key Delete"},
+        GestureCase{"DeleteEveryItem", {"editor select all"}, "editor delete"},
+        GestureCase{"AddAnItem", {}, "editor add"},
+        GestureCase{"MoveAnItemDown", {"editor select 0"}, "editor down"},
+        GestureCase{"MoveTheLastItemUp", {"editor select 2"}, "editor up"},
+        GestureCase{
+            "AddThenDeleteInOneStepEach", {"editor add", "editor select 3"}, "editor delete"},
+        GestureCase{"DeleteAnotherGroup",
+                    {"dblclick LumoListview1", "editor LumoListview1.Groups select 1-2"},
+                    "editor LumoListview1.Groups delete"},
+        GestureCase{"MoveTheGroupWhoseItemsAreShown",
+                    {"dblclick LumoListview1", "editor LumoListview1.Groups select 0"},
+                    "editor LumoListview1.Groups down"},
+        GestureCase{"AddAGroup", {"dblclick LumoListview1"}, "editor LumoListview1.Groups add"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(History, AWindowOnTheItemsOfAGroupThatUndoRemovesClosesAndRedoLeavesItClosed) {
+  Steps({"dblclick LumoListview1", "editor add", "select LumoListview1.Groups[3]", "ellipsis Items",
+         "editor add"});
+  ASSERT_EQ(session->State().Editors.size(), 2u);
+  Step("undo");  // the item added to the new group
+  EXPECT_EQ(session->State().Editors.size(), 2u);
+  Step("undo");  // the group
+  const DesignState s = session->State();
+  ASSERT_EQ(s.Editors.size(), 1u);
+  EXPECT_EQ(s.Editors.front().Collection, "LumoListview1.Groups");
+  EXPECT_EQ(s.Editors.front().Rows.size(), 3u);
+  Step("redo");
+  Step("redo");
+  EXPECT_EQ(session->State().Editors.size(), 1u);
+  // Redone on the group redo made again: its one item is back.
+  EXPECT_NE(Saved("redone.dfm").find("        Items = <\n          item\n          end>\n"),
+            std::string::npos);
+}
+
+TEST_F(History, AWindowOnTheItemsOfADeletedGroupStaysClosedWhenUndoBringsTheGroupBack) {
+  Steps({"select LumoListview1.Groups[1]", "ellipsis Items", "dblclick LumoListview1",
+         "editor LumoListview1.Groups select 1"});
+  ASSERT_EQ(session->State().Editors.size(), 2u);
+  Step("editor LumoListview1.Groups delete");
+  EXPECT_EQ(session->State().Editors.size(), 1u) << "its group went, as on any delete";
+  Step("undo");
+  EXPECT_EQ(session->State().Editors.size(), 1u);
+  EXPECT_EQ(Saved("undone.dfm"), kForm);
 }
 
 // --- the clipboard ------------------------------------------------------------------------

@@ -497,6 +497,46 @@ TEST_F(WebServer, CopyAndPasteCarryFormTextAndTheStateCountsTheHistory) {
   EXPECT_EQ(refused["state"]["redoSteps"], 1);
 }
 
+// An editor window's copy and paste carry collection item text the same way.
+TEST_F(WebServer, EditorCopyAndPasteCarryItemText) {
+  Gesture(json::parse(kDrop));
+  Gesture({{"kind", "doubleClick"}, {"names", {"LumoListview1"}}});
+  Gesture({{"kind", "editorAdd"}});
+  Gesture({{"kind", "editorSelect"}, {"rows", {{"ranges", {{0, 0}}}}}});
+  const json copied = Gesture({{"kind", "editorCopy"}});
+  EXPECT_EQ(copied.value("clipboard", ""), "item\r\nend\r\n");
+  const json pasted =
+      Gesture({{"kind", "editorPaste"}, {"clipboard", "item\n  Caption = 'From the page'\nend\n"}});
+  EXPECT_FALSE(pasted.contains("clipboard"));
+  const json rows = Get("/api/editor/rows?from=0&count=10")["rows"];
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1]["caption"], "From the page");
+  EXPECT_EQ(rows[1]["selected"], true);
+  // Text that is not item text is refused in a line; no row is added.
+  Gesture({{"kind", "editorPaste"}, {"clipboard", "object A: TLumoListview\nend\n"}}, 422);
+  EXPECT_EQ(Editor()["rowCount"], 2);
+}
+
+// An editor window's items take the same way: copied as item text to the page, pasted from
+// the browser's text after the selected row.
+TEST_F(WebServer, EditorPasteFromThePageLandsAfterTheSelection) {
+  Gesture(json::parse(kDrop));
+  Gesture({{"kind", "doubleClick"}, {"names", {"LumoListview1"}}});
+  for (int i = 0; i < 2; ++i) Gesture({{"kind", "editorAdd"}});
+  Gesture({{"kind", "editorSelect"}, {"rows", {{"ranges", {0}}}}});
+  const json copied = Gesture({{"kind", "editorCopy"}});
+  EXPECT_THAT(copied.value("clipboard", ""), StartsWith("item"));
+
+  const json pasted =
+      Gesture({{"kind", "editorPaste"}, {"clipboard", "item\r\n  Caption = 'North'\r\nend\r\n"}});
+  EXPECT_EQ(pasted["state"]["editors"][0]["rowCount"], 3);
+  EXPECT_EQ(pasted["state"]["editors"][0]["selected"], json::parse("[[1,1]]"));
+  const json slice = Get("/api/editor/rows?window=LumoListview1.Groups&from=1&count=1");
+  EXPECT_THAT(slice["rows"][0]["caption"].get<std::string>(), HasSubstr("North"));
+  Gesture({{"kind", "save"}});
+  EXPECT_THAT(ReadFile(Form), HasSubstr("Caption = 'North'"));
+}
+
 TEST_F(WebServer, EditorGesturesRowSlicesAndSaveGoThroughTheSession) {
   Gesture(json::parse(kDrop));
   const json opened = Gesture({{"kind", "doubleClick"}, {"names", {"LumoListview1"}}});
@@ -886,6 +926,12 @@ const GestureCase kGestureCases[] = {
      "values"},
     {"ellipsis", kWithList, "ellipsis Groups", R"({"kind":"ellipsis","property":"Groups"})",
      "editorOpened"},
+    {"expand", kWithList, "expand Font", R"({"kind":"expand","property":"Font"})", "inspector"},
+    {"collapse",
+     {"drop TLumoListview", "expand Font"},
+     "collapse Font",
+     R"({"kind":"collapse","property":"Font"})",
+     "inspector"},
     {"editorAdd", kWithEditor, "editor add", R"({"kind":"editorAdd"})", "editorRows"},
     {"editorDelete", kWithRows, "editor LumoListview1.Groups delete",
      R"({"kind":"editorDelete","window":"LumoListview1.Groups"})", "editorRows"},

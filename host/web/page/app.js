@@ -145,39 +145,70 @@ redoButton.addEventListener('click', () => historyGesture('redo'));
 // The selected components as form text, or the selected items of an editor window as
 // collection item text, when the session offers copying them.
 function clipboardGesture(target, what) {
-  const window = target instanceof Element ? target.closest('.editor') : null;
-  if (window) {
+  const editor = target instanceof Element ? target.closest('.editor') : null;
+  if (editor) {
     const kind = kindOf(`editor ${what}`);
-    return kind && window.dataset.collection ? { kind, window: window.dataset.collection } : null;
+    return kind && editor.dataset.collection ? { kind, window: editor.dataset.collection } : null;
   }
   const kind = kindOf(what);
   return kind ? { kind } : null;
 }
 
+// The text this page last put on the browser's clipboard: the session holds it too.
+let copiedHere = null;
+
+// Where the asynchronous clipboard is missing (a page not served from this machine), the
+// older copy command of a text field still reaches the clipboard.
+function writeClipboard(text) {
+  if (navigator.clipboard?.writeText) return navigator.clipboard.writeText(text);
+  const field = document.createElement('textarea');
+  field.value = text;
+  field.style.cssText = 'position:fixed;left:-1000px;top:0;opacity:0';
+  document.body.append(field);
+  field.select();
+  const done = document.execCommand('copy');
+  field.remove();
+  return done ? Promise.resolve() : Promise.reject(new Error('copy refused'));
+}
+
+// Whether the keys are the form's or an editor window's: they have the focus, or nothing
+// else does and no text of the page is marked (marked text copies as the browser copies).
+function designing() {
+  const focus = document.activeElement;
+  if (focus?.closest?.('#designer, .editor')) return true;
+  if (inField(focus)) return false;
+  return window.getSelection()?.isCollapsed ?? true;
+}
+
 async function copyOut(e, what) {
-  if (inField(e.target)) return;
-  const g = clipboardGesture(e.target, what);
+  if (inField(e.target) || !designing()) return;
+  const g = clipboardGesture(document.activeElement, what);
   if (!g) return;
   e.preventDefault();
   const answer = await run(g);
   if (!answer.ok || typeof answer.body?.clipboard !== 'string') return;
   try {
-    await navigator.clipboard.writeText(answer.body.clipboard);
+    await writeClipboard(answer.body.clipboard);
+    copiedHere = answer.body.clipboard;
   } catch {
-    say('the browser keeps its clipboard closed to this page: the copy is in the session, ' +
-        'for Ctrl+V here', true);
+    copiedHere = null;
+    say('the browser did not let the page write its clipboard; the copy is kept in the session',
+        true);
   }
 }
 
 // The browser's text is pasted (what was copied from a form file elsewhere, too); with
-// nothing there, what the session copied last.
+// nothing there, what the session copied last. What this page copied itself is not sent
+// back when it is more than a request may carry: the session holds it already.
+const LARGEST_SENT = 63 * 1024;
+const sentSize = (text) => new TextEncoder().encode(JSON.stringify(text)).length;
 function pasteIn(e) {
-  if (inField(e.target)) return;
-  const g = clipboardGesture(e.target, 'paste');
+  if (inField(e.target) || !designing()) return;
+  const g = clipboardGesture(document.activeElement, 'paste');
   if (!g) return;
   e.preventDefault();
   const text = e.clipboardData?.getData('text/plain') ?? '';
-  if (text.trim()) g.clipboard = text;
+  if (text.trim() && !(text === copiedHere && sentSize(text) > LARGEST_SENT)) g.clipboard = text;
   run(g);
 }
 

@@ -1,6 +1,8 @@
 // An editor window of the packages: caption, tool bar, the report-style list and the
 // status bar. The list draws only the rows in view and asks the server for them, so a
-// collection of 100,000 items costs as much as one of 20.
+// collection of 100,000 items costs as much as one of 20. Besides the window's own keys:
+// Ctrl+Up and Ctrl+Down move the selected rows together, a drag of selected rows moves
+// them to where they are let go, Ctrl+D duplicates them (Ctrl+C and Ctrl+V: the page's).
 import { get } from '/page/api.js';
 import { kindOf } from '/page/gestures.js';
 import { pictureImage } from '/page/pictures.js';
@@ -195,6 +197,9 @@ export class EditorWindow {
     } else if (ctrl && (e.key === 'ArrowUp' || e.key === 'ArrowDown')) {
       e.preventDefault();
       this.moveBy(e.key === 'ArrowUp' ? -1 : 1);
+    } else if (ctrl && e.key.toLowerCase() === 'd' && kindOf('editor duplicate')) {
+      e.preventDefault();
+      this.gesture({ kind: kindOf('editor duplicate') });
     } else if (e.key === 'Delete' || e.key === 'Insert') {
       e.preventDefault();
       this.gesture({ kind: 'editorKey', text: e.key });

@@ -179,7 +179,8 @@ class PLATFORM_API TEnumProperty : public TOrdinalProperty {
   void SetValue(const std::string& value) override;
 };
 
-// Sets: "[member,member]"; read-only as text.
+// Sets: "[member,member]"; read-only as text, edited through its sub-properties, one
+// TSetElementProperty per member of the element type.
 class PLATFORM_API TSetProperty : public TOrdinalProperty {
   DECLARE_CLASS(TSetProperty, TOrdinalProperty)
 
@@ -189,6 +190,34 @@ class PLATFORM_API TSetProperty : public TOrdinalProperty {
   ~TSetProperty() override;
   TPropertyAttributes GetAttributes() override;
   std::string GetValue() override;
+  void GetProperties(const TGetPropProc& proc) override;
+};
+
+// One member of a set property, as a Boolean: named by the member (fsBold), "True" when
+// the set holds it. SetValue takes True or False (any letter case) and includes or
+// excludes the member in every selected object's set, the other members left as they are;
+// EPropertyError "Invalid property value" otherwise.
+class PLATFORM_API TSetElementProperty : public TPropertyEditor {
+  DECLARE_CLASS(TSetElementProperty, TPropertyEditor)
+
+ public:
+  using inherited::SetValue;
+  using TPropertyEditor::TPropertyEditor;
+  TSetElementProperty() = default;
+  ~TSetElementProperty() override;
+  // The member it stands for; set before Initialize.
+  void SetElement(int element) noexcept { FElement = element; }
+  int Element() const noexcept { return FElement; }
+  bool AllEqual() override;
+  TPropertyAttributes GetAttributes() override;
+  std::string GetName() override;
+  std::string GetValue() override;
+  void GetValues(const TGetStrProc& proc) override;
+  void SetValue(const std::string& value) override;
+
+ private:
+  bool Holds(int index);
+  int FElement = 0;
 };
 
 // 8-bit and wide string properties.
@@ -225,7 +254,9 @@ class PLATFORM_API TColorProperty : public TIntegerProperty {
   void SetValue(const std::string& value) override;
 };
 
-// Object properties: "(ClassName)" of the value, empty for none; read-only as text.
+// Object properties: "(ClassName)" of the value, empty for none; read-only as text. It has
+// sub-properties: the inspector shows the value's published properties under it, each
+// with the editor it would have on an object of the value's class.
 class PLATFORM_API TClassProperty : public TPropertyEditor {
   DECLARE_CLASS(TClassProperty, TPropertyEditor)
 
@@ -236,6 +267,23 @@ class PLATFORM_API TClassProperty : public TPropertyEditor {
   bool AllEqual() override;
   TPropertyAttributes GetAttributes() override;
   std::string GetValue() override;
+};
+
+// Font character sets (TFontCharset): a named one by its name (DEFAULT_CHARSET), any other
+// as its number; the drop-down lists the named ones. SetValue takes a name (any letter
+// case) or a number from 0 to 255; EPropertyError "Invalid property value" otherwise.
+class PLATFORM_API TFontCharsetProperty : public TIntegerProperty {
+  DECLARE_CLASS(TFontCharsetProperty, TIntegerProperty)
+
+ public:
+  using inherited::SetValue;
+  using TIntegerProperty::TIntegerProperty;
+  TFontCharsetProperty() = default;
+  ~TFontCharsetProperty() override;
+  TPropertyAttributes GetAttributes() override;
+  std::string GetValue() override;
+  void GetValues(const TGetStrProc& proc) override;
+  void SetValue(const std::string& value) override;
 };
 
 // References to components of the designer's form: the component's name; the drop-down
@@ -279,9 +327,9 @@ class PLATFORM_API TMethodProperty : public TPropertyEditor {
   std::string DefaultMethodName();
 };
 
-// The editor the platform uses for a property kind when none is registered: integer,
-// enumeration, set, string, class (component reference for TComponent descendants),
-// method; the base editor for the rest.
+// The editor the platform uses for a property kind when none is registered: integer
+// (colour and font character set by their types), enumeration, set, string, class
+// (component reference for TComponent descendants), method; the base editor for the rest.
 PLATFORM_API TPropertyEditorClass DefaultPropertyEditorClass(PTypeInfo propType);
 
 // Registers an editor class for properties of type `propertyType`, on `componentClass` and

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "rtl/classes.h"
@@ -45,6 +46,7 @@ inline constexpr std::uint16_t VK_DELETE = 46;
 class TWinControl;
 class TPopupMenu;
 class TCanvas;
+class TFont;
 
 class PLATFORM_API TControl : public TComponent {
   DECLARE_CLASS(TControl, TComponent)
@@ -83,6 +85,13 @@ class PLATFORM_API TControl : public TComponent {
   void SetHint(const std::string& hint) { FHint = hint; }
   TPopupMenu* PopupMenu() const noexcept { return FPopupMenu; }
   void SetPopupMenu(TPopupMenu* menu);
+  // The control's font. ParentFont says it shows its parent's font (true for a control as
+  // made, false for a form); any change of the font makes it false, as the IDE's controls
+  // do, so a form file keeps the font with ParentFont = False. Setting it true again puts
+  // the font as made back, which is the one a parent's font stands for here.
+  TFont* Font() const noexcept { return FFont.get(); }
+  bool ParentFont() const noexcept { return FParentFont; }
+  void SetParentFont(bool parentFont);
 
   TNotifyEvent OnResize;
 
@@ -116,6 +125,9 @@ class PLATFORM_API TControl : public TComponent {
   std::string FHint;
   TPopupMenu* FPopupMenu = nullptr;
   int FPaintRequests = 0;
+  std::unique_ptr<TFont> FFont;
+  bool FParentFont = true;
+  bool FResettingFont = false;
 };
 
 // A control with a window of its own: it has a window handle from creation to

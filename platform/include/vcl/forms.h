@@ -59,7 +59,6 @@ class PLATFORM_API TCustomForm : public TWinControl {
   void SetCaption(const std::string& caption) { FCaption = caption; }
   TColor Color() const noexcept { return FColor; }
   void SetColor(TColor color) { FColor = color; }
-  TFont* Font() const noexcept { return FFont.get(); }
   TFormStyle FormStyle() const noexcept { return FFormStyle; }
   void SetFormStyle(TFormStyle style) { FFormStyle = style; }
   TFormBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
@@ -107,7 +106,6 @@ class PLATFORM_API TCustomForm : public TWinControl {
   int FShowCount = 0;
   std::string FCaption;
   TColor FColor = clBtnFace;
-  std::unique_ptr<TFont> FFont;
   TFormStyle FFormStyle = fsNormal;
   TFormBorderStyle FBorderStyle = bsSizeable;
   IntfPtr<IDesignerHook> FDesignerHook;

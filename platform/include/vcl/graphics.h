@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -98,8 +99,52 @@ PLATFORM_API bool IdentToColor(std::string_view ident, std::int64_t& color);
 // The screen resolution fonts are measured against.
 inline constexpr int ScreenPixelsPerInch = 96;
 
-// A font: face name, colour and size. Height < 0 is the character height in pixels (the
-// usual form, set from Size); Height > 0 is the cell height.
+// A font's character set: a number from 0 to 255, written by its name where it has one
+// (DEFAULT_CHARSET); publish it with the type information FontCharsetTypeInfo.
+using TFontCharset = std::uint8_t;
+extern PLATFORM_API const TTypeInfo FontCharsetTypeInfo;  // "TFontCharset"
+inline constexpr TFontCharset ANSI_CHARSET = 0;
+inline constexpr TFontCharset DEFAULT_CHARSET = 1;
+inline constexpr TFontCharset SYMBOL_CHARSET = 2;
+inline constexpr TFontCharset OEM_CHARSET = 255;
+struct TCharsetIdent {
+  const char* Name;
+  TFontCharset Value;
+};
+// The named character sets, in the order the IDE's drop-down lists them.
+PLATFORM_API std::span<const TCharsetIdent> CharsetIdents() noexcept;
+PLATFORM_API bool CharsetToIdent(std::int64_t charset, std::string& ident);
+// The letter case of ident does not matter.
+PLATFORM_API bool IdentToCharset(std::string_view ident, std::int64_t& charset);
+
+enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+DECLARE_ENUM_TYPEINFO(TFontStyle, "fsBold", "fsItalic", "fsUnderline", "fsStrikeOut");
+using TFontStyles = TSet<TFontStyle, std::uint8_t>;
+extern PLATFORM_API const TTypeInfo FontStylesTypeInfo;  // "TFontStyles", a set of TFontStyle
+template <>
+struct TypeInfoTraits<TFontStyles> {
+  static constexpr PTypeInfo Get() { return &FontStylesTypeInfo; }
+};
+
+enum TFontPitch { fpDefault, fpVariable, fpFixed };
+DECLARE_ENUM_TYPEINFO(TFontPitch, "fpDefault", "fpVariable", "fpFixed");
+
+enum TFontQuality {
+  fqDefault,
+  fqDraft,
+  fqProof,
+  fqNonAntialiased,
+  fqAntialiased,
+  fqClearType,
+  fqClearTypeNatural
+};
+DECLARE_ENUM_TYPEINFO(TFontQuality, "fqDefault", "fqDraft", "fqProof", "fqNonAntialiased",
+                      "fqAntialiased", "fqClearType", "fqClearTypeNatural");
+
+// A font: face name, colour, size, style and the rest a form file stores of it. Height < 0
+// is the character height in pixels (the usual form, set from Size); Height > 0 is the cell
+// height. Every change (a setter, Assign) calls the change handler, as a control's font
+// tells its control.
 class PLATFORM_API TFont : public TPersistent {
   DECLARE_CLASS(TFont, TPersistent)
 
@@ -108,15 +153,28 @@ class PLATFORM_API TFont : public TPersistent {
   ~TFont() override;
   void Assign(TPersistent* source) override;
 
+  TFontCharset Charset() const noexcept { return FCharset; }
+  void SetCharset(TFontCharset charset);
   const std::string& Name() const noexcept { return FName; }
-  void SetName(const std::string& name) { FName = name; }
+  void SetName(const std::string& name);
   int Height() const noexcept { return FHeight; }
-  void SetHeight(int height) { FHeight = height; }
+  void SetHeight(int height);
   TColor Color() const noexcept { return FColor; }
-  void SetColor(TColor color) { FColor = color; }
+  void SetColor(TColor color);
   // Points at ScreenPixelsPerInch; setting it sets Height.
   int Size() const noexcept;
   void SetSize(int size);
+  int Orientation() const noexcept { return FOrientation; }
+  void SetOrientation(int orientation);
+  TFontPitch Pitch() const noexcept { return FPitch; }
+  void SetPitch(TFontPitch pitch);
+  TFontStyles Style() const noexcept { return FStyle; }
+  void SetStyle(TFontStyles style);
+  TFontQuality Quality() const noexcept { return FQuality; }
+  void SetQuality(TFontQuality quality);
+
+  // Called after every change; empty: none.
+  void SetOnChange(std::function<void()> handler) { FOnChange = std::move(handler); }
 
   // The height of a line of text in this font, in pixels (13 for the default font).
   int CellHeight() const noexcept;
@@ -124,9 +182,17 @@ class PLATFORM_API TFont : public TPersistent {
   int AverageCharWidth() const noexcept;
 
  private:
+  void Changed();
+
   std::string FName = "Tahoma";
   int FHeight = -11;
   TColor FColor = clWindowText;
+  TFontCharset FCharset = DEFAULT_CHARSET;
+  int FOrientation = 0;
+  TFontPitch FPitch = fpDefault;
+  TFontStyles FStyle;
+  TFontQuality FQuality = fqDefault;
+  std::function<void()> FOnChange;
 };
 
 class PLATFORM_API TPen : public TPersistent {
