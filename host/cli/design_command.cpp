@@ -4,17 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
-#include <csignal>
-#include <cstring>
-
-// clang-format off
-#include <cstdio>
-#include <editline/readline.h>
-// clang-format on
-
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -24,6 +17,7 @@
 #include <sstream>
 
 #include "cli/documents.h"
+#include "cli/line_editor.h"
 #include "cli/pictures.h"
 #include "cli/session_start.h"
 #include "ide.h"
@@ -285,8 +279,6 @@ std::string PromptHelp(const std::string& topic) {
 }
 
 // Tab completion: what the word under the cursor can be, from the line before it.
-session::DesignSession* gCompleting = nullptr;
-std::vector<std::string> gCandidates;
 
 std::vector<std::string> WordsBefore(const std::string& line) {
   std::vector<std::string> words;
@@ -367,32 +359,6 @@ std::vector<std::string> Candidates(session::DesignSession& session, const std::
   return out;
 }
 
-char* NextCandidate(const char* text, int state) {
-  static std::size_t next = 0;
-  if (state == 0) next = 0;
-  const std::size_t length = std::strlen(text);
-  while (next < gCandidates.size()) {
-    const std::string& c = gCandidates[next++];
-    if (c.compare(0, length, text) == 0) return ::strdup(c.c_str());
-  }
-  return nullptr;
-}
-
-char** Complete(const char* text, int start, int /*end*/) {
-  rl_attempted_completion_over = 1;  // never the file names readline offers by default
-  gCandidates.clear();
-  if (gCompleting)
-    gCandidates = Candidates(
-        *gCompleting, std::string(rl_line_buffer, static_cast<std::size_t>(std::max(start, 0))));
-  return rl_completion_matches(text, NextCandidate);
-}
-
-// Ctrl+C at the prompt: the handler notes it, and the read it breaks says what to do.
-volatile std::sig_atomic_t gInterrupted = 0;
-void OnInterrupt(int) {
-  gInterrupted = 1;
-}
-
 // Typed text outside ASCII reaches the session as UTF-8 only when the line editor reads
 // characters of a UTF-8 locale; the C locale would drop every byte above 127.
 class Utf8Input {
@@ -415,34 +381,33 @@ class Utf8Input {
   std::string FWas;
 };
 
-// One line from the line editor; nothing at the end of input. interrupted: Ctrl+C broke it.
-std::optional<std::string> ReadLine(const std::string& prompt, bool& interrupted) {
-  gInterrupted = 0;
-  std::unique_ptr<char, void (*)(void*)> text(readline(prompt.c_str()), &std::free);
-  interrupted = gInterrupted != 0;
-  if (!text || interrupted) return std::nullopt;
-  return std::string(text.get());
-}
-
 enum class Leave { Yes, No };
 
-// Leaving with a modified form asks whether to save it first; cancel goes back to the prompt.
-Leave AskToLeave(session::DesignSession& session, Printer& printer, int line) {
+// How long the save question waits for its answer once the input has ended: a terminal
+// fed from a file ends its input once and then sends nothing more, and a prompt must not
+// wait for it forever. A person answers well within it.
+constexpr std::chrono::seconds kAnswerAfterTheEnd{30};
+
+// Leaving with a modified form asks whether to save it first; cancel goes back to the
+// prompt. inputEnded: the question comes at the end of input, and the end of input again
+// (or no answer in time) leaves the form unsaved.
+Leave AskToLeave(LineEditor& editor, session::DesignSession& session, Printer& printer, int line,
+                 bool inputEnded) {
   if (!session.IsModified()) return Leave::Yes;
   const std::string question =
       "Save changes to " + session.File().filename().string() + "? [y]es/[n]o/[c]ancel ";
   for (;;) {
-    bool interrupted = false;
-    const std::optional<std::string> answer = ReadLine(question, interrupted);
-    if (interrupted) {
-      std::cout << "\n";
-      return Leave::No;  // Ctrl+C at the question is cancel
+    std::string a;
+    const LineEditor::Got got = editor.Read(
+        question, a,
+        inputEnded ? std::optional<std::chrono::milliseconds>(kAnswerAfterTheEnd) : std::nullopt);
+    if (got == LineEditor::Got::Interrupt) return Leave::No;  // Ctrl+C at the question: cancel
+    if (got == LineEditor::Got::End || got == LineEditor::Got::Silence) {
+      // Nothing more to answer with: the form stays unsaved, and leaving says so.
+      std::cout << (got == LineEditor::Got::Silence ? "\n(no answer)\n" : "\n");
+      std::cout.flush();
+      return Leave::Yes;
     }
-    if (!answer) {
-      std::cout << "\n";
-      return Leave::Yes;  // the input ended: nothing more can be asked; the form stays unsaved
-    }
-    const std::string a = *answer;
     if (a == "y" || a == "Y" || a == "yes") {
       try {
         StepResult step;
@@ -463,41 +428,31 @@ Leave AskToLeave(session::DesignSession& session, Printer& printer, int line) {
 }
 
 // The prompt: a gesture a line with line editing, history and Tab completion; a gesture
-// that cannot run says why and the prompt goes on. askToLeave: quit, exit and Ctrl+C ask
-// whether to save a modified form.
+// that cannot run says why and the prompt goes on. Ctrl+C clears a line being typed.
+// askToLeave: quit, exit, end of input and Ctrl+C on an empty line ask whether to save a
+// modified form.
 void Prompt(session::DesignSession& session, Printer& printer,
             const std::function<json(int line)>& pictures, bool askToLeave) {
-  Utf8Input utf8;
-  using_history();
-  rl_catch_signals = 0;  // Ctrl+C comes to the prompt, which leaves as quit does
-  struct sigaction interrupt {
-  }, was{};
-  interrupt.sa_handler = OnInterrupt;
-  sigemptyset(&interrupt.sa_mask);
-  interrupt.sa_flags = 0;  // no restart: the read returns
-  ::sigaction(SIGINT, &interrupt, &was);
-  gCompleting = &session;
-  rl_attempted_completion_function = Complete;
+  Utf8Input utf8;  // before the editor, which reads characters in the locale's encoding
+  LineEditor editor([&](const std::string& before) { return Candidates(session, before); });
 
   const std::string prompt = session.File().filename().string() + "> ";
   for (int line = 1;; ++line) {
-    bool interrupted = false;
-    const std::optional<std::string> text = ReadLine(prompt, interrupted);
-    if (interrupted || !text) {
-      std::cout << "\n";
+    std::string entry;
+    const LineEditor::Got got = editor.Read(prompt, entry);
+    if (got != LineEditor::Got::Line) {
+      const bool ended = got == LineEditor::Got::End;
+      if (ended) std::cout << "\n";  // Ctrl+D leaves the cursor after the prompt
       std::cout.flush();
-      // At the end of input nothing is left to answer a question: the form stays unsaved,
-      // and leaving says so. Ctrl+C asks, as quit does.
-      if (!interrupted || !askToLeave || AskToLeave(session, printer, line) == Leave::Yes) break;
+      if (!askToLeave || AskToLeave(editor, session, printer, line, ended) == Leave::Yes) break;
       continue;
     }
-    const std::string& entry = *text;
     const std::string first = entry.substr(0, entry.find_first_of(" \t"));
     if (entry == "quit" || entry == "exit") {
-      if (!askToLeave || AskToLeave(session, printer, line) == Leave::Yes) break;
+      if (!askToLeave || AskToLeave(editor, session, printer, line, false) == Leave::Yes) break;
       continue;
     }
-    if (entry.find_first_not_of(" \t") != std::string::npos) add_history(entry.c_str());
+    if (entry.find_first_not_of(" \t") != std::string::npos) editor.Remember(entry);
     try {
       if (first == "help") {
         const std::size_t at = entry.find_first_not_of(" \t", 4);
@@ -519,8 +474,6 @@ void Prompt(session::DesignSession& session, Printer& printer,
       printer.Error(e.what());  // a picture that could not be written
     }
   }
-  gCompleting = nullptr;
-  ::sigaction(SIGINT, &was, nullptr);
 }
 
 }  // namespace

@@ -747,7 +747,7 @@ DesignSession::Snapshot DesignSession::Take() {
       FComponentsKey = key;
     }
     s.Components = FComponents;
-    for (TPersistent* p : FDesigner->Selection()) s.Selection.push_back(NamePath(p));
+    s.Selection = SelectedPaths();
     s.Inspector = InspectorRows();
     s.ModalEdits = FDesigner->ModalEdits().size();
   }

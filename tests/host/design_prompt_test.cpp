@@ -118,19 +118,19 @@ void ChangeCaption(Terminal& t) {
   ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
 }
 
-// The keys that leave, typed as a person types them: not in the instant the prompt shows.
-// A Ctrl+C that lands before the line editor waits for input is only seen with the next
-// key, so it is typed once the prompt has stood a moment.
-void Leave(Terminal& t, const std::string& keys) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  t.Type(keys);
-}
-
-// The ways of leaving the prompt, each with a modified form.
+// The ways of leaving the prompt, each with a modified form: typed as a person types them,
+// once the prompt has stood a moment, or at once, the instant the prompt shows (before the
+// line editor may wait for a key).
 struct Leaving {
   const char* Name;
   const char* Keys;
+  bool AtOnce = false;
 };
+
+void Leave(Terminal& t, const Leaving& how) {
+  if (!how.AtOnce) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t.Type(how.Keys);
+}
 void PrintTo(const Leaving& l, std::ostream* os) {
   *os << l.Name;
 }
@@ -141,7 +141,7 @@ TEST_P(LeavingModified, AsksAndNoLeavesTheFileAsItWas) {
   Terminal t({"design", Form.string()});
   ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
   ChangeCaption(t);
-  Leave(t, GetParam().Keys);
+  Leave(t, GetParam());
   ASSERT_TRUE(t.WaitFor(kQuestion)) << t.Output();
   t.Type("n\r");
   EXPECT_EQ(t.Exit(), 0) << t.Output();
@@ -152,7 +152,7 @@ TEST_P(LeavingModified, AsksAndYesSaves) {
   Terminal t({"design", Form.string()});
   ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
   ChangeCaption(t);
-  Leave(t, GetParam().Keys);
+  Leave(t, GetParam());
   ASSERT_TRUE(t.WaitFor(kQuestion)) << t.Output();
   t.Type("y\r");
   EXPECT_EQ(t.Exit(), 0) << t.Output();
@@ -163,7 +163,7 @@ TEST_P(LeavingModified, CancelGoesBackToThePrompt) {
   Terminal t({"design", Form.string()});
   ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
   ChangeCaption(t);
-  Leave(t, GetParam().Keys);
+  Leave(t, GetParam());
   ASSERT_TRUE(t.WaitFor(kQuestion)) << t.Output();
   t.Type("c\r");
   ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
@@ -178,8 +178,50 @@ TEST_P(LeavingModified, CancelGoesBackToThePrompt) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, LeavingModified,
                          testing::Values(Leaving{"quit", "quit\r"}, Leaving{"exit", "exit\r"},
-                                         Leaving{"CtrlC", "\x03"}),
+                                         Leaving{"CtrlC", "\x03"},
+                                         Leaving{"CtrlCAtOnce", "\x03", true},
+                                         Leaving{"EndOfInput", "\x04"},
+                                         Leaving{"EndOfInputAtOnce", "\x04", true}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// At the end of input the question reads one more answer; the end of input again leaves,
+// the form unsaved, and says so.
+TEST_F(Prompt, EndOfInputTwiceLeavesTheFormUnsaved) {
+  Terminal t({"design", Form.string()});
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  ChangeCaption(t);
+  t.Type("\x04");
+  ASSERT_TRUE(t.WaitFor(kQuestion)) << t.Output();
+  t.Type("\x04");
+  EXPECT_EQ(t.Exit(), 0) << t.Output();
+  EXPECT_THAT(t.Output(), HasSubstr("the form was modified and not saved"));
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+}
+
+// Ctrl+C while a line is typed drops the line and gives a fresh prompt, as shells do: the
+// prompt does not leave, and what was typed never runs.
+TEST_F(Prompt, CtrlCWhileTypingClearsTheLine) {
+  Terminal t({"design", Form.string()});
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("select Form1\r");
+  ASSERT_TRUE(t.WaitFor("selection: Form1")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("set Caption Dropped");
+  ASSERT_TRUE(t.WaitFor("Dropped")) << t.Output();
+  t.Type("\x03");
+  ASSERT_TRUE(t.WaitFor("^C")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("\r");  // the line is empty: nothing runs
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("inspect\r");
+  ASSERT_TRUE(t.WaitFor("Caption = Form1")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("quit\r");  // unmodified: nothing to ask
+  EXPECT_EQ(t.Exit(), 0) << t.Output();
+  EXPECT_THAT(t.Output(), Not(HasSubstr(kQuestion)));
+  EXPECT_THAT(t.Output(), Not(HasSubstr("Caption = Dropped")));
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+}
 
 TEST_F(Prompt, AnUnmodifiedFormLeavesWithoutAsking) {
   Terminal t({"design", Form.string()});

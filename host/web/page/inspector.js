@@ -123,7 +123,10 @@ export class Inspector {
     if (!this.layoutAsked && has('inspectorLayout')) {
       this.layoutAsked = true;
       pictureData('inspectorLayout', {}, 0).then((layout) => {
-        if (!layout) return;
+        if (!layout) {
+          this.layoutAsked = false;  // asked again with the next state
+          return;
+        }
         this.layout = layout;
         this.redraw();
       });
