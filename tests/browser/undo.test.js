@@ -381,7 +381,9 @@ test('selected rows move together by Ctrl+Up and Ctrl+Down and by a drag; their 
     assert.deepEqual(await order(), ['A', 'D', 'B', 'C', 'E']);
 
     // The selected items through the browser's clipboard as item text, pasted after the
-    // selection; Ctrl+D puts copies after it.
+    // selection; Ctrl+D puts copies after it. The clipboard is emptied first: what an earlier
+    // test copied would otherwise pass for the copy.
+    await page.evaluate(() => navigator.clipboard.writeText(''));
     await page.keyboard.press('Control+c');
     let copied = '';
     for (const end = Date.now() + 5000; !copied.includes('end') && Date.now() < end;)
