@@ -195,9 +195,11 @@ TEST_F(SubProperties, StyleMembersAddUpAndComeOffAgain) {
   EXPECT_EQ(Row("Font.Style")->Value, "[fsUnderline]");
 }
 
-TEST_F(SubProperties, ParentFontTrueTakesTheFontBackOutOfTheFile) {
+TEST_F(SubProperties, ParentFontTrueTakesTheFontBackOutOfTheFileAndUndoBringsItBack) {
   Steps({"select LumoListview1", "set Font.Size 14", "pick ParentFont True", "save"});
   EXPECT_EQ(ReadFile(Form), kFontForm);
+  Steps({"undo", "save"});
+  EXPECT_EQ(ReadFile(Form), WithListLines("    Font.Height = -19\n    ParentFont = False\n"));
 }
 
 // The form's own font is changed in place; a form has no ParentFont. Undone, the height
