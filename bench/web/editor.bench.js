@@ -3,7 +3,7 @@
 // 100,000 items, against a real `idehost serve`. Prints the median of each size and the
 // ratio of the largest to the smallest (only the rows in view are drawn, so it stays flat).
 //
-//   node bench/web/editor.bench.js [--sizes 1000,10000,100000] [--runs 7]
+//   node bench/web/editor.bench.js [--sizes 1000,10000,100000] [--runs 15]
 //
 // Uses the browser tests' node packages (npm ci in tests/browser) and their settings
 // (IDEHOST, CHROMIUM).
@@ -15,7 +15,7 @@ import { launch, removeFolder, serve, tempFolder } from '../../tests/browser/sup
 
 const { values } = parseArgs({
   options: { sizes: { type: 'string', default: '1000,10000,100000' },
-             runs: { type: 'string', default: '7' } },
+             runs: { type: 'string', default: '15' } },
 });
 const sizes = values.sizes.split(',').map(Number);
 const runs = Number(values.runs);
@@ -54,37 +54,44 @@ function median(xs) {
   return s[Math.floor(s.length / 2)];
 }
 
+// Every size is open at once (a server and a page each) and the presses go round them, so
+// a machine busy for a while slows every size alike and the ratio stays a ratio of one run.
 const browser = await launch();
+const open = [];
 const results = [];
 try {
   for (const n of sizes) {
     const dir = tempFolder('idehost-web-bench-');
     const form = join(dir, 'Big.dfm');
     writeForm(form, n);
-    const server = await serve(form);
-    try {
-      const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
-      page.setDefaultTimeout(120000);
-      await page.goto(server.url);
-      await page.dblclick('.component[data-name="LumoListview1"]');
-      await page.waitForFunction((count) => {
-        const e = document.querySelector('.editor');
-        return e && e.querySelectorAll('.row').length > 0 && e.dataset.rowCount === String(count);
-      }, n);
-      await page.click('.editor .row[data-index="5"]');
-      await page.waitForSelector('.editor .row[data-index="5"].selected');
-      const times = [];
-      for (let r = 0; r < runs + 1; ++r) times.push(await page.evaluate(pressDelete));
-      times.shift();  // the first press warms up
-      const rows = await page.$$eval('.editor .row', (r) => r.length);
-      results.push({ items: n, medianMs: median(times), minMs: Math.min(...times), rowsDrawn: rows });
-      await page.close();
-    } finally {
-      await server.stop();
-      removeFolder(dir);
-    }
+    const entry = { n, dir, server: null, page: null, times: [] };
+    open.push(entry);
+    entry.server = await serve(form);
+    const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+    entry.page = page;
+    page.setDefaultTimeout(120000);
+    await page.goto(entry.server.url);
+    await page.dblclick('.component[data-name="LumoListview1"]');
+    await page.waitForFunction((count) => {
+      const e = document.querySelector('.editor');
+      return e && e.querySelectorAll('.row').length > 0 && e.dataset.rowCount === String(count);
+    }, n);
+    await page.click('.editor .row[data-index="5"]');
+    await page.waitForSelector('.editor .row[data-index="5"].selected');
+    await page.evaluate(pressDelete);  // the first press warms up
+  }
+  for (let r = 0; r < runs; ++r)
+    for (const entry of open) entry.times.push(await entry.page.evaluate(pressDelete));
+  for (const { n, page, times } of open) {
+    const rows = await page.$$eval('.editor .row', (r) => r.length);
+    results.push({ items: n, medianMs: median(times), minMs: Math.min(...times), rowsDrawn: rows });
   }
 } finally {
+  for (const entry of open) {
+    await entry.page?.close();
+    await entry.server?.stop();
+    removeFolder(entry.dir);
+  }
   await browser.close();
 }
 

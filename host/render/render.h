@@ -56,7 +56,9 @@ struct InspectorOptions {
 };
 
 // The Object Inspector on the current selection: the selected object's name and class, and
-// one row per property, its name and value cells painted by the property's editor.
+// one row per property, its name and value cells painted by the property's editor. A row
+// with sub-properties has a boxed plus in the gutter before its name (a minus while it is
+// expanded); the rows under it have their names one level further right.
 Picture RenderInspector(Inspector& inspector, const InspectorOptions& options = {});
 
 struct InspectorRowOptions {

@@ -412,15 +412,40 @@ void PaintCombo(Painter& p, const TRect& r, const std::string& text) {
 // One row of the inspector with its left edge at `left`: the name cell, the divider, the
 // value cell (both painted by the property's editor) and the rule below; the selected row
 // shows its drop-down or ellipsis button at the right end, pressed while the list is open.
+// How a row sits in the tree of rows: the gutter left of every name (where expanders go),
+// its depth below the rows it is a sub-property of, and its expander.
+enum class Expander { None, Collapsed, Expanded };
+struct RowPlace {
+  int Gutter = 0;
+  int Depth = 0;
+  Expander Box = Expander::None;
+};
+constexpr int kInspectorGutter = 12;  // the expanders' column
+constexpr int kInspectorIndent = 10;  // one level of sub-properties deeper
+
 void InspectorRowLayers(Layers& layers, Inspector& inspector, const std::string& name,
                         TPropertyAttributes attributes, int left, int top, int nameWidth, int right,
-                        int rowHeight, bool selected, bool pressed) {
+                        int rowHeight, bool selected, bool pressed, const RowPlace& place = {}) {
   const int divider = left + nameWidth;
   const TRect row = Rect(left, top, right, top + rowHeight);
+  const int nameLeft = std::min(divider, left + place.Gutter + place.Depth * kInspectorIndent);
   TCanvas& canvas = layers.NextCanvas({}, row);
-  inspector.DrawRow(name, &canvas, Rect(left, top, divider, row.Bottom - 1),
+  inspector.DrawRow(name, &canvas, Rect(nameLeft, top, divider, row.Bottom - 1),
                     Rect(divider + 2, top, right, row.Bottom - 1), selected);
   Painter p = layers.Next({}, row);
+  if (nameLeft > left) p.Fill(Rect(left, top, nameLeft, row.Bottom - 1), clBtnFace);
+  if (place.Box != Expander::None) {
+    // A boxed plus (collapsed) or minus (expanded) in the gutter before the name.
+    const int size = 9;
+    const int x = nameLeft - kInspectorGutter + (kInspectorGutter - size) / 2;
+    const int y = top + (rowHeight - 1 - size) / 2;
+    const TRect box = Rect(x, y, x + size, y + size);
+    p.Fill(box, clWindow);
+    p.Outline(box, clBtnShadow);
+    p.Line(x + 2, y + size / 2, x + size - 2, y + size / 2, clWindowText);
+    if (place.Box == Expander::Collapsed)
+      p.Line(x + size / 2, y + 2, x + size / 2, y + size - 2, clWindowText);
+  }
   p.Fill(Rect(left, row.Bottom - 1, right, row.Bottom), clBtnFace);
   p.Fill(Rect(divider, top, divider + 1, row.Bottom), clBtnShadow);
   p.Fill(Rect(divider + 1, top, divider + 2, row.Bottom), clBtnHighlight);
@@ -473,9 +498,12 @@ Picture RenderInspector(Inspector& inspector, const InspectorOptions& options) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const bool selected =
         !options.SelectedRow.empty() && SameText(rows[i].Name, options.SelectedRow);
+    RowPlace place{kInspectorGutter, rows[i].Depth, Expander::None};
+    if (rows[i].Attributes.Contains(paSubProperties))
+      place.Box = rows[i].Expanded ? Expander::Expanded : Expander::Collapsed;
     InspectorRowLayers(layers, inspector, rows[i].Name, rows[i].Attributes, left + 1,
                        gridTop + 1 + static_cast<int>(i) * rowHeight, options.NameWidth, right - 1,
-                       rowHeight, selected, false);
+                       rowHeight, selected, false, place);
   }
   Scene scene(width, height);
   layers.PlayInto(scene);

@@ -1,6 +1,5 @@
 #include "session/component_library.h"
 
-#include <unordered_map>
 #include <utility>
 
 #include "LumoListviewD10/LumoCollection.h"
@@ -75,36 +74,33 @@ void DeleteItems(TPersistent* collection, const std::vector<int>& descending) {
   }
 }
 
-void ArrangeItems(TPersistent* collection, const std::vector<TPersistent*>& order) {
-  std::vector<TPersistent*> now = CollectionItems(collection);
-  if (now.size() != order.size()) throw EListError("The items to arrange are not the collection's");
-  // Where each item stands, then each place filled in turn from where its item stands: one
-  // exchange for every item not yet in its place.
-  std::size_t first = 0;
-  while (first < now.size() && now[first] == order[first]) ++first;
-  std::unordered_map<TPersistent*, int> at;
-  at.reserve(now.size() - first);
-  for (std::size_t i = first; i < now.size(); ++i) at.emplace(now[i], static_cast<int>(i));
-  auto* lumo = ObjectAs<TLumoCollection>(collection);
-  auto* plain = ObjectAs<TCollection>(collection);
-  for (std::size_t i = first; i < order.size(); ++i) {
-    if (now[i] == order[i]) continue;
-    auto it = at.find(order[i]);
-    if (it == at.end()) throw EListError("The items to arrange are not the collection's");
-    const auto from = static_cast<std::size_t>(it->second);
-    if (lumo) {
-      lumo->Exchange(static_cast<int>(i), static_cast<int>(from));
-      std::swap(now[i], now[from]);
-      at[now[from]] = static_cast<int>(from);
-    } else if (plain) {
-      // The platform's collection moves an item, the ones between shifting by one.
-      static_cast<TCollectionItem*>(order[i])->SetIndex(static_cast<int>(i));
-      now.erase(now.begin() + static_cast<std::ptrdiff_t>(from));
-      now.insert(now.begin() + static_cast<std::ptrdiff_t>(i), order[i]);
-      for (std::size_t k = i; k <= from; ++k) at[now[k]] = static_cast<int>(k);
-    }
-    at[order[i]] = static_cast<int>(i);
+void ArrangeItems(TPersistent* collection, std::vector<int> target) {
+  const std::vector<TPersistent*> items = CollectionItems(collection);
+  if (items.size() != target.size()) throw EListError("The places do not fit the collection");
+  std::vector<bool> taken(target.size(), false);
+  for (int t : target) {
+    if (t < 0 || static_cast<std::size_t>(t) >= target.size() || taken[static_cast<std::size_t>(t)])
+      throw EListError("The places do not fit the collection");
+    taken[static_cast<std::size_t>(t)] = true;
   }
+  if (auto* c = ObjectAs<TLumoCollection>(collection)) {
+    // Each item that is not in its place changes places with the one that is there, which
+    // then goes on from there: one exchange for every item that moves.
+    for (std::size_t i = 0; i < target.size(); ++i)
+      while (static_cast<std::size_t>(target[i]) != i) {
+        const auto j = static_cast<std::size_t>(target[i]);
+        c->Exchange(static_cast<int>(i), static_cast<int>(j));
+        std::swap(target[i], target[j]);
+      }
+    return;
+  }
+  // The platform's collection moves an item to a place, the items between shifting by one:
+  // the items in their new order, each moved to its place from the first on.
+  std::vector<TPersistent*> order(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    order[static_cast<std::size_t>(target[i])] = items[i];
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (auto* item = ObjectAs<TCollectionItem>(order[i])) item->SetIndex(static_cast<int>(i));
 }
 
 // What a design window says it edits, through the platform's interface: the package's

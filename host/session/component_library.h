@@ -34,9 +34,9 @@ void BeginItemChanges(TPersistent* collection, bool deleting);
 void EndItemChanges(TPersistent* collection, bool added);
 // Frees the items at those positions (descending).
 void DeleteItems(TPersistent* collection, const std::vector<int>& descending);
-// Puts the collection's items into that order (the same items, in another order), moving
-// only the items that are not in their place.
-void ArrangeItems(TPersistent* collection, const std::vector<TPersistent*>& order);
+// Moves each item to a new place: the item now at i to target[i] (target holds each place
+// once); only the items that are not in their place move.
+void ArrangeItems(TPersistent* collection, std::vector<int> target);
 
 // The collection an open design window edits (TDesignWindow::EditedObject), or null when
 // the window edits none or has let its collection go.

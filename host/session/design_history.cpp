@@ -85,6 +85,43 @@ TComponent* FileParent(TComponent* c) {
   return control && control->Parent() ? control->Parent() : nullptr;
 }
 
+std::vector<std::string> SelectionRecord::Paths() const {
+  std::vector<std::string> out;
+  for (const Entry& e : Entries) {
+    if (e.Items.empty()) out.push_back(e.Path);
+    for (int index : e.Items) out.push_back(e.Path + "[" + IntToStr(index) + "]");
+  }
+  return out;
+}
+
+std::size_t SelectionRecord::Bytes() const {
+  std::size_t bytes = Entries.capacity() * sizeof(Entry);
+  for (const Entry& e : Entries) bytes += e.Path.capacity() + e.Items.capacity() * sizeof(int);
+  return bytes;
+}
+
+SelectionRecord DesignSession::KeepSelection() const {
+  SelectionRecord out;
+  TPersistent* last = nullptr;  // the collection of the entry last added, if any
+  for (TPersistent* p : FDesigner->Selection()) {
+    int index = -1;
+    TPersistent* collection = ItemCollection(p, index);
+    if (!collection) {
+      out.Entries.push_back({NamePath(p), {}});
+      last = nullptr;
+      continue;
+    }
+    if (collection != last) out.Entries.push_back({NamePath(collection), {}});
+    out.Entries.back().Items.push_back(index);
+    last = collection;
+  }
+  return out;
+}
+
+std::vector<std::string> DesignSession::SelectedPaths() const {
+  return KeepSelection().Paths();
+}
+
 std::size_t DesignSession::UndoSteps() const noexcept {
   return FDone;
 }
@@ -111,8 +148,7 @@ std::size_t DesignSession::HistoryBytes() const {
       bytes += x->Collection.size() + x->RemovedBlocks.Bytes() + x->AddedBlocks.Bytes() +
                (x->Removed.size() + x->Added.size() + x->StayOrder.size()) * sizeof(int);
     }
-    for (const auto* paths : {&step.SelectionBefore, &step.SelectionAfter})
-      for (const std::string& path : *paths) bytes += sizeof(path) + path.size();
+    bytes += step.SelectionBefore.Bytes() + step.SelectionAfter.Bytes();
   }
   return bytes;
 }
@@ -146,7 +182,7 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
       return cap;
   }
   TCustomForm* root = Root();
-  for (TPersistent* p : FDesigner->Selection()) cap.Selection.push_back(NamePath(p));
+  cap.Selection = KeepSelection();
   auto take = [&](TComponent* c) {
     if (!c || c == root || c->Owner() != root) return;
     for (const ComponentChange& x : cap.Components)
@@ -204,17 +240,18 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
           const auto& selected = FDesigner->Selection();
           auto* c = selected.size() == 1 ? ObjectAs<TComponent>(selected.front()) : nullptr;
           if (!c || c == root) return cap;
-          cap.Property = PropertyChange{cap.Selection, {}, "Name", c->Name(), {}};
+          cap.Property = PropertyChange{cap.Selection.Paths(), {}, "Name", c->Name(), {}};
           break;
         }
         std::string name;
         for (const std::string& n : FIde.inspector().PropertyNames())
           if (SameText(n, g.Property)) name = n;
-        if (name.empty() && FIde.inspector().Shows(g.Property)) {
-          // A sub-property (Font.Size): the texts of the components it lives in, which hold
-          // what changes with it (ParentFont) too. The form's own text is not taken: its
-          // value goes back through the inspector, a font's Size as the Height it follows
-          // from, which gives back the very height.
+        const bool subProperty = name.empty() && FIde.inspector().Shows(g.Property);
+        if (subProperty || SameText(name, "ParentFont")) {
+          // A sub-property (Font.Size), or ParentFont, which takes the font with it: the
+          // texts of the components it lives in, which hold what changes with it too. The
+          // form's own text is not taken: its value goes back through the inspector, a
+          // font's Size as the Height it follows from, which gives back the very height.
           bool onForm = false;
           for (TPersistent* p : FDesigner->Selection())
             onForm = onForm || OwningComponent(p) == root;
@@ -222,6 +259,8 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
             for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
             break;
           }
+        }
+        if (subProperty) {
           name = g.Property;
           static constexpr std::string_view kSize = ".Size";
           if (name.size() > kSize.size() &&
@@ -246,7 +285,7 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
               if (OwningComponent(p) == root) return cap;
           }
         } else {
-          cap.Property = PropertyChange{cap.Selection, {}, name, old, {}};
+          cap.Property = PropertyChange{cap.Selection.Paths(), {}, name, old, {}};
         }
         break;
       }
@@ -300,7 +339,7 @@ void DesignSession::Finish(Capture& cap) {
   TCustomForm* root = Root();
   Step step;
   step.SelectionBefore = std::move(cap.Selection);
-  for (TPersistent* p : FDesigner->Selection()) step.SelectionAfter.push_back(NamePath(p));
+  step.SelectionAfter = KeepSelection();
   if (cap.Drop) {
     std::vector<TComponent*> added;
     for (int i = 0; i < root->ComponentCount(); ++i) {
@@ -340,7 +379,7 @@ void DesignSession::Finish(Capture& cap) {
   }
   if (cap.Property) {
     PropertyChange& p = *cap.Property;
-    p.After = step.SelectionAfter;
+    p.After = step.SelectionAfter.Paths();
     if (p.Property == "Name") {
       const auto& selected = FDesigner->Selection();
       auto* c = selected.size() == 1 ? ObjectAs<TComponent>(selected.front()) : nullptr;
@@ -433,17 +472,17 @@ void DesignSession::ReplayItems(const ItemsChange& x, bool forward) {
   try {
     DeleteItems(collection, std::vector<int>(drop.rbegin(), drop.rend()));
     if (!x.StayOrder.empty()) {
-      const std::vector<TPersistent*> now = CollectionItems(collection);
-      std::vector<TPersistent*> order = now;
-      const auto first = static_cast<std::size_t>(x.StayFirst);
+      std::vector<int> target(CollectionItems(collection).size());
+      for (std::size_t i = 0; i < target.size(); ++i) target[i] = static_cast<int>(i);
       for (std::size_t j = 0; j < x.StayOrder.size(); ++j) {
-        const std::size_t other = first + static_cast<std::size_t>(x.StayOrder[j]);
+        const int after = x.StayFirst + static_cast<int>(j);
+        const int before = x.StayFirst + x.StayOrder[j];
         if (forward)
-          order[first + j] = now[other];
+          target[static_cast<std::size_t>(before)] = after;
         else
-          order[other] = now[first + j];
+          target[static_cast<std::size_t>(after)] = before;
       }
-      ArrangeItems(collection, order);
+      ArrangeItems(collection, std::move(target));
     }
     if (!put.empty()) {
       const std::size_t stayers = CollectionItems(collection).size();
@@ -451,9 +490,9 @@ void DesignSession::ReplayItems(const ItemsChange& x, bool forward) {
       options.KeepUnknown = true;
       options.DesignMethods = true;
       options.FileName = FFile.string();
-      std::vector<TPersistent*> made;
+      std::size_t made = 0;
       try {
-        made = ReadItemBlocks(blocks, collection, Root(), options, FDocument);
+        made = ReadItemBlocks(blocks, collection, Root(), options, FDocument).size();
       } catch (...) {
         // The items read so far go again: the collection stays as the step found it.
         std::vector<int> extra;
@@ -463,17 +502,18 @@ void DesignSession::ReplayItems(const ItemsChange& x, bool forward) {
         DeleteItems(collection, extra);
         throw;
       }
-      const std::vector<TPersistent*> now = CollectionItems(collection);
-      std::vector<TPersistent*> order;
-      order.reserve(now.size());
-      std::size_t stay = 0, next = 0;
-      for (std::size_t j = 0; j < now.size(); ++j) {
-        if (next < put.size() && static_cast<std::size_t>(put[next]) == j)
-          order.push_back(made.at(next++));
-        else if (stay < stayers)
-          order.push_back(now[stay++]);
+      if (made != put.size()) throw EListError("The items read are not the items the step holds");
+      // The stayers keep their order in the places the items read leave them; the items read
+      // go to theirs.
+      std::vector<int> target(stayers + made);
+      std::size_t next = 0;
+      int place = 0;
+      for (std::size_t i = 0; i < stayers; ++i, ++place) {
+        while (next < put.size() && put[next] == place) ++next, ++place;
+        target[i] = place;
       }
-      ArrangeItems(collection, order);
+      for (std::size_t k = 0; k < made; ++k) target[stayers + k] = put[k];
+      ArrangeItems(collection, std::move(target));
     }
   } catch (...) {
     EndItemChanges(collection, !put.empty());
@@ -523,12 +563,18 @@ void DesignSession::Replay(const Step& step, bool forward) {
   }
   FDesigner->Modified();
   IntfPtr<IDesignerSelections> list = CreateSelectionList();
-  for (const std::string& path : forward ? step.SelectionAfter : step.SelectionBefore) {
+  // An object the step's other side does not have stays unselected.
+  for (const SelectionRecord::Entry& e :
+       (forward ? step.SelectionAfter : step.SelectionBefore).Entries) {
+    TPersistent* obj = nullptr;
     try {
-      list->Add(Resolve(path));
+      obj = Resolve(e.Path);
     } catch (const GestureError&) {
-      // An object the step's other side does not have stays unselected.
+      continue;
     }
+    if (e.Items.empty()) list->Add(obj);
+    for (int index : e.Items)
+      if (TPersistent* item = CollectionItem(obj, index)) list->Add(item);
   }
   FDesigner->SetSelections(list.get());
   // The editor windows select again the rows of their items the selection holds, as the

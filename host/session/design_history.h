@@ -64,20 +64,34 @@ struct ItemWatch {
   std::unique_ptr<TItemBlockWriter> Writer;
 };
 
+// A selection as the history keeps it, in selection order: an object by its name path
+// (Items empty), or items of one collection side by side in the selection, as the
+// collection's name path and their indexes.
+struct SelectionRecord {
+  struct Entry {
+    std::string Path;
+    std::vector<int> Items;
+  };
+  std::vector<Entry> Entries;
+  // The name paths of the objects, one each.
+  std::vector<std::string> Paths() const;
+  std::size_t Bytes() const;
+};
+
 // One step of the history: what a gesture changed, and the selection on either side.
 struct DesignSession::Step {
   std::vector<ComponentChange> Components;  // in the order they are redone
   std::optional<ItemsChange> Items;
   std::optional<PropertyChange> Property;
-  std::vector<std::string> SelectionBefore;
-  std::vector<std::string> SelectionAfter;
+  SelectionRecord SelectionBefore;
+  SelectionRecord SelectionAfter;
 };
 
 // What a gesture may touch, taken before it runs.
 struct DesignSession::Capture {
   bool Active = false;
   bool Drop = false;
-  std::vector<std::string> Selection;
+  SelectionRecord Selection;
   std::vector<std::string> Names;           // Drop: the components there were
   std::vector<ComponentChange> Components;  // Before filled
   std::optional<PropertyChange> Property;   // Before and Old filled

@@ -747,7 +747,7 @@ DesignSession::Snapshot DesignSession::Take() {
       FComponentsKey = key;
     }
     s.Components = FComponents;
-    for (TPersistent* p : FDesigner->Selection()) s.Selection.push_back(NamePath(p));
+    s.Selection = SelectedPaths();
     s.Inspector = InspectorRows();
     s.ModalEdits = FDesigner->ModalEdits().size();
   }
@@ -1079,11 +1079,16 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       return;
     }
     case GestureKind::Expand:
-      FIde.inspector().Expand(property());
+    case GestureKind::Collapse: {
+      const std::string& name = property();
+      if (!FIde.inspector().Attributes(name).Contains(paSubProperties))
+        throw GestureError("property " + name + " has no sub-properties");
+      if (g.Kind == GestureKind::Expand)
+        FIde.inspector().Expand(name);
+      else
+        FIde.inspector().Collapse(name);
       return;
-    case GestureKind::Collapse:
-      FIde.inspector().Collapse(property());
-      return;
+    }
     case GestureKind::Ellipsis: {
       const std::string& name = property();
       if (!FIde.inspector().Attributes(name).Contains(paDialog))

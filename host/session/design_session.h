@@ -35,6 +35,7 @@ namespace session {
 
 class FormUnit;
 struct ItemsChange;
+struct SelectionRecord;
 
 enum class GestureKind {
   Drop,           // a palette class onto the form (at At when given), or onto Parent
@@ -368,6 +369,9 @@ class DesignSession {
   void Finish(Capture& capture);
   void Replay(const Step& step, bool forward);
   void ReplayItems(const ItemsChange& change, bool forward);
+  SelectionRecord KeepSelection() const;
+  // The name paths of the selected objects, in selection order.
+  std::vector<std::string> SelectedPaths() const;
   void MarkModified();
   // The selected components of the form, those held by another of them left out.
   std::vector<TComponent*> SelectedComponents(const char* what);

@@ -63,6 +63,10 @@ void DesignSession::EditorItems(const Gesture& g) {
       FIde.desktop().ProcessMessages();
       Designer().SetModified(modified);
       throw GestureError(e.Message());
+    } catch (...) {
+      FIde.desktop().ProcessMessages();
+      Designer().SetModified(modified);
+      throw;
     }
     reselect(made);
   };

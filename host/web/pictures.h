@@ -1,8 +1,10 @@
 // The pictures idehost serve draws for its page, through host/render: an inspector row (the
-// image-index editor paints its picture beside the value), a property's drop-down with every
-// entry drawn by its editor (and where each entry lies in it), a palette page or bitmap, an
-// editor window's tool bar picture. The session's windows are reached through
-// DesignSession::DrawWindows alone; the palette is the IDE's registry.
+// image-index editor paints its picture beside the value) and where its value cell lies, a
+// property's drop-down with every entry drawn by its editor (and where its list and each
+// entry lie in it), a palette page or bitmap (the packages' and the IDE's own standard
+// components'), an editor window's tool bar picture, the form under design. The session's
+// windows are reached through DesignSession::DrawWindows alone; the palette is the IDE's
+// registry beside session::StandardComponents().
 #pragma once
 
 #include <string>

@@ -173,13 +173,13 @@ std::vector<int> ReadCollectionItems(std::string_view text, TComponent* root,
   // The text as it will sit in the file: inside a collection property of an object, its
   // lines as far in as the collection's items are (so values spread over several lines are
   // written back in line with them).
+  Document* doc = TFormDocumentAccess::Of(document).get();
   int indent = 0;
   const std::vector<int> none;
-  WriteItemsTree(root, nullptr, collection, none, indent);
+  WriteItemsTree(root, doc, collection, none, indent);
   std::string_view body = text;
   const std::size_t last = body.find_last_not_of(" \t\r\n");
   if (last != std::string_view::npos && body[last] == '>') body = body.substr(0, last);
-  Document* doc = TFormDocumentAccess::Of(document).get();
   auto tree = std::make_shared<Tree>();
   const std::string eol = doc && doc->File ? doc->File->LineEnd : std::string("\r\n");
   tree->LineEnd = eol;

@@ -136,8 +136,15 @@ class Reader {
   void RunItemsAsTheyWere(TPersistent* collection, FValue& v, Document* doc,
                           std::span<const std::optional<ItemRecord>> records,
                           std::vector<TPersistent*>& made) {
-    RunItems(collection, v, collection->GetNamePath(), 0, doc, made);
-    if (!doc || doc->Root != FRoot || records.size() != FPendingItems.size()) return;
+    RunItems(collection, v, collection->GetNamePath(), 0, nullptr, made);
+    if (!doc || doc->Root != FRoot) return;
+    const bool complete =
+        records.size() == FPendingItems.size() &&
+        std::all_of(records.begin(), records.end(),
+                    [](const std::optional<ItemRecord>& r) { return r.has_value(); });
+    // With a record for every item, the text read is recorded nowhere: no snapshot of it.
+    if (!complete) KeepFragment(doc, {}, false);
+    if (records.size() != FPendingItems.size()) return;
     for (std::size_t i = 0; i < records.size(); ++i) {
       if (!records[i]) continue;
       ItemRecord r = *records[i];
@@ -281,6 +288,7 @@ class Reader {
       return;
     }
     if (FRecord) FPendingObjects.push_back({existing, &node, parent});
+    ResetLeftOut(existing, node);
     TComponent* const outer = FScope;
     FScope = FRoot;
     for (FProp& p : node.Props) ApplyProperty(existing, p, name);
@@ -299,6 +307,47 @@ class Reader {
       access->Clear(collection);
     }
     for (FObject& child : node.Children) ReadInto(existing, child);
+  }
+
+  // A value the block leaves out is a fresh object's, as the writer leaves out a value for
+  // being so: numbers, identifiers, sets, strings (Font.Height among them) and references
+  // set since go back to it before the block's own are read.
+  void ResetLeftOut(TComponent* existing, const FObject& node) {
+    const TClass cls = existing->ClassType();
+    TObject* fresh = nullptr;
+    try {
+      fresh = cls->Create();
+    } catch (const std::exception&) {
+      return;
+    }
+    if (!fresh) return;
+    struct Free {
+      TObject* Object;
+      ~Free() { TObject::Free(Object); }
+    } freed{fresh};
+    SlotCache slots;
+    for (const Slot& s : slots.Of(cls)) {
+      if (s.Unstored || !s.Prop || SameText(s.Name, "Name")) continue;
+      if (s.Kind != SlotKind::Ordinal && s.Kind != SlotKind::String &&
+          s.Kind != SlotKind::Reference)
+        continue;
+      if (std::any_of(node.Props.begin(), node.Props.end(),
+                      [&](const FProp& p) { return SameText(p.Name, s.Name); }))
+        continue;
+      TObject* target = SlotTarget(existing, s);
+      TObject* from = SlotTarget(fresh, s);
+      if (!target || !from) continue;
+      if (s.Kind == SlotKind::Ordinal && s.Prop->SetOrd) {
+        const std::int64_t v = s.Prop->GetOrd(from);
+        if (s.Prop->GetOrd(target) != v) s.Prop->SetOrd(target, v);
+      } else if (s.Kind == SlotKind::String && s.Prop->SetStr) {
+        std::string v = s.Prop->GetStr(from);
+        if (s.Prop->GetStr(target) != v) s.Prop->SetStr(target, v);
+      } else if (s.Kind == SlotKind::Reference && s.Prop->SetObj && s.Prop->GetObj(target) &&
+                 !s.Prop->GetObj(from)) {
+        s.Prop->SetObj(target, nullptr);
+      }
+    }
   }
 
   // Reads an object's properties, then its children; scope owns the children (the root, or

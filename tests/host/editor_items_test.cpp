@@ -329,7 +329,7 @@ TEST_F(StandInItems, KeepWhatIsPastedAndUndoGivesTheFileBack) {
   EXPECT_EQ(ReadFile(Form), kStandInForm);
 }
 
-// --- at the edges, nothing moves --------------------------------------------------------------
+// --- at the edges nothing moves; a copy changes nothing -------------------------------------
 
 struct EdgeCase {
   const char* Name;
@@ -342,7 +342,7 @@ void PrintTo(const EdgeCase& c, std::ostream* os) {
 
 class AtTheEdge : public EditorItems, public testing::WithParamInterface<EdgeCase> {};
 
-TEST_P(AtTheEdge, NothingMovesAndNoStepIsAdded) {
+TEST_P(AtTheEdge, NothingChangesAndNoStepIsAdded) {
   const EdgeCase& c = GetParam();
   Steps({"dblclick LumoListview1"});
   Step(std::string("editor select ") + c.Rows);
@@ -359,7 +359,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AtTheEdge,
                                          EdgeCase{"TopRunUp", "0-2", "editor move-up"},
                                          EdgeCase{"BottomDown", "4", "editor move-down"},
                                          EdgeCase{"BottomRunDown", "3-4", "editor move-down"},
-                                         EdgeCase{"Everything", "all", "editor move-down"}),
+                                         EdgeCase{"Everything", "all", "editor move-down"},
+                                         EdgeCase{"ACopy", "1-2", "editor copy"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // --- refusals -----------------------------------------------------------------------------------

@@ -894,6 +894,63 @@ TEST_F(InspectorPictures, ADropDownOfAnUnknownPropertyIsAnError) {
   EXPECT_THROW(host::render::RenderDropDown(ide.inspector(), "Nothing"), EPropertyError);
 }
 
+// The Font row of a list view: a boxed plus in the gutter before its name; expanded, a minus
+// and its sub-properties under it, their names one level further right.
+TEST_F(InspectorPictures, AnObjectPropertyHasAnExpanderAndItsSubPropertiesAreIndented) {
+  Select({listview});
+  host::render::InspectorOptions options;
+  const int gridTop = kClientY + 2 + 22 + 2 + 20 + 1;
+  auto rowOf = [&](const std::string& name) {
+    const std::vector<host::InspectorRow> rows = ide.inspector().Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].Name == name) return static_cast<int>(i);
+    ADD_FAILURE() << "no row " << name;
+    return 0;
+  };
+  // The box's middle row and column, and where a row's name begins to be drawn.
+  auto boxAt = [&](int row, int depth) {
+    return TPoint{kClientX + 1 + depth * 10 + 1 + 4, gridTop + row * options.RowHeight + 5 + 4};
+  };
+  auto nameInk = [&](const Pixels& px, int row) {  // right of the gutter
+    const int from = kClientX + 1 + 12;
+    Pixels band;
+    band.Width = options.NameWidth - 12;
+    band.Height = options.RowHeight - 1;
+    const int top = gridTop + row * options.RowHeight;
+    for (int y = 0; y < band.Height; ++y)
+      for (int x = 0; x < band.Width; ++x) band.Argb.push_back(px.At(from + x, top + y));
+    return InkBox(band, 0xFF000000u | Rgb(clBtnFace));
+  };
+
+  const Picture collapsed = host::render::RenderInspector(ide.inspector(), options);
+  const Pixels before = Decode(collapsed);
+  const int font = rowOf("Font");
+  const TPoint box = boxAt(font, 0);
+  EXPECT_EQ(before.Rgb(box.X, box.Y), 0x000000u);      // the bar of the plus
+  EXPECT_EQ(before.Rgb(box.X, box.Y - 2), 0x000000u);  // and its upright
+  EXPECT_EQ(before.Rgb(box.X - 4, box.Y - 4), Rgb(clBtnShadow));
+  // A row without sub-properties has none.
+  const TPoint leftBox = boxAt(rowOf("Left"), 0);
+  EXPECT_EQ(before.Rgb(leftBox.X, leftBox.Y), Rgb(clBtnFace));
+
+  ide.inspector().Expand("Font");
+  const Picture expanded = host::render::RenderInspector(ide.inspector(), options);
+  Keep(expanded, "inspector-font.png");
+  const Pixels after = Decode(expanded);
+  EXPECT_EQ(expanded.Height() - collapsed.Height(), 9 * options.RowHeight);
+  EXPECT_EQ(after.Rgb(box.X, box.Y), 0x000000u);          // a minus now
+  EXPECT_EQ(after.Rgb(box.X, box.Y - 2), Rgb(clWindow));  // without the upright
+  // Font.Style has an expander of its own, one level in; Font.Size's name sits one level
+  // right of Font's.
+  const int style = rowOf("Font.Style");
+  const TPoint styleBox = boxAt(style, 1);
+  EXPECT_EQ(after.Rgb(styleBox.X, styleBox.Y - 2), 0x000000u);
+  const auto fontInk = nameInk(after, font);
+  const auto sizeInk = nameInk(after, rowOf("Font.Size"));
+  ASSERT_TRUE(fontInk && sizeInk);
+  EXPECT_GE(sizeInk->Left - fontInk->Left, 10);
+}
+
 TEST_F(Windows, ThePalettePageShowsTheFourBitmapsAsTheirBmpFiles) {
   const Picture picture = host::render::RenderPalettePage(ide.registries().Palette, "CorVantis");
   Keep(picture, "palette.png");

@@ -198,7 +198,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "paste on LumoListview1"},
         GestureCase{"SetOnAnItemWithItsWindowOpen",
                     {"dblclick LumoListview1", "editor select 2"},
-                    "set Caption 'Dritte'"}),
+                    "set Caption 'Dritte'"},
+        GestureCase{
+            "EditorDuplicate", {"dblclick LumoListview1", "editor select 0,2"}, "editor duplicate"},
+        GestureCase{"EditorPaste",
+                    {"dblclick LumoListview1", "editor select 1", "editor copy", "editor select 0"},
+                    "editor paste"},
+        GestureCase{"EditorPasteIntoAnotherList",
+                    {"dblclick LumoListview2", "editor add", "dblclick LumoListview1",
+                     "editor select 0", "editor copy", "editor LumoListview2.Groups select 0"},
+                    "editor LumoListview2.Groups paste"},
+        GestureCase{
+            "EditorMoveUp", {"dblclick LumoListview1", "editor select 1-2"}, "editor move-up"},
+        GestureCase{
+            "EditorMoveDown", {"dblclick LumoListview1", "editor select 0,1"}, "editor move-down"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct NoStepCase {
@@ -241,7 +254,17 @@ INSTANTIATE_TEST_SUITE_P(
         NoStepCase{"OpeningAWindow", {}, "dblclick LumoListview1", false},
         NoStepCase{"RefusedValue", {"select LumoListview2"}, "set Left many", true},
         NoStepCase{"UnknownComponent", {}, "delete Nobody", true},
-        NoStepCase{"DisabledButton", {"dblclick LumoListview1"}, "editor up", true}),
+        NoStepCase{"DisabledButton", {"dblclick LumoListview1"}, "editor up", true},
+        NoStepCase{
+            "EditorCopy", {"dblclick LumoListview1", "editor select 0"}, "editor copy", false},
+        NoStepCase{"EditorMoveUpAtTheTop",
+                   {"dblclick LumoListview1", "editor select 0"},
+                   "editor move-up",
+                   false},
+        NoStepCase{"EditorPasteOfComponents",
+                   {"select LumoListview2", "copy", "dblclick LumoListview1"},
+                   "editor paste",
+                   true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(History, ANewChangeAfterAnUndoDropsTheStepsThatWereUndone) {

@@ -145,10 +145,10 @@ redoButton.addEventListener('click', () => historyGesture('redo'));
 // The selected components as form text, or the selected items of an editor window as
 // collection item text, when the session offers copying them.
 function clipboardGesture(target, what) {
-  const window = target instanceof Element ? target.closest('.editor') : null;
-  if (window) {
+  const editor = target instanceof Element ? target.closest('.editor') : null;
+  if (editor) {
     const kind = kindOf(`editor ${what}`);
-    return kind && window.dataset.collection ? { kind, window: window.dataset.collection } : null;
+    return kind && editor.dataset.collection ? { kind, window: editor.dataset.collection } : null;
   }
   const kind = kindOf(what);
   return kind ? { kind } : null;

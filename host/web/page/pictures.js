@@ -1,7 +1,8 @@
 // The one place where pictures of what the packages draw come into the page. The server
-// says which kinds it draws ("pictures" in its state: inspector, dropdown,
-// dropdownEntries, palette, paletteBitmap, toolbar); for any other kind every caller draws with HTML
-// and gets null here.
+// says which kinds it draws ("pictures" in its state: inspector, inspectorLayout, dropdown,
+// dropdownEntries, palette, paletteBitmap, toolbar, form, formFrame); for any other kind
+// every caller draws with HTML and gets null here. The JSON kinds say where things lie in
+// the pictures, so the page holds no measure of its own.
 import { get, tokenQuery } from '/page/api.js';
 
 let kinds = new Set();
