@@ -9,12 +9,15 @@
 // strings, the least work any refill can do. After the usual output the program prints each
 // case and each session step as a multiple of the floor at the same size, and how much the
 // 100,000 figure grew over the 10,000 one. Each case's best repetition counts; by default
-// three, interleaved. Targets: reading and writing within 10x the floor, and nothing growing
-// more than 12x for 10x the items.
+// three, interleaved. Targets: reading and writing within 10x the floor, undo and redo of the
+// delete within 3x, nothing growing more than 12x for 10x the items, and a history of 100
+// item steps holding at most 50 MB beyond the form (BM_HistoryOf100Steps, printed after the
+// table).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -325,6 +328,68 @@ void BM_MemoryOverEditorGestures(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryOverEditorGestures)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// --- the history of a long session -----------------------------------------------------
+
+// A history of 100 item steps on the 100,000-item form: its rows taken as 100 blocks of
+// 1,000, each step deletes every other row of one block (rows selected one by one, then the
+// delete button), so that the 100 steps together delete half the items, 500 a step, each
+// step of the size a person's delete of a screenful or two has. Reported: the bytes the
+// history says it holds (history_bytes), the heap malloc has handed out more after the
+// steps than before (heap_growth_bytes: the history, less the memory of the 50,000 items
+// deleted, which goes back to the item heap, not to malloc), and the process's resident
+// growth (rss_growth_kib). Then every step undone, then redone: their time per step.
+void BM_HistoryOf100Steps(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  constexpr int kSteps = 100;
+  const int block = n / kSteps;
+  host::Ide ide;
+  ide.LoadDefaultPackages(IDE_BIN_DIR);
+  for (auto _ : state) {
+    state.PauseTiming();
+    DesignSession session(ide, FormFile(n));
+    Gesture dblclick = Make(GestureKind::DoubleClick);
+    dblclick.Names = {kListView};
+    session.Run(dblclick);
+    std::vector<Gesture> selects;
+    for (int step = 0; step < kSteps; ++step) {
+      Gesture pick = Make(GestureKind::EditorSelect);
+      // The blocks before this one are halved already.
+      const int first = step * (block / 2);
+      for (int row = first; row < first + block; row += 2) pick.Rows.Ranges.push_back({row, row});
+      selects.push_back(std::move(pick));
+    }
+    const Gesture del = Make(GestureKind::EditorDelete);
+    const double heapBefore = HeapBytesInUse();
+    const double rssBefore = ResidentKiB();
+    state.ResumeTiming();
+    for (const Gesture& pick : selects) {
+      session.Run(pick);
+      session.Run(del);
+    }
+    state.PauseTiming();
+    state.counters["history_bytes"] = static_cast<double>(session.HistoryBytes());
+    state.counters["heap_growth_bytes"] = HeapBytesInUse() - heapBefore;
+    state.counters["rss_growth_kib"] = ResidentKiB() - rssBefore;
+    if (session.UndoSteps() != kSteps ||
+        session.State().Editors.at(0).Rows.size() != static_cast<std::size_t>(n - n / 2))
+      state.SkipWithError("the steps did not delete every other row of each block");
+    using Clock = std::chrono::steady_clock;
+    const auto undoStart = Clock::now();
+    for (int step = 0; step < kSteps; ++step) session.Run(Make(GestureKind::Undo));
+    const auto redoStart = Clock::now();
+    for (int step = 0; step < kSteps; ++step) session.Run(Make(GestureKind::Redo));
+    const auto end = Clock::now();
+    state.counters["undo_ms_per_step"] =
+        std::chrono::duration<double, std::milli>(redoStart - undoStart).count() / kSteps;
+    state.counters["redo_ms_per_step"] =
+        std::chrono::duration<double, std::milli>(end - redoStart).count() / kSteps;
+    if (session.State().Editors.at(0).Rows.size() != static_cast<std::size_t>(n - n / 2))
+      state.SkipWithError("undo and redo did not give the rows back");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_HistoryOf100Steps)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 namespace {
@@ -333,6 +398,11 @@ namespace {
 // of the session.
 class TFloorTable : public bench::FloorReport {
   void Take(const Run& run, const std::string& name, long size) override {
+    if (name == "BM_HistoryOf100Steps") {
+      FHistory = run.counters;
+      FHistorySize = size;
+      return;
+    }
     FloorReport::Take(run, name, size);
     if (name != "BM_Session") return;
     // Counters hold seconds per session; the table reads milliseconds.
@@ -363,6 +433,8 @@ class TFloorTable : public bench::FloorReport {
         continue;
       }
       const bool readWrite = name == "BM_Read" || name == "BM_Write";
+      // Undo and redo of the delete cost what it changed: within 3x at the largest size.
+      const bool undoRedo = name == "  undo delete" || name == "  redo delete";
       // A form of n components has no items: only its growth is read.
       const bool components = name == "BM_SelectFormAmongComponents";
       bool within = true;
@@ -373,6 +445,7 @@ class TFloorTable : public bench::FloorReport {
           continue;
         }
         if (readWrite && size == sizes.back()) within = within && *ratio <= 10.0;
+        if (undoRedo && size == sizes.back()) within = within && *ratio <= 3.0;
         Table("%8.1fx", *ratio);
       }
       if (auto growth = Growth(name)) {
@@ -381,10 +454,25 @@ class TFloorTable : public bench::FloorReport {
       } else {
         Table("%9s", "-");
       }
-      Table("  %s (%sgrowth <= %.0fx)\n", within ? "met" : "MISSED", readWrite ? "<= 10x, " : "",
+      Table("  %s (%sgrowth <= %.0fx)\n", within ? "met" : "MISSED",
+            readWrite  ? "<= 10x, "
+            : undoRedo ? "<= 3x, "
+                       : "",
             bench::kGrowthLimit);
     }
+    if (!FHistory.empty()) {
+      const double held = FHistory["history_bytes"].value / 1e6;
+      const double resident = FHistory["rss_growth_kib"].value * 1024 / 1e6;
+      Table(
+          "\nhistory of 100 item steps at %ld items (500 items deleted a step): holds %.1f MB, "
+          "heap +%.1f MB, resident +%.1f MB: %s (<= 50 MB); undo %.3f ms, redo %.3f ms a step\n",
+          FHistorySize, held, FHistory["heap_growth_bytes"].value / 1e6, resident,
+          std::max(held, resident) <= 50.0 ? "met" : "MISSED", FHistory["undo_ms_per_step"].value,
+          FHistory["redo_ms_per_step"].value);
+    }
   }
+  benchmark::UserCounters FHistory;
+  long FHistorySize = 0;
 
   static std::vector<std::string> Order() {
     std::vector<std::string> order = {bench::kFloor,  "BM_Read",    "BM_Write",

@@ -246,11 +246,12 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
         std::string name;
         for (const std::string& n : FIde.inspector().PropertyNames())
           if (SameText(n, g.Property)) name = n;
-        if (name.empty() && FIde.inspector().Shows(g.Property)) {
-          // A sub-property (Font.Size): the texts of the components it lives in, which hold
-          // what changes with it (ParentFont) too. The form's own text is not taken: its
-          // value goes back through the inspector, a font's Size as the Height it follows
-          // from, which gives back the very height.
+        const bool subProperty = name.empty() && FIde.inspector().Shows(g.Property);
+        if (subProperty || SameText(name, "ParentFont")) {
+          // A sub-property (Font.Size), or ParentFont, which takes the font with it: the
+          // texts of the components it lives in, which hold what changes with it too. The
+          // form's own text is not taken: its value goes back through the inspector, a
+          // font's Size as the Height it follows from, which gives back the very height.
           bool onForm = false;
           for (TPersistent* p : FDesigner->Selection())
             onForm = onForm || OwningComponent(p) == root;
@@ -258,6 +259,8 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
             for (TPersistent* p : FDesigner->Selection()) take(OwningComponent(p));
             break;
           }
+        }
+        if (subProperty) {
           name = g.Property;
           static constexpr std::string_view kSize = ".Size";
           if (name.size() > kSize.size() &&

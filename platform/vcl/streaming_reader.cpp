@@ -136,8 +136,15 @@ class Reader {
   void RunItemsAsTheyWere(TPersistent* collection, FValue& v, Document* doc,
                           std::span<const std::optional<ItemRecord>> records,
                           std::vector<TPersistent*>& made) {
-    RunItems(collection, v, collection->GetNamePath(), 0, doc, made);
-    if (!doc || doc->Root != FRoot || records.size() != FPendingItems.size()) return;
+    RunItems(collection, v, collection->GetNamePath(), 0, nullptr, made);
+    if (!doc || doc->Root != FRoot) return;
+    const bool complete =
+        records.size() == FPendingItems.size() &&
+        std::all_of(records.begin(), records.end(),
+                    [](const std::optional<ItemRecord>& r) { return r.has_value(); });
+    // With a record for every item, the text read is recorded nowhere: no snapshot of it.
+    if (!complete) KeepFragment(doc, {}, false);
+    if (records.size() != FPendingItems.size()) return;
     for (std::size_t i = 0; i < records.size(); ++i) {
       if (!records[i]) continue;
       ItemRecord r = *records[i];

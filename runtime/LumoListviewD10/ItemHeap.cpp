@@ -19,7 +19,7 @@ namespace lumo_detail {
 namespace {
 
 // A block is aligned to its size, so the block of a slot is found by masking its address.
-constexpr std::size_t kBlockBytes = std::size_t{64} * 1024;
+constexpr std::size_t kBlockBytes = kItemBlockBytes;
 constexpr std::size_t kGranule = 16;
 // Larger items come from the ordinary heap.
 constexpr std::size_t kLargestSlot = 512;

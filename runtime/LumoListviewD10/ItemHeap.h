@@ -6,12 +6,28 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace lumo_detail {
+
+// Items live in blocks of this size, each aligned to it, whose header comes first.
+inline constexpr std::size_t kItemBlockBytes = std::size_t{64} * 1024;
 
 // Memory for an item of `size` bytes; std::bad_alloc when none is left.
 void* AllocateItem(std::size_t size);
 // Gives back what AllocateItem(size) returned; a block whose last item goes is released.
 void FreeItem(void* item, std::size_t size) noexcept;
+// Asks early for what FreeItem(item) will read: the item and its block's header. Any
+// address may be given (a prefetch never faults), also one not from this heap.
+inline void PrefetchForFree(const void* item) noexcept {
+#if defined(__GNUC__)
+  constexpr std::uintptr_t kBlockMask = ~std::uintptr_t{kItemBlockBytes - 1};
+  __builtin_prefetch(item);
+  __builtin_prefetch(
+      reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(item) & kBlockMask));
+#else
+  (void)item;
+#endif
+}
 
 }  // namespace lumo_detail

@@ -20,16 +20,8 @@ const TPropInfo kItemProps[] = {
 };
 
 // Walks over a collection read its items one after another, while items deleted and made
-// again lie anywhere in memory: asking early for the item a few places ahead
-// (TLumoCollection::kLookAhead) hides the wait for it. Items and groups are a cache line each
-// (their slots are 64 bytes).
-inline void Prefetch(const TLumoCollectionItem* item) noexcept {
-#if defined(__GNUC__)
-  __builtin_prefetch(item);
-#else
-  (void)item;
-#endif
-}
+// again lie anywhere in memory: asking early (Prefetch) for the item kLookAhead places ahead
+// hides the wait for it. Items and groups are a cache line each (their slots are 64 bytes).
 
 // Closes a bracket that an operation opened itself, on every way out.
 class TImplicitBracket {
@@ -233,7 +225,7 @@ void TLumoCollection::Delete(int index) {
   if (FHoles > 0 && at >= FMinHole) Compact();
   TLumoCollectionItem* item = FItems[at];
   // Deleting many goes downwards, so the indexes still to come keep their items.
-  if (at >= kLookAhead) Prefetch(FItems[at - kLookAhead]);
+  if (at >= kLookAhead) lumo_detail::PrefetchForFree(FItems[at - kLookAhead]);
   if (FChangeLevel > 0 && !FItems.empty()) {
     // Below every hole: the slot is the item's own, and the items before it keep theirs.
     FItems[at] = nullptr;

@@ -119,10 +119,8 @@ class PACKAGE_API TLumoCollection : public TPersistent {
   TLumoCollectionItem* GetItem(int index) {
     const auto at = static_cast<std::size_t>(index);
     if (FHoles == 0 && at < FItems.size()) {
-#if defined(__GNUC__)
       // Walks go upwards: the item a few places ahead is asked for early.
-      if (at + kLookAhead < FItems.size()) __builtin_prefetch(FItems[at + kLookAhead]);
-#endif
+      if (at + kLookAhead < FItems.size()) Prefetch(FItems[at + kLookAhead]);
       return FItems[at];
     }
     return GetItemCompacting(index);
@@ -145,13 +143,9 @@ class PACKAGE_API TLumoCollection : public TPersistent {
   // items again. Only the outermost EndChanges tells the designer.
   virtual void BeginChanges(bool deleting);
   virtual void EndChanges(bool added);
-  int ChangeLevel() const noexcept {
-    return FChangeLevel;
-  }
+  int ChangeLevel() const noexcept { return FChangeLevel; }
   // How often a closed bracket or an exchange reported a modification.
-  int ModifiedCount() const noexcept {
-    return FModifiedCount;
-  }
+  int ModifiedCount() const noexcept { return FModifiedCount; }
 
   std::string GetNamePath() override;
 
@@ -163,6 +157,14 @@ class PACKAGE_API TLumoCollection : public TPersistent {
  private:
   // How far ahead a walk over the items asks for the item it will read.
   static constexpr std::size_t kLookAhead = 16;
+  // Asks early for an item a walk will read.
+  static void Prefetch(const TLumoCollectionItem* item) noexcept {
+#if defined(__GNUC__)
+    __builtin_prefetch(item);
+#else
+    (void)item;
+#endif
+  }
   // GetItem with a hole open, or out of range.
   TLumoCollectionItem* GetItemCompacting(int index);
   // Drops the holes; the items after the first one keep their old numbers until asked.

@@ -85,6 +85,17 @@ async function dragBy(page, selector, dx, dy) {
   await page.mouse.up();
 }
 
+// Presses keys that copy and gives what the browser's clipboard then holds (emptied
+// first: the browser's clipboard outlives each test's pages).
+async function copiedBy(page, keys) {
+  await page.evaluate(() => navigator.clipboard.writeText(''));
+  await page.keyboard.press(keys);
+  let text = '';
+  for (const end = Date.now() + 5000; !text && Date.now() < end;)
+    text = await page.evaluate(() => navigator.clipboard.readText());
+  return text;
+}
+
 const lv = 'LumoListview1';
 const groups = '.editor[data-collection="LumoListview1.Groups"]';
 const row = (i) => `${groups} .row[data-index="${i}"]`;
@@ -258,10 +269,7 @@ test('Ctrl+C and Ctrl+V of a list view with its items go through the browser\'s 
     // Selected on the form, copied: the browser's clipboard holds its form text.
     await page.click(`.component[data-name="${lv}"]`);
     await sessionShows(server, (s) => s.selection, [lv]);
-    await page.keyboard.press('Control+c');
-    let copied = '';
-    for (const end = Date.now() + 5000; !copied.includes('end') && Date.now() < end;)
-      copied = await page.evaluate(() => navigator.clipboard.readText());
+    const copied = await copiedBy(page, 'Control+c');
     assert.match(copied, /^object LumoListview1: TLumoListview/);
     assert.equal((copied.match(/^\s*item\s*$/gm) ?? []).length, 2, copied);
     assert.match(copied, /Caption = 'Second'/);
@@ -271,8 +279,7 @@ test('Ctrl+C and Ctrl+V of a list view with its items go through the browser\'s 
       document.activeElement?.blur();
       window.getSelection().selectAllChildren(document.getElementById('file'));
     });
-    await page.keyboard.press('Control+c');
-    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), form);
+    assert.equal(await copiedBy(page, 'Control+c'), form);
     await page.evaluate((text) => navigator.clipboard.writeText(text), copied);
 
     // Pasted: a second list view, freshly named, with both items.
@@ -298,10 +305,9 @@ test('Ctrl+C and Ctrl+V of a list view with its items go through the browser\'s 
     // Ctrl+X: copied, then gone from the form.
     await page.click('.component[data-name="LumoListview5"]');
     await sessionShows(server, (s) => s.selection, ['LumoListview5']);
-    await page.keyboard.press('Control+x');
-    await sessionShows(server, (s) => s.components.length, 4);
-    assert.match(await page.evaluate(() => navigator.clipboard.readText()),
+    assert.match(await copiedBy(page, 'Control+x'),
                  /^object LumoListview5: TLumoListview[^]*Caption = 'South'/);
+    await sessionShows(server, (s) => s.components.length, 4);
 
     await page.keyboard.press('Control+s');
     await page.waitForFunction(() => document.getElementById('message').textContent.startsWith('saved'));
@@ -381,13 +387,8 @@ test('selected rows move together by Ctrl+Up and Ctrl+Down and by a drag; their 
     assert.deepEqual(await order(), ['A', 'D', 'B', 'C', 'E']);
 
     // The selected items through the browser's clipboard as item text, pasted after the
-    // selection; Ctrl+D puts copies after it. The clipboard is emptied first: what an earlier
-    // test copied would otherwise pass for the copy.
-    await page.evaluate(() => navigator.clipboard.writeText(''));
-    await page.keyboard.press('Control+c');
-    let copied = '';
-    for (const end = Date.now() + 5000; !copied.includes('end') && Date.now() < end;)
-      copied = await page.evaluate(() => navigator.clipboard.readText());
+    // selection; Ctrl+D puts copies after it.
+    const copied = await copiedBy(page, 'Control+c');
     assert.match(copied, /^item[^]*Caption = 'B'[^]*Caption = 'C'/);
     await page.click(row(4));
     await sessionShows(server, (s) => editorOf(s).selected, [[4, 4]]);
@@ -429,10 +430,7 @@ test('a copy larger than a request may carry pastes again from the session', asy
     const { page, server } = d;
     await page.click(`.component[data-name="${lv}"]`);
     await sessionShows(server, (s) => s.selection, [lv]);
-    await page.keyboard.press('Control+c');
-    let copied = '';
-    for (const end = Date.now() + 5000; copied.length < 64 * 1024 && Date.now() < end;)
-      copied = await page.evaluate(() => navigator.clipboard.readText());
+    const copied = await copiedBy(page, 'Control+c');
     assert.ok(copied.length > 64 * 1024, `${copied.length} bytes copied`);
     await page.keyboard.press('Control+v');
     await sessionShows(server, (s) => s.components.map((c) => c.name).slice(1),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "session/design_session.h"
+#include "session/session_json.h"
 #include "support/files.h"
 #include "support/session_fixture.h"
 
@@ -194,9 +195,11 @@ TEST_F(SubProperties, StyleMembersAddUpAndComeOffAgain) {
   EXPECT_EQ(Row("Font.Style")->Value, "[fsUnderline]");
 }
 
-TEST_F(SubProperties, ParentFontTrueTakesTheFontBackOutOfTheFile) {
+TEST_F(SubProperties, ParentFontTrueTakesTheFontBackOutOfTheFileAndUndoBringsItBack) {
   Steps({"select LumoListview1", "set Font.Size 14", "pick ParentFont True", "save"});
   EXPECT_EQ(ReadFile(Form), kFontForm);
+  Steps({"undo", "save"});
+  EXPECT_EQ(ReadFile(Form), WithListLines("    Font.Height = -19\n    ParentFont = False\n"));
 }
 
 // The form's own font is changed in place; a form has no ParentFont. Undone, the height
@@ -316,6 +319,28 @@ TEST_F(SubProperties, UndoPutsBackTheDefaultsATextLeavesOut) {
   Step("select LumoListview2");
   EXPECT_EQ(Row("Hint")->Value, "second");
   EXPECT_EQ(Row("Font.Height")->Value, "-11");
+}
+
+}  // namespace
+
+namespace {
+
+// The rows as JSON, for the page and --json: each with its path, depth and expander state.
+TEST_F(SubProperties, JsonRowsCarryTheirPathDepthAndExpanderState) {
+  Steps({"select LumoListview1", "expand Font"});
+  const nlohmann::ordered_json rows = host::session::ToJson(session->State())["inspector"];
+  auto row = [&](const char* name) {
+    for (const auto& r : rows)
+      if (r["name"] == name) return r;
+    ADD_FAILURE() << "no row " << name;
+    return nlohmann::ordered_json::object();
+  };
+  EXPECT_EQ(row("Font")["depth"], 0);
+  EXPECT_EQ(row("Font")["expanded"], true);
+  EXPECT_EQ(row("Font.Size")["depth"], 1);
+  EXPECT_EQ(row("Font.Size")["expanded"], false);
+  EXPECT_EQ(row("Font.Style")["expanded"], false);
+  EXPECT_EQ(row("Left")["depth"], 0);
 }
 
 }  // namespace

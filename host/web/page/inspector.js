@@ -16,6 +16,78 @@ function swatch(value) {
   return span;
 }
 
+// --- sub-properties -----------------------------------------------------------------------
+// A row's name is its path (Font.Size); the rows under an expanded row follow it, one depth
+// further.
+
+function leafName(row) {
+  return row.name.slice(row.name.lastIndexOf('.') + 1);
+}
+
+// The rows sorted by name as the IDE sorts them, each level by itself: a row's
+// sub-properties stay right under it.
+function sortedTree(rows) {
+  const top = [];
+  const under = new Map();
+  const stack = [];
+  for (const row of rows) {
+    const depth = row.depth ?? 0;
+    stack.length = Math.min(stack.length, depth);
+    const parent = stack[depth - 1];
+    if (depth > 0 && parent) {
+      if (!under.has(parent)) under.set(parent, []);
+      under.get(parent).push(row);
+    } else {
+      top.push(row);
+    }
+    stack[depth] = row;
+  }
+  const byName = (a, b) => leafName(a).localeCompare(leafName(b), 'en', { sensitivity: 'base' });
+  const out = [];
+  const walk = (list) => {
+    for (const row of [...list].sort(byName)) {
+      out.push(row);
+      if (under.has(row)) walk(under.get(row));
+    }
+  };
+  walk(top);
+  return out;
+}
+
+// The name cell: indented by the row's depth, with the expander of a row that has
+// sub-properties (a click expands or collapses it through the session).
+function nameCell(row, run) {
+  const cell = document.createElement('td');
+  cell.className = 'name';
+  const depth = row.depth ?? 0;
+  if (depth > 0) cell.classList.add('sub');
+  // Styled here, beside the code that makes it.
+  cell.style.position = 'relative';
+  cell.style.paddingLeft = `${16 + depth * 12}px`;
+  if (row.attributes.includes('subProperties')) {
+    const expander = document.createElement('button');
+    expander.type = 'button';
+    expander.className = 'expander';
+    expander.textContent = row.expanded ? '−' : '+';
+    expander.setAttribute('aria-expanded', String(!!row.expanded));
+    expander.setAttribute('aria-label', `${row.expanded ? 'Collapse' : 'Expand'} ${row.name}`);
+    Object.assign(expander.style, {
+      position: 'absolute', left: `${2 + depth * 12}px`, top: '3px', width: '12px',
+      height: '12px', padding: '0', font: '10px/10px monospace', cursor: 'pointer',
+    });
+    expander.addEventListener('click', (e) => {
+      e.stopPropagation();
+      run({ kind: row.expanded ? 'collapse' : 'expand', property: row.name });
+    });
+    cell.append(expander);
+  }
+  const text = document.createElement('span');
+  text.textContent = depth > 0 ? leafName(row) : row.name;
+  text.title = row.name;
+  cell.append(text);
+  return cell;
+}
+
 export class Inspector {
   constructor(table, selectionEl, run) {
     this.body = table.querySelector('tbody');
@@ -68,9 +140,8 @@ export class Inspector {
     // The tab's rows by name, as the IDE sorts them; or under each category that lists
     // them, the categories by name.
     const events = this.tab === 'events';
-    const rows = state.inspector
-      .filter((row) => row.attributes.includes('event') === events)
-      .sort((a, b) => a.name.localeCompare(b.name, 'en', { sensitivity: 'base' }));
+    const rows = sortedTree(state.inspector
+      .filter((row) => row.attributes.includes('event') === events));
     if (!this.byCategory) {
       this.body.replaceChildren(...rows.map((row) => this.row(row)));
       return;
@@ -90,7 +161,7 @@ export class Inspector {
       cell.colSpan = 2;
       cell.textContent = name;
       head.append(cell);
-      out.push(head, ...groups.get(name).map((row) => this.row(row)));
+      out.push(head, ...sortedTree(groups.get(name)).map((row) => this.row(row)));
     }
     this.body.replaceChildren(...out);
   }
@@ -105,9 +176,7 @@ export class Inspector {
     tr.dataset.name = row.name;
     const readOnly = row.attributes.includes('readOnly');
     if (readOnly) tr.className = 'readonly';
-    const name = document.createElement('td');
-    name.className = 'name';
-    name.textContent = row.name;
+    const name = nameCell(row, this.run);
     const value = document.createElement('td');
     value.className = 'value';
     const cell = document.createElement('div');

@@ -119,7 +119,12 @@ class PLATFORM_API TListItems : public TPersistent {
   // EListError for an index out of range.
   TListItem* Item(int index) const {
     if (static_cast<unsigned>(index) >= static_cast<unsigned>(FCount)) OutOfRange(index);
-    return FRows[static_cast<std::size_t>(index)];
+    // Walks over the rows go either way: the rows a few places ahead on both sides are
+    // asked for early.
+    const auto at = static_cast<std::size_t>(index);
+    if (at + kLookAhead < FRows.size()) PrefetchRow(FRows[at + kLookAhead]);
+    if (at >= kLookAhead) PrefetchRow(FRows[at - kLookAhead]);
+    return FRows[at];
   }
   TListItem* operator[](int index) const { return Item(index); }
   TListItem* Add();
@@ -144,6 +149,7 @@ class PLATFORM_API TListItems : public TPersistent {
   friend class TListView;
   void Changed(TListItem* item, TItemChange change);
   [[noreturn]] static void OutOfRange(int index);
+  static void PrefetchRow(const TListItem* row) noexcept;
   // Every row becomes spare, without a notification.
   void Drop() noexcept;
   // A new block of spare rows.
@@ -153,6 +159,7 @@ class PLATFORM_API TListItems : public TPersistent {
   std::vector<TListItem*> FRows;
   int FCount = 0;
   static constexpr std::size_t kBlockRows = 256;
+  static constexpr std::size_t kLookAhead = 16;
   std::vector<std::unique_ptr<TListItem[]>> FBlocks;
   int FUpdateCount = 0;
   // The mark of the selected rows: every row is deselected at once by taking a new mark,
@@ -162,6 +169,13 @@ class PLATFORM_API TListItems : public TPersistent {
   void NewSelMark() noexcept;
 };
 
+inline void TListItems::PrefetchRow(const TListItem* row) noexcept {
+#if defined(__GNUC__)
+  __builtin_prefetch(row);
+#else
+  (void)row;
+#endif
+}
 inline bool TListItem::InList() const noexcept {
   return FOwner && FIndex < FOwner->FCount;
 }
