@@ -217,9 +217,17 @@ std::optional<Gesture> ParseGesture(std::string_view line) {
       break;
     }
     case session::GestureArgs::Move:
-      count(3, 3);
-      g.Names = {w[at].Text};
-      g.At = session::GesturePoint{Pixels(w[at + 1], "X", usage), Pixels(w[at + 2], "Y", usage)};
+      // move NAME X Y [NAME X Y...]: each component to its own place.
+      count(3, SIZE_MAX);
+      if (args % 3 != 0) throw SyntaxError("usage: " + usage);
+      for (std::size_t i = at; i < w.size(); i += 3) {
+        g.Names.push_back(w[i].Text);
+        const session::GesturePoint p{Pixels(w[i + 1], "X", usage), Pixels(w[i + 2], "Y", usage)};
+        if (i == at)
+          g.At = p;
+        else
+          g.Places.push_back(p);
+      }
       break;
     case session::GestureArgs::Size:
       count(3, 3);
@@ -242,6 +250,19 @@ std::optional<Gesture> ParseGesture(std::string_view line) {
       break;
     case session::GestureArgs::EditorRows:
       g.Rows = ParseRows(w, at);
+      break;
+    case session::GestureArgs::EditorCount:
+      count(0, 1);
+      if (args == 1) {
+        const std::string& t = w[at].Text;
+        if (t.empty() || t.size() > 6 ||
+            !std::all_of(t.begin(), t.end(),
+                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
+            StrToInt(t) < 1)
+          throw SyntaxError("bad N '" + t + "': a number of places, 1 or more (usage: " + usage +
+                            ")");
+        g.Count = StrToInt(t);
+      }
       break;
     case session::GestureArgs::EditorText:
       count(1, 1);
@@ -318,8 +339,13 @@ std::string FormatGesture(const Gesture& g) {
       }
       break;
     case session::GestureArgs::Move:
-      name();
-      point(g.At.value_or(session::GesturePoint{}));
+      for (std::size_t i = 0; i < g.Names.size(); ++i) {
+        quoted(g.Names[i]);
+        if (i == 0)
+          point(g.At.value_or(session::GesturePoint{}));
+        else
+          point(i - 1 < g.Places.size() ? g.Places[i - 1] : session::GesturePoint{});
+      }
       break;
     case session::GestureArgs::Size:
       name();
@@ -349,6 +375,9 @@ std::string FormatGesture(const Gesture& g) {
       word(rows.empty() ? std::string("none") : rows);
       break;
     }
+    case session::GestureArgs::EditorCount:
+      if (g.Count != 1) word(IntToStr(g.Count));
+      break;
     case session::GestureArgs::EditorText:
       quoted(g.Text);
       break;

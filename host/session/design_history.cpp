@@ -219,8 +219,8 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
         if (g.Kind == GestureKind::Cut) {
           targets = SelectedComponents("cut");
         } else {
-          if (g.Names.size() != 1) return cap;
-          targets = {ResolveComponent(g.Names.front())};
+          if (g.Names.empty()) return cap;
+          for (const std::string& name : g.Names) targets.push_back(ResolveComponent(name));
         }
         std::vector<TComponent*> doomed = targets;
         for (std::size_t i = 0; i < doomed.size(); ++i)
@@ -242,6 +242,8 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
         break;
       }
       case GestureKind::Move:
+        for (const std::string& name : g.Names) take(ResolveComponent(name));
+        break;
       case GestureKind::Size:
       case GestureKind::DoubleClick:
         if (g.Names.size() == 1) take(ResolveComponent(g.Names.front()));

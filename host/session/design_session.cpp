@@ -980,10 +980,23 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     case GestureKind::Drop:
       Drop(g);
       return;
-    case GestureKind::Move:
-      if (!g.At) throw GestureError("move takes the point to move to");
-      Move(ResolveComponent(one("move")), *g.At);
+    case GestureKind::Move: {
+      if (g.Names.empty()) throw GestureError("move takes one or more names");
+      if (!g.At || g.Places.size() != g.Names.size() - 1)
+        throw GestureError("move takes a point to move to for each name");
+      // Every name is resolved and every move checked before the first component moves.
+      std::vector<TComponent*> moved;
+      for (const std::string& name : g.Names) {
+        TComponent* c = ResolveComponent(name);
+        if (std::find(moved.begin(), moved.end(), c) != moved.end())
+          throw GestureError(c->Name() + " is named twice in one move");
+        CheckMovable(c);
+        moved.push_back(c);
+      }
+      for (std::size_t i = 0; i < moved.size(); ++i)
+        Move(moved[i], i == 0 ? *g.At : g.Places[i - 1]);
       return;
+    }
     case GestureKind::Size:
       Size(ResolveComponent(one("size")), g.Extent);
       return;
@@ -998,9 +1011,27 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       FIde.designers().DoubleClick(Designer(), ResolveComponent(one("dblclick")));
       return;
     case GestureKind::Delete: {
-      TComponent* component = ResolveComponent(one("delete"));
-      if (component == Root()) throw GestureError("the form itself cannot be deleted");
-      DeleteWithControls(component);
+      if (g.Names.empty()) throw GestureError("delete takes one or more names");
+      // Every name is resolved before the first component goes.
+      std::vector<TComponent*> doomed;
+      for (const std::string& name : g.Names) {
+        TComponent* component = ResolveComponent(name);
+        if (component == Root()) throw GestureError("the form itself cannot be deleted");
+        if (std::find(doomed.begin(), doomed.end(), component) == doomed.end())
+          doomed.push_back(component);
+      }
+      // A control another named one holds goes with that one.
+      auto holds = [](TComponent* outer, TComponent* inner) {
+        auto* control = ObjectAs<TControl>(inner);
+        for (TWinControl* p = control ? control->Parent() : nullptr; p; p = p->Parent())
+          if (p == outer) return true;
+        return false;
+      };
+      for (TComponent* c : doomed) {
+        const bool held = std::any_of(doomed.begin(), doomed.end(),
+                                      [&](TComponent* other) { return holds(other, c); });
+        if (!held) DeleteWithControls(c);
+      }
       return;
     }
     case GestureKind::Copy:
@@ -1247,15 +1278,20 @@ void DesignSession::Drop(const Gesture& g) {
 // As the IDE's designer moves a component: a control's Left and Top in its parent, unless
 // its alignment decides them (an alTop control keeps its Left, an alLeft one its Top, an
 // alClient one cannot move at all); a non-visual component's place on the form.
-void DesignSession::Move(TComponent* component, const GesturePoint& to) {
+void DesignSession::CheckMovable(TComponent* component) {
   if (component == Root()) throw GestureError("the form itself is not moved on the form");
+  const Geometry g = GeometryOf(component);
+  if (g.Visual && g.Align == "alClient")
+    throw GestureError(NameOf(component) + " is aligned alClient and fills its parent: it " +
+                       "cannot be moved (set Align to alNone first)");
+}
+
+void DesignSession::Move(TComponent* component, const GesturePoint& to) {
+  CheckMovable(component);
   const Geometry g = GeometryOf(component);
   int left = to.X;
   int top = to.Y;
   if (g.Visual) {
-    if (g.Align == "alClient")
-      throw GestureError(NameOf(component) + " is aligned alClient and fills its parent: it " +
-                         "cannot be moved (set Align to alNone first)");
     if (g.Align == "alTop" || g.Align == "alBottom") left = g.Left;
     if (g.Align == "alLeft" || g.Align == "alRight") top = g.Top;
   }

@@ -101,7 +101,7 @@ struct GesturePoint {
 struct Gesture {
   GestureKind Kind = GestureKind::Show;
   // Select: name paths (LumoListview1, LumoListview1.Groups[0]); Drop: the class;
-  // DoubleClick, Delete: one component.
+  // DoubleClick: one component; Delete, Move: one or more.
   std::vector<std::string> Names;
   std::string Parent;    // Drop: the control to drop onto (empty: the form)
   std::string Property;  // Set, Values, Ellipsis
@@ -114,6 +114,9 @@ struct Gesture {
   // it); Move: the new Left and Top, in its parent's client pixels.
   std::optional<GesturePoint> At;
   GesturePoint Extent;  // Size: the new Width (X) and Height (Y)
+  // Move: the new Left and Top of Names[1], Names[2]... (Names[0]'s is At), one each.
+  std::vector<GesturePoint> Places;
+  int Count = 1;  // EditorMoveUp, EditorMoveDown: how many places
   friend bool operator==(const Gesture&, const Gesture&) = default;
 };
 
@@ -401,6 +404,8 @@ class DesignSession {
   void Save(const std::filesystem::path& target, StepResult& result);
   void Drop(const Gesture& g);
   void Move(TComponent* component, const GesturePoint& to);
+  // Throws the one line that says why component cannot be moved (the form, alClient).
+  void CheckMovable(TComponent* component);
   void Size(TComponent* component, const GesturePoint& extent);
   void Place(TComponent* component, const Geometry& was, const Geometry& to);
   TWinControl* ContainerAt(const GesturePoint& at) const;

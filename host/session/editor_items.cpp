@@ -105,8 +105,16 @@ void DesignSession::EditorItems(const Gesture& g) {
     case GestureKind::EditorMoveUp:
     case GestureKind::EditorMoveDown: {
       needSelection("move");
-      const std::vector<int> moved =
-          MoveCollectionItems(collection, selected, g.Kind == GestureKind::EditorMoveUp ? -1 : 1);
+      if (g.Count < 1) throw GestureError("move takes a number of places from 1");
+      // N places are N one-place moves; a block stops at the edge, so the moves stop once
+      // nothing moves.
+      const int step = g.Kind == GestureKind::EditorMoveUp ? -1 : 1;
+      std::vector<int> moved = selected;
+      for (int i = 0; i < g.Count; ++i) {
+        std::vector<int> next = MoveCollectionItems(collection, moved, step);
+        if (next == moved) break;
+        moved = std::move(next);
+      }
       if (moved != selected) reselect(moved);  // else nothing could move: no change
       return;
     }

@@ -13,16 +13,16 @@ using enum GestureArgs;
 constexpr GestureSpec kGestures[] = {
     {GestureKind::Drop, "drop", "drop", "CLASS [at X Y] [on PARENT]", Drop,
      "put a palette component on the form, at a point, inside a control"},
-    {GestureKind::Move, "move", "move", "COMPONENT X Y", Move,
-     "move a component: its Left and Top in its parent"},
+    {GestureKind::Move, "move", "move", "COMPONENT X Y [COMPONENT X Y...]", Move,
+     "move components, each to its Left and Top in its parent, as one step"},
     {GestureKind::Size, "size", "size", "CONTROL WIDTH HEIGHT", Size,
      "size a control: its Width and Height"},
     {GestureKind::Select, "select", "select", "NAME [NAME...]", Names,
      "select objects by name path (LumoListview1.Groups[0])"},
     {GestureKind::DoubleClick, "doubleClick", "dblclick", "COMPONENT", Name,
      "double-click a component (its component editor)", "doubleclick"},
-    {GestureKind::Delete, "delete", "delete", "COMPONENT", Name,
-     "delete a component and the controls it holds"},
+    {GestureKind::Delete, "delete", "delete", "COMPONENT [COMPONENT...]", Names,
+     "delete components and the controls they hold, as one step"},
     {GestureKind::CloseDesigner, "closeDesigner", "close-designer", "", None,
      "close the form's designer"},
     {GestureKind::Inspect, "inspect", "inspect", "", None,
@@ -61,10 +61,10 @@ constexpr GestureSpec kGestures[] = {
      "paste items from the clipboard (or a file) after the selected rows"},
     {GestureKind::EditorDuplicate, "editorDuplicate", "editor duplicate", "", Editor,
      "put copies of the selected rows' items after them"},
-    {GestureKind::EditorMoveUp, "editorMoveUp", "editor move-up", "", Editor,
-     "move the selected rows' items one place up together"},
-    {GestureKind::EditorMoveDown, "editorMoveDown", "editor move-down", "", Editor,
-     "move the selected rows' items one place down together"},
+    {GestureKind::EditorMoveUp, "editorMoveUp", "editor move-up", "[N]", EditorCount,
+     "move the selected rows' items N places (1) up together, as one step"},
+    {GestureKind::EditorMoveDown, "editorMoveDown", "editor move-down", "[N]", EditorCount,
+     "move the selected rows' items N places (1) down together, as one step"},
     {GestureKind::Show, "show", "show", "", None, "everything the IDE shows now"},
     {GestureKind::Save, "save", "save", "[FILE]", OptionalText, "write the form file (atomically)"},
     {GestureKind::Undo, "undo", "undo", "", None, "take back the last change to the form"},
@@ -79,13 +79,14 @@ constexpr GestureSpec kGestures[] = {
 
 constexpr const char* kNameKeys[] = {"names"};
 constexpr const char* kDropKeys[] = {"names", "x", "y", "parent"};
-constexpr const char* kMoveKeys[] = {"names", "x", "y"};
+constexpr const char* kMoveKeys[] = {"names", "x", "y", "places"};
 constexpr const char* kSizeKeys[] = {"names", "width", "height"};
 constexpr const char* kPropertyKeys[] = {"property"};
 constexpr const char* kPropertyValueKeys[] = {"property", "text"};
 constexpr const char* kTextKeys[] = {"text"};
 constexpr const char* kEditorKeys[] = {"window"};
 constexpr const char* kEditorRowsKeys[] = {"window", "rows"};
+constexpr const char* kEditorCountKeys[] = {"window", "count"};
 constexpr const char* kEditorTextKeys[] = {"window", "text"};
 constexpr const char* kClipboardKeys[] = {"parent", "text"};
 
@@ -143,6 +144,8 @@ std::span<const char* const> WireKeys(GestureArgs args) {
       return kEditorKeys;
     case EditorRows:
       return kEditorRowsKeys;
+    case EditorCount:
+      return kEditorCountKeys;
     case EditorText:
       return kEditorTextKeys;
     case Clipboard:

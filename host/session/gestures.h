@@ -17,16 +17,17 @@ namespace host::session {
 // line writes them.
 enum class GestureArgs {
   None,             // inspect
-  Name,             // delete NAME: Names[0]
+  Name,             // dblclick NAME: Names[0]
   Names,            // select NAME [NAME...]: Names
   Drop,             // drop CLASS [at X Y] [on PARENT]: Names[0], At, Parent
-  Move,             // move NAME X Y: Names[0], At
+  Move,             // move NAME X Y [NAME X Y...]: Names, At (Names[0]'s), Places (the rest)
   Size,             // size NAME W H: Names[0], Extent
   Property,         // values PROPERTY: Property
   PropertyValue,    // set PROPERTY VALUE: Property, Text
   OptionalText,     // save [FILE]: Text
   Editor,           // editor [COLLECTION] add: Window
   EditorRows,       // editor [COLLECTION] select ROWS: Window, Rows
+  EditorCount,      // editor [COLLECTION] move-up [N]: Window, Count
   EditorText,       // editor [COLLECTION] key KEY: Window, Text
   Clipboard,        // copy [--to FILE], paste [on PARENT] [--from FILE]: Parent, Text
   EditorClipboard,  // editor [COLLECTION] copy [--to FILE], paste [--from FILE]: Window, Text

@@ -227,6 +227,14 @@ json ToJson(const Gesture& g) {
       if (g.At) j["x"] = g.At->X;
     } else if (key == "y") {
       if (g.At) j["y"] = g.At->Y;
+    } else if (key == "places") {
+      if (!g.Places.empty()) {
+        json places = json::array();
+        for (const GesturePoint& p : g.Places) places.push_back({p.X, p.Y});
+        j["places"] = std::move(places);
+      }
+    } else if (key == "count") {
+      if (g.Count != 1) j["count"] = g.Count;
     } else if (key == "width") {
       j["width"] = g.Extent.X;
     } else if (key == "height") {

@@ -121,6 +121,19 @@ session::Gesture GestureFromJson(const std::string& body) {
       x = Pixels(value, key);
     } else if (key == "y") {
       y = Pixels(value, key);
+    } else if (key == "places") {
+      if (!value.is_array()) throw BadRequest("\"places\" must be an array of [x, y] points");
+      if (value.size() > kMaxNames) throw BadRequest("too many places");
+      for (const json& p : value) {
+        if (!p.is_array() || p.size() != 2)
+          throw BadRequest("\"places\" must be an array of [x, y] points");
+        g.Places.push_back({Pixels(p[0], "places"), Pixels(p[1], "places")});
+      }
+    } else if (key == "count") {
+      if (!value.is_number_integer() || value.get<std::int64_t>() < 1 ||
+          value.get<std::int64_t>() > 1000000)
+        throw BadRequest("\"count\" must be a whole number from 1");
+      g.Count = static_cast<int>(value.get<std::int64_t>());
     } else if (key == "width") {
       g.Extent.X = Pixels(value, key);
     } else if (key == "height") {
@@ -135,7 +148,8 @@ session::Gesture GestureFromJson(const std::string& body) {
   const auto keys = session::WireKeys(gesture->Args);
   for (const char* key : keys) {
     const std::string_view k = key;
-    const bool optional = k == "parent" || k == "window" || k == "text" ||
+    const bool optional = k == "parent" || k == "window" || k == "text" || k == "places" ||
+                          k == "count" ||
                           (gesture->Args == session::GestureArgs::Drop && (k == "x" || k == "y"));
     if (!optional && !j.contains(k))
       throw BadRequest(std::string("a ") + gesture->Wire + " gesture needs \"" + key + "\"");

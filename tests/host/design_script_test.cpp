@@ -484,7 +484,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "delete, close-designer, inspect, set, values, pick, ellipsis, expand, "
                       "collapse, editor, show, save, undo, redo, copy, cut, paste)"},
         FailingScript{"BadPoint", "drop TLumoListview\nmove LumoListview1 x 8\n",
-                      "2: bad X 'x': a whole number of pixels (usage: move COMPONENT X Y)"},
+                      "2: bad X 'x': a whole number of pixels (usage: move COMPONENT X Y "
+                      "[COMPONENT X Y...])"},
+        FailingScript{
+            "MoveWithAPointShort",
+            "drop TLumoListview\ndrop TLumoListview\nmove LumoListview1 8 8 LumoListview2 "
+            "8\n",
+            "3: usage: move COMPONENT X Y [COMPONENT X Y...]"},
+        FailingScript{"MoveUpNoPlaces",
+                      "drop TLumoListview\ndblclick LumoListview1\neditor add\neditor select "
+                      "0\neditor move-up 0\n",
+                      "5: bad N '0': a number of places, 1 or more (usage: editor [COLLECTION] "
+                      "move-up [N])"},
         FailingScript{"DropAtWithoutY", "drop TLumoListview at 8\n",
                       "1: usage: drop CLASS [at X Y] [on PARENT]"},
         FailingScript{"BadRows", "drop TLumoListview\ndblclick LumoListview1\neditor select x\n",

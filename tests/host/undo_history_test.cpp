@@ -160,9 +160,15 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase{"DropOnAControl", {}, "drop TLumoScrollButton on LumoListview2"},
         GestureCase{"DropAtAPoint", {}, "drop TImageList at 120 80"},
         GestureCase{"Move", {}, "move LumoListview1 40 48"},
+        GestureCase{
+            "MoveSeveral", {}, "move LumoListview1 40 48 ImageList1 200 120 LumoListview2 8 8"},
         GestureCase{"Size", {}, "size LumoListview2 200 96"},
         GestureCase{"DeleteWithItems", {}, "delete LumoListview1"},
         GestureCase{"DeleteAReferencedComponent", {}, "delete ImageList1"},
+        GestureCase{"DeleteSeveral", {}, "delete LumoListview2 ImageList1 LumoListview1"},
+        GestureCase{"DeleteAControlAndTheOneItHolds",
+                    {"drop TLumoScrollButton on LumoListview2"},
+                    "delete LumoScrollButton1 LumoListview2"},
         GestureCase{"DeleteAControlHoldingAnother",
                     {"drop TLumoScrollButton on LumoListview2"},
                     "delete LumoListview2"},
@@ -211,7 +217,13 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase{
             "EditorMoveUp", {"dblclick LumoListview1", "editor select 1-2"}, "editor move-up"},
         GestureCase{
-            "EditorMoveDown", {"dblclick LumoListview1", "editor select 0,1"}, "editor move-down"}),
+            "EditorMoveDown", {"dblclick LumoListview1", "editor select 0,1"}, "editor move-down"},
+        GestureCase{"EditorMoveUpTwoPlaces",
+                    {"dblclick LumoListview1", "editor select 2"},
+                    "editor move-up 2"},
+        GestureCase{"EditorMoveDownPastTheEdge",
+                    {"dblclick LumoListview1", "editor select 0"},
+                    "editor move-down 9"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct NoStepCase {
@@ -261,10 +273,65 @@ INSTANTIATE_TEST_SUITE_P(
                    {"dblclick LumoListview1", "editor select 0"},
                    "editor move-up",
                    false},
+        NoStepCase{"EditorMoveDownAtTheBottom",
+                   {"dblclick LumoListview1", "editor select 1-2"},
+                   "editor move-down 3",
+                   false},
         NoStepCase{"EditorPasteOfComponents",
                    {"select LumoListview2", "copy", "dblclick LumoListview1"},
                    "editor paste",
                    true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A gesture over several components that one of them cannot take is refused in one line
+// before anything moves or goes: the form, the selection and the history stay as they were.
+struct RefusalCase {
+  const char* Name;
+  std::vector<const char*> Setup;
+  const char* Gesture;
+  const char* Says;
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class RefusedWhole : public History, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedWhole, ChangesNothingAndAddsNoStep) {
+  const RefusalCase& c = GetParam();
+  for (const char* line : c.Setup) Step(line);
+  const std::string before = Saved("before.dfm");
+  const Seen seenBefore = Look();
+  const std::size_t steps = session->UndoSteps();
+  try {
+    Step(c.Gesture);
+    ADD_FAILURE() << "not refused";
+  } catch (const GestureError& e) {
+    EXPECT_THAT(e.what(), testing::HasSubstr(c.Says));
+    EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(session->UndoSteps(), steps);
+  EXPECT_EQ(Look(), seenBefore);
+  EXPECT_EQ(Saved("after.dfm"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedWhole,
+    testing::Values(
+        RefusalCase{
+            "DeleteWithAnUnknownNameLast", {}, "delete LumoListview1 ImageList1 Nobody", "Nobody"},
+        RefusalCase{"DeleteTheFormAmongOthers", {}, "delete LumoListview2 Form1", "form itself"},
+        RefusalCase{
+            "MoveWithAnUnknownNameLast", {}, "move LumoListview1 40 40 Nobody 0 0", "Nobody"},
+        RefusalCase{"MoveAnAlClientControlAmongOthers",
+                    {"select LumoListview2", "set Align alClient"},
+                    "move LumoListview1 40 40 ImageList1 90 90 LumoListview2 0 0",
+                    "alClient"},
+        RefusalCase{"MoveTheFormAmongOthers", {}, "move ImageList1 50 50 Form1 0 0", "form itself"},
+        RefusalCase{"MoveOneComponentTwice",
+                    {},
+                    "move LumoListview1 40 40 LumoListview1 0 0",
+                    "named twice"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(History, ANewChangeAfterAnUndoDropsTheStepsThatWereUndone) {

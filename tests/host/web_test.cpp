@@ -917,6 +917,16 @@ const GestureCase kGestureCases[] = {
      R"({"kind":"doubleClick","names":["LumoListview1"]})", "editorOpened"},
     {"delete", kWithList, "delete LumoListview1", R"({"kind":"delete","names":["LumoListview1"]})",
      "componentRemoved"},
+    {"move",
+     {"drop TLumoListview", "drop TLumoListview"},
+     "move LumoListview1 40 48 LumoListview2 8 160",
+     R"({"kind":"move","names":["LumoListview1","LumoListview2"],"x":40,"y":48,"places":[[8,160]]})",
+     "bounds"},
+    {"delete",
+     {"drop TLumoListview", "drop TLumoListview"},
+     "delete LumoListview1 LumoListview2",
+     R"({"kind":"delete","names":["LumoListview1","LumoListview2"]})",
+     "componentRemoved"},
     {"closeDesigner", {}, "close-designer", R"({"kind":"closeDesigner"})", "designerClosed"},
     {"inspect", kWithList, "inspect", R"({"kind":"inspect"})", "rows"},
     {"set", kWithList, "set Left 40", R"({"kind":"set","property":"Left","text":"40"})",
@@ -971,7 +981,21 @@ const GestureCase kGestureCases[] = {
      "editor move-down",
      R"({"kind":"editorMoveDown"})",
      "editorSelection"},
+    {"editorMoveDown",
+     {"drop TLumoListview", "dblclick LumoListview1", "editor add", "editor add", "editor add",
+      "editor select 0"},
+     "editor move-down 2",
+     R"({"kind":"editorMoveDown","count":2})",
+     "editorSelection"},
 };
+
+// A row's name: its wire name, and the row's place for a further row of one gesture.
+std::string GestureCaseName(const testing::TestParamInfo<GestureCase>& info) {
+  std::string name = info.param.Wire;
+  for (std::size_t i = 0; i < info.index; ++i)
+    if (name == kGestureCases[i].Wire) return name + "_" + std::to_string(info.index);
+  return name;
+}
 
 class EveryGesture : public WebServer, public testing::WithParamInterface<GestureCase> {};
 
@@ -997,8 +1021,7 @@ TEST_P(EveryGesture, ReadsTheSameFromAScriptLineAndFromJsonAndRunsOverTheWeb) {
   EXPECT_TRUE(shown) << step.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EveryGesture, testing::ValuesIn(kGestureCases),
-                         [](const auto& info) { return std::string(info.param.Wire); });
+INSTANTIATE_TEST_SUITE_P(Table, EveryGesture, testing::ValuesIn(kGestureCases), GestureCaseName);
 
 // A gesture added to the table without a row above would go untried over the web.
 TEST(GestureTable, EveryGestureHasACaseAboveAndOneRowOfItsOwn) {
