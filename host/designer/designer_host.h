@@ -166,22 +166,25 @@ class DesignerHost {
   template <class F>
   void Broadcast(F&& f) {
     // A handful of parties is the rule: their copy stays on the stack, since a notification
-    // goes for every item freed in a collection. Each party is looked up again only once
-    // the parties changed during the walk.
+    // goes for every item freed in a collection. The first party of the copy is registered;
+    // each after it is looked up again only once the parties changed during the walk.
     constexpr std::size_t kInline = 16;
     IDesignNotification* inline_copy[kInline];
-    const std::uint64_t changes = DesignNotificationChanges();
     const std::size_t count = CopyDesignNotifications(inline_copy, kInline);
+    if (count == 0) return;
+    const std::uint64_t changes = count > 1 ? DesignNotificationChanges() : 0;
     auto registered = [changes](IDesignNotification* n) {
       return DesignNotificationChanges() == changes || IsDesignNotificationRegistered(n);
     };
     if (count <= kInline) {
-      for (std::size_t i = 0; i < count; ++i)
+      f(inline_copy[0]);
+      for (std::size_t i = 1; i < count; ++i)
         if (registered(inline_copy[i])) f(inline_copy[i]);
       return;
     }
-    for (IDesignNotification* n : DesignNotifications())
-      if (registered(n)) f(n);
+    const std::vector<IDesignNotification*> parties = DesignNotifications();
+    for (std::size_t i = 0; i < parties.size(); ++i)
+      if (i == 0 || registered(parties[i])) f(parties[i]);
   }
 
  private:

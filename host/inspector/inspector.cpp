@@ -242,7 +242,15 @@ IntfPtr<TPropertyEditor> Inspector::ExpanderEditor(std::string_view path, std::s
 
 void Inspector::Expand(std::string_view path) {
   std::string canonical;
-  ExpanderEditor(path, canonical);
+  IntfPtr<TPropertyEditor> editor = ExpanderEditor(path, canonical);
+  // The rows it is under are expanded with it, so that it shows.
+  if (!FindEditor(path, nullptr)) {
+    if (!IsExpanded(canonical)) FExpanded.push_back(canonical);
+    return;
+  }
+  for (std::size_t dot = canonical.find('.'); dot != std::string::npos;
+       dot = canonical.find('.', dot + 1))
+    if (!IsExpanded(canonical.substr(0, dot))) FExpanded.push_back(canonical.substr(0, dot));
   if (!IsExpanded(canonical)) FExpanded.push_back(canonical);
 }
 

@@ -71,9 +71,10 @@ class Inspector {
 
   // Whether a row has that path.
   bool Shows(std::string_view path);
-  // The expander of a row: its sub-properties shown under it, or no longer. The rows
-  // expanded stay so by their paths while other objects are selected, as the IDE's
-  // inspector keeps them; collapsing a row collapses those under it too. A row without
+  // The expander of a row: its sub-properties shown under it, or no longer. Expanding a
+  // sub-property expands the rows it is under too; the rows expanded stay so by their paths
+  // while other objects are selected, as the IDE's inspector keeps them; collapsing a row
+  // collapses those under it too. A row without
   // paSubProperties raises EPropertyError "Property <path> has no sub-properties".
   void Expand(std::string_view path);
   void Collapse(std::string_view path);

@@ -9,6 +9,7 @@
 #include "ide.h"
 #include "rtl/sysutils.h"
 #include "support/designed_form.h"
+#include "vcl/graphics.h"
 
 namespace {
 
@@ -51,6 +52,16 @@ class TOther : public TComponent {
   std::string Caption;
   int Count = 0;
 };
+// Holds a font of its own, as a control does.
+class TFontHolder : public TComponent {
+  DECLARE_CLASS(TFontHolder, TComponent)
+ public:
+  using TComponent::TComponent;
+  TFontHolder() = default;
+  ~TFontHolder() override { delete Font; }
+  TFont* Font = new TFont;
+  int Size = 0;
+};
 class TThingA : public TPersistent {
   DECLARE_CLASS(TThingA, TPersistent)
 };
@@ -74,6 +85,16 @@ IMPLEMENT_CLASS_PROPS(TBase, kBaseProps);
 IMPLEMENT_CLASS(TMid);
 IMPLEMENT_CLASS(TLeaf);
 IMPLEMENT_CLASS_PROPS(TOther, kOtherProps);
+constinit const TPropInfo kFontHolderProps[] = {
+    Published<&TFontHolder::Font>("Font"),
+    Published<&TFontHolder::Size, &TFontHolder::Size>("Size"),
+};
+IMPLEMENT_CLASS_PROPS(TFontHolder, kFontHolderProps);
+// A font name editor as a package would register one.
+class TFontNameEditor : public TStringProperty {
+  DECLARE_CLASS(TFontNameEditor, TStringProperty)
+};
+IMPLEMENT_CLASS(TFontNameEditor);
 IMPLEMENT_CLASS(TThingA);
 IMPLEMENT_CLASS(TThingB);
 
@@ -435,6 +456,59 @@ TEST_F(InspectorTest, ColoursDropDownListsTheNamedColours) {
   EXPECT_THAT(values, Contains("clBtnFace"));
   EXPECT_THAT(values, Contains("clWhite"));
   EXPECT_EQ(values.front(), "clBlack");
+}
+
+// Sub-properties over several objects: the values' properties with the editors registered
+// for the value's class; a set member shows where every object agrees and is set into each
+// object's own set, its other members kept.
+TEST_F(InspectorTest, SubPropertiesSpanTheSelectionAndASetMemberKeepsTheOthers) {
+  auto* a = new TFontHolder(root);
+  auto* b = new TFontHolder(root);
+  a->Font->SetStyle({fsBold});
+  b->Font->SetStyle({fsBold, fsUnderline});
+  RegisterPropertyEditor(&AnsiStringTypeInfo, ClassOf<TFont>(), "Name",
+                         TPropertyEditorClass::Of<TFontNameEditor>());
+  form.Select({a, b});
+  ide.inspector().Expand("Font.Style");                             // Font with it
+  std::map<std::string, std::pair<std::string, std::string>> rows;  // editor class, value
+  std::map<std::string, int> depths;
+  for (const auto& r : ide.inspector().Rows()) {
+    rows[r.Name] = {r.EditorClass, r.Value};
+    depths[r.Name] = r.Depth;
+  }
+  EXPECT_EQ(rows["Font"].second, "");  // two fonts
+  EXPECT_EQ(rows["Font.Name"],
+            std::make_pair(std::string("TFontNameEditor"), std::string("Tahoma")));
+  EXPECT_EQ(rows["Font.Style"].second, "");
+  EXPECT_EQ(rows["Font.Style.fsBold"].second, "True");
+  EXPECT_EQ(rows["Font.Style.fsUnderline"].second, "");
+  EXPECT_EQ(rows["Font.Style.fsItalic"],
+            std::make_pair(std::string("TSetElementProperty"), std::string("False")));
+  EXPECT_EQ(depths["Font.Style.fsItalic"], 2);
+
+  const int modified = form.ModifiedCount();
+  ide.inspector().SetValue("font.style.fsItalic", "TRUE");
+  EXPECT_EQ(a->Font->Style(), (TFontStyles{fsBold, fsItalic}));
+  EXPECT_EQ(b->Font->Style(), (TFontStyles{fsBold, fsUnderline, fsItalic}));
+  EXPECT_EQ(form.ModifiedCount(), modified + 1);
+  ide.inspector().SetValue("Font.Style.fsBold", "False");
+  EXPECT_EQ(a->Font->Style(), (TFontStyles{fsItalic}));
+  EXPECT_EQ(b->Font->Style(), (TFontStyles{fsUnderline, fsItalic}));
+  EXPECT_THROW(ide.inspector().SetValue("Font.Style.fsBold", "yes"), EPropertyError);
+  EXPECT_EQ(a->Font->Style(), (TFontStyles{fsItalic}));
+  EXPECT_THROW(ide.inspector().Expand("Size"), EPropertyError);
+  EXPECT_THROW(ide.inspector().Value("Font.Nope"), EPropertyError);
+
+  // Expanded rows stay so by path; collapsing Font collapses Font.Style too.
+  form.Select({a});
+  EXPECT_THAT(ide.inspector().PropertyNames(), ElementsAre("Font", "Size"));
+  ide.inspector().Collapse("Font");
+  ide.inspector().Expand("Font");
+  std::vector<std::string> names;
+  for (const auto& r : ide.inspector().Rows()) names.push_back(r.Name);
+  EXPECT_THAT(names, ElementsAre("Font", "Font.Charset", "Font.Color", "Font.Height", "Font.Name",
+                                 "Font.Orientation", "Font.Pitch", "Font.Size", "Font.Style",
+                                 "Font.Quality", "Size"));
 }
 
 }  // namespace

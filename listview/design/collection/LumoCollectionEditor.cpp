@@ -293,8 +293,10 @@ void TFormLumoCollectionEditor::ItemDeleted(IDesigner* designer, TPersistent* it
     ListviewGone();
     return;
   }
-  // A group (or any other object) that holds the collection goes: the collection goes with
-  // it, so this window closes as it would with its list view.
+  // An item of the collection itself holds nothing of it (the usual case, once for every
+  // item a deletion frees). A group (or any other object) that holds the collection goes:
+  // the collection goes with it, so this window closes as it would with its list view.
+  if (TPersistentAccess::GetOwner(item) == FCollection) return;
   for (TPersistent* p = TPersistentAccess::GetOwner(FCollection); p && p != FListview;
        p = TPersistentAccess::GetOwner(p))
     if (p == item) {
