@@ -165,10 +165,11 @@ LineEditor::LineEditor(Completer complete) : FState(new State) {
   el_set(el, EL_PROMPT, PromptOf);
   el_set(el, EL_HIST, history, FState->Hist);
   el_set(el, EL_GETCFN, ReadKey);
-  el_set(el, EL_ADDFN, "idehost-complete", "complete the word under the cursor", OnTab);
-  el_set(el, EL_BIND, "^I", "idehost-complete", nullptr);
-  el_set(el, EL_ADDFN, "idehost-interrupt", "clear the line, or tell Ctrl+C", OnCtrlC);
-  el_set(el, EL_BIND, "^C", "idehost-interrupt", nullptr);
+  // The wide calls keep the names given (the narrow ones copy them and never free them).
+  el_wset(el, EL_ADDFN, L"idehost-complete", L"complete the word under the cursor", OnTab);
+  el_wset(el, EL_BIND, L"^I", L"idehost-complete", nullptr);
+  el_wset(el, EL_ADDFN, L"idehost-interrupt", L"clear the line, or tell Ctrl+C", OnCtrlC);
+  el_wset(el, EL_BIND, L"^C", L"idehost-interrupt", nullptr);
 }
 
 LineEditor::~LineEditor() {
