@@ -1,6 +1,7 @@
 // The undo history of a design session: what a gesture is about to touch, taken before it
 // runs; the step made of it afterwards; taking a step back or forth.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -87,9 +88,21 @@ TComponent* FileParent(TComponent* c) {
 
 std::vector<std::string> SelectionRecord::Paths() const {
   std::vector<std::string> out;
+  std::size_t count = 0;
+  for (const Entry& e : Entries) count += e.Items.empty() ? 1 : e.Items.size();
+  out.reserve(count);
   for (const Entry& e : Entries) {
     if (e.Items.empty()) out.push_back(e.Path);
-    for (int index : e.Items) out.push_back(e.Path + "[" + IntToStr(index) + "]");
+    for (int index : e.Items) {
+      char digits[16];
+      const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+      std::string& path = out.emplace_back();
+      path.reserve(e.Path.size() + static_cast<std::size_t>(end - digits) + 2);
+      path += e.Path;
+      path += '[';
+      path.append(digits, end);
+      path += ']';
+    }
   }
   return out;
 }

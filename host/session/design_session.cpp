@@ -1007,30 +1007,14 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     case GestureKind::Cut: {
       const std::vector<TComponent*> picked =
           SelectedComponents(g.Kind == GestureKind::Copy ? "copy" : "cut");
-      std::string text = CopyText(picked);
-      if (g.Text.empty())
-        FClipboard = std::move(text);
-      else
-        WriteFileAtomically(g.Text, text);
+      KeepCopied(CopyText(picked), g.Text);
       if (g.Kind == GestureKind::Cut)
         for (TComponent* c : picked) DeleteWithControls(c);
       return;
     }
     case GestureKind::Paste: {
       Designer();
-      std::string text = FClipboard;
-      if (!g.Text.empty()) {
-        errno = 0;
-        std::optional<std::string> bytes = ReadFileBytes(g.Text);
-        if (!bytes)
-          throw GestureError("cannot read " + g.Text + ": " +
-                             (errno ? std::strerror(errno) : "unknown error"));
-        text = std::move(*bytes);
-      }
-      if (text.find_first_not_of(" \t\r\n") == std::string::npos)
-        throw GestureError(g.Text.empty() ? "the clipboard is empty"
-                                          : g.Text + " holds no components");
-      Paste(text, g.Parent);
+      Paste(TextToPaste(g.Text, "components"), g.Parent);
       return;
     }
     case GestureKind::CloseDesigner: {
@@ -1356,6 +1340,34 @@ std::vector<TComponent*> DesignSession::SelectedComponents(const char* what) {
 
 // The components' object blocks, one after another, each moved to the left edge: what the
 // IDE puts on the clipboard.
+
+void DesignSession::KeepCopied(std::string text, const std::string& file) {
+  if (file.empty())
+    FClipboard = std::move(text);
+  else
+    WriteFileAtomically(file, text);
+}
+
+std::string DesignSession::TextToPaste(const std::string& file, const char* what) const {
+  std::string text = FClipboard;
+  if (!file.empty()) {
+    errno = 0;
+    std::optional<std::string> bytes = ReadFileBytes(file);
+    if (!bytes)
+      throw GestureError("cannot read " + file + ": " +
+                         (errno ? std::strerror(errno) : "unknown error"));
+    text = std::move(*bytes);
+  }
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+    if (file.empty()) throw GestureError("the clipboard is empty");
+    std::string message = file;
+    message += " holds no ";
+    message += what;
+    throw GestureError(message);
+  }
+  return text;
+}
+
 std::string DesignSession::CopyText(const std::vector<TComponent*>& components) {
   std::string out;
   for (TComponent* c : components) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -298,13 +299,23 @@ class Writer {
     for (std::size_t i = 0; i < all.size(); ++i) FIndex.emplace(all[i], static_cast<int>(i));
     for (TComponent* c : all)
       if (auto* menu = ObjectAs<TMenu>(c)) FMenus.emplace(menu->Items(), menu);
-    constexpr std::size_t kUnrecorded = std::size_t(1) << 40;
-    std::vector<std::pair<std::size_t, TComponent*>> order;
+    // A component the file had goes to its place in the file; one new to it (dropped, or
+    // pasted after others were dropped) right after the furthest place any component made
+    // before it had, so that what came later is written later.
+    struct Place {
+      std::size_t Seq;
+      bool New;
+      std::size_t Index;
+      auto operator<=>(const Place&) const = default;
+    };
+    std::vector<std::pair<Place, TComponent*>> order;
     order.reserve(all.size());
+    std::size_t furthest = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
       TComponent* c = all[i];
       const ObjRecord* rec = RecordOf(c);
-      order.emplace_back(rec ? rec->Seq : kUnrecorded + i, c);
+      if (rec) furthest = std::max(furthest, rec->Seq);
+      order.push_back({{rec ? rec->Seq : furthest, rec == nullptr, i}, c});
     }
     std::sort(order.begin(), order.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });

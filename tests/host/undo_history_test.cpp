@@ -467,6 +467,25 @@ TEST_F(History, PastedComponentsAreNamedAfreshAndKeepTheirReferencesAmongThemsel
             std::string(kForm).substr(0, std::string(kForm).size() - 4));
 }
 
+// The file lists components in the order they came to the form: one dropped before a paste
+// stands before the pasted ones, one dropped after it after them.
+TEST_F(History, ComponentsNewToTheFileAreWrittenInTheOrderTheyCame) {
+  Step("drop TImageList");
+  Step("select LumoListview1");
+  Step("copy");
+  Step("paste");
+  Step("drop TLumoListview");
+  const std::string saved = Saved("order.dfm");
+  std::vector<std::string> objects;
+  for (std::size_t at = saved.find("object "); at != std::string::npos;
+       at = saved.find("object ", at + 1))
+    objects.push_back(saved.substr(at + 7, saved.find(':', at) - at - 7));
+  EXPECT_EQ(objects,
+            (std::vector<std::string>{"Form1", "ImageList1", "LumoListview1", "LumoListview2",
+                                      "ImageList2", "LumoListview3", "LumoListview4"}))
+      << saved;
+}
+
 TEST_F(History, AReferenceToAComponentTheFormLacksIsDroppedAndEventsKeepTheirMethods) {
   WriteFile(Dir / "clip.txt",
             "object ListFromElsewhere: TLumoListview\n"

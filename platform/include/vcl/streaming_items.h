@@ -23,7 +23,8 @@ PLATFORM_API std::vector<int> MoveCollectionItems(TPersistent* collection,
 // The items at indexes of collection (a collection of root's form, or of its items), in that
 // order, as the form file writes them: each `item`, its properties and `end` on lines of
 // their own, starting at the left edge; what document recorded of an item and the session
-// did not change keeps its text. A stand-in's items are written as they were read.
+// did not change keeps its text. A stand-in's items are written as they were read. An index
+// out of range is an EListError.
 PLATFORM_API std::string WriteCollectionItems(TComponent* root, TPersistent* collection,
                                               std::span<const int> indexes,
                                               const TFormDocument& document);
