@@ -1425,6 +1425,36 @@ std::optional<Header> HeaderOf(const std::string& line) {
   return std::nullopt;
 }
 
+// A line that the reader takes for the start of an object.
+bool StartsObject(const std::string& trimmed) {
+  for (const char* keyword : {"object", "inherited", "inline"}) {
+    const std::size_t n = std::strlen(keyword);
+    if (trimmed.size() > n && SameText(trimmed.substr(0, n), keyword) &&
+        (trimmed[n] == ' ' || trimmed[n] == '\t'))
+      return true;
+  }
+  return false;
+}
+
+// The header names the object and its class, an identifier each (the class may be a unit's,
+// dotted), followed at most by an inherited object's `[index]`.
+bool WholeHeader(const std::string& trimmed, const Header& h) {
+  if (!IsIdentText(h.Name) || h.Class.empty()) return false;
+  for (std::size_t from = 0;;) {
+    const std::size_t dot = h.Class.find('.', from);
+    if (!IsIdentText(h.Class.substr(from, dot == std::string::npos ? dot : dot - from)))
+      return false;
+    if (dot == std::string::npos) break;
+    from = dot + 1;
+  }
+  const std::string after = Trimmed(trimmed.substr(trimmed.find(':') + 1));
+  const std::string rest = Trimmed(std::string_view(after).substr(h.Class.size()));
+  if (rest.empty()) return true;
+  return rest.size() > 2 && rest.front() == '[' && rest.back() == ']' &&
+         std::all_of(rest.begin() + 1, rest.end() - 1,
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
 }  // namespace
 
 // Pastes form text: each top object block becomes a component of the form (controls onto
@@ -1464,7 +1494,12 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string t = Trimmed(lines[i]);
     if (t.empty()) continue;
-    if (std::optional<Header> h = HeaderOf(lines[i])) {
+    if (std::optional<Header> h = HeaderOf(lines[i]); h || StartsObject(t)) {
+      // An object's first line holds its name and class and nothing else: the reader would
+      // read any more as lines of their own, and a nameless component cannot be pasted.
+      if (!h || !WholeHeader(t, *h))
+        throw GestureError("what is pasted is not form text: '" + t +
+                           "' is not a line 'object Name: TClass'");
       if (depth == 0) first = i;
       ++depth;
       if (!h->Name.empty() && IsIdentText(h->Name)) {
@@ -1544,12 +1579,27 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
   options.KeepUnknown = true;
   options.FileName = "the pasted text";
   IntfPtr<IDesignerSelections> pasted = CreateSelectionList();
+  // A block the reader refuses takes the ones read before it away again: the text is
+  // pasted whole or not at all.
+  const int before = root->ComponentCount();
+  const bool modified = Designer().IsModified();
+  auto takeBack = [&] {
+    std::vector<TComponent*> made;
+    for (int i = before; i < root->ComponentCount(); ++i) made.push_back(root->Components(i));
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+      for (int i = before; i < root->ComponentCount(); ++i)
+        if (root->Components(i) == *it) {
+          DeleteWithControls(*it);
+          break;
+        }
+    FIde.desktop().ProcessMessages();
+    Designer().SetModified(modified);
+  };
   for (TComponentFragment& f : fragments) {
     const std::optional<Header> h = HeaderOf(f.Text.substr(0, f.Text.find('\n')));
     TClass cls = h ? GetClass(h->Class) : nullptr;
     const bool control = !cls || cls->InheritsFrom(ClassOf<TControl>());
     TComponent* holder = control ? parent : nullptr;
-    const int before = root->ComponentCount();
     // Indented as deep as it will sit in the form file, so that values the text spreads
     // over several lines are written back in line with it.
     std::size_t depth = 1;
@@ -1562,10 +1612,15 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
       pos = end;
     }
     f.Text = std::move(indented);
-    ReadComponentFragment(f, root, holder, options, FDocument);
-    for (int i = before; i < root->ComponentCount(); ++i) AddToUnit(root->Components(i));
+    try {
+      ReadComponentFragment(f, root, holder, options, FDocument);
+    } catch (...) {
+      takeBack();
+      throw;
+    }
     if (TComponent* c = h ? root->FindComponent(h->Name) : nullptr) pasted->Add(c);
   }
+  for (int i = before; i < root->ComponentCount(); ++i) AddToUnit(root->Components(i));
   Designer().Modified();
   Designer().SetSelections(pasted.get());
 }
