@@ -472,7 +472,13 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase{"MoveTheGroupWhoseItemsAreShown",
                     {"dblclick LumoListview1", "editor LumoListview1.Groups select 0"},
                     "editor LumoListview1.Groups down"},
-        GestureCase{"AddAGroup", {"dblclick LumoListview1"}, "editor LumoListview1.Groups add"}),
+        GestureCase{"AddAGroup", {"dblclick LumoListview1"}, "editor LumoListview1.Groups add"},
+        GestureCase{"PasteCopiedItems", {"editor select 0,2", "editor copy"}, "editor paste"},
+        GestureCase{"DuplicateItems", {"editor select 1-2"}, "editor duplicate"},
+        GestureCase{"MoveItemsUpTogether", {"editor select 1-2"}, "editor move-up"},
+        GestureCase{"DuplicateTheGroupWhoseItemsAreShown",
+                    {"dblclick LumoListview1", "editor LumoListview1.Groups select 0"},
+                    "editor LumoListview1.Groups duplicate"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(History, AWindowOnTheItemsOfAGroupThatUndoRemovesClosesAndRedoLeavesItClosed) {
