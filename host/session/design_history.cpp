@@ -429,8 +429,11 @@ std::optional<ItemsChange> ItemsStep(ItemWatch& w) {
   ItemsChange out;
   out.Collection = w.Path;
   const std::vector<TPersistent*> after = CollectionItems(w.Collection);
+  // An address that went twice (its item freed, the address used again for an item the
+  // gesture made and freed too): the first block is the item the list before held.
   AddressMap gone(w.Gone.size());
-  for (std::size_t i = 0; i < w.Gone.size(); ++i) gone.Put(w.Gone[i], i);
+  for (std::size_t i = 0; i < w.Gone.size(); ++i)
+    if (!gone.Find(w.Gone[i])) gone.Put(w.Gone[i], i);
   AddressMap before(w.Before.size());
   for (std::size_t i = 0; i < w.Before.size(); ++i) before.Put(w.Before[i], i);
   std::vector<TPersistent*> stayedBefore, stayedAfter;
@@ -444,8 +447,8 @@ std::optional<ItemsChange> ItemsStep(ItemWatch& w) {
       stayedBefore.push_back(w.Before[i]);
     }
   }
-  // An item the gesture made and freed again went too, but was not in the list before: only
-  // the items before count.
+  // Blocks of items the gesture made and freed again are left out: only the items before
+  // count.
   out.RemovedBlocks = w.GoneBlocks.Pick(blocks);
   stayedAfter.reserve(after.size());
   for (std::size_t j = 0; j < after.size(); ++j) {
@@ -480,6 +483,7 @@ std::optional<ItemsChange> ItemsStep(ItemWatch& w) {
 // items that stay untouched but for their places.
 void DesignSession::ReplayItems(const ItemsChange& x, bool forward) {
   TPersistent* collection = Resolve(x.Collection);
+  if (!CollectionCount(collection)) throw GestureError(x.Collection + " is no collection now");
   const std::vector<int>& drop = forward ? x.Removed : x.Added;
   const std::vector<int>& put = forward ? x.Added : x.Removed;
   const TItemBlocks& blocks = forward ? x.AddedBlocks : x.RemovedBlocks;

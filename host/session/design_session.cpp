@@ -1038,30 +1038,14 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     case GestureKind::Cut: {
       const std::vector<TComponent*> picked =
           SelectedComponents(g.Kind == GestureKind::Copy ? "copy" : "cut");
-      std::string text = CopyText(picked);
-      if (g.Text.empty())
-        FClipboard = std::move(text);
-      else
-        WriteFileAtomically(g.Text, text);
+      KeepCopied(CopyText(picked), g.Text);
       if (g.Kind == GestureKind::Cut)
         for (TComponent* c : picked) DeleteWithControls(c);
       return;
     }
     case GestureKind::Paste: {
       Designer();
-      std::string text = FClipboard;
-      if (!g.Text.empty()) {
-        errno = 0;
-        std::optional<std::string> bytes = ReadFileBytes(g.Text);
-        if (!bytes)
-          throw GestureError("cannot read " + g.Text + ": " +
-                             (errno ? std::strerror(errno) : "unknown error"));
-        text = std::move(*bytes);
-      }
-      if (text.find_first_not_of(" \t\r\n") == std::string::npos)
-        throw GestureError(g.Text.empty() ? "the clipboard is empty"
-                                          : g.Text + " holds no components");
-      Paste(text, g.Parent);
+      Paste(TextToPaste(g.Text, "components"), g.Parent);
       return;
     }
     case GestureKind::CloseDesigner: {
@@ -1392,6 +1376,34 @@ std::vector<TComponent*> DesignSession::SelectedComponents(const char* what) {
 
 // The components' object blocks, one after another, each moved to the left edge: what the
 // IDE puts on the clipboard.
+
+void DesignSession::KeepCopied(std::string text, const std::string& file) {
+  if (file.empty())
+    FClipboard = std::move(text);
+  else
+    WriteFileAtomically(file, text);
+}
+
+std::string DesignSession::TextToPaste(const std::string& file, const char* what) const {
+  std::string text = FClipboard;
+  if (!file.empty()) {
+    errno = 0;
+    std::optional<std::string> bytes = ReadFileBytes(file);
+    if (!bytes)
+      throw GestureError("cannot read " + file + ": " +
+                         (errno ? std::strerror(errno) : "unknown error"));
+    text = std::move(*bytes);
+  }
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+    if (file.empty()) throw GestureError("the clipboard is empty");
+    std::string message = file;
+    message += " holds no ";
+    message += what;
+    throw GestureError(message);
+  }
+  return text;
+}
+
 std::string DesignSession::CopyText(const std::vector<TComponent*>& components) {
   std::string out;
   for (TComponent* c : components) {
@@ -1449,6 +1461,36 @@ std::optional<Header> HeaderOf(const std::string& line) {
   return std::nullopt;
 }
 
+// A line that the reader takes for the start of an object.
+bool StartsObject(const std::string& trimmed) {
+  for (const char* keyword : {"object", "inherited", "inline"}) {
+    const std::size_t n = std::strlen(keyword);
+    if (trimmed.size() > n && SameText(trimmed.substr(0, n), keyword) &&
+        (trimmed[n] == ' ' || trimmed[n] == '\t'))
+      return true;
+  }
+  return false;
+}
+
+// The header names the object and its class, an identifier each (the class may be a unit's,
+// dotted), followed at most by an inherited object's `[index]`.
+bool WholeHeader(const std::string& trimmed, const Header& h) {
+  if (!IsIdentText(h.Name) || h.Class.empty()) return false;
+  for (std::size_t from = 0;;) {
+    const std::size_t dot = h.Class.find('.', from);
+    if (!IsIdentText(h.Class.substr(from, dot == std::string::npos ? dot : dot - from)))
+      return false;
+    if (dot == std::string::npos) break;
+    from = dot + 1;
+  }
+  const std::string after = Trimmed(trimmed.substr(trimmed.find(':') + 1));
+  const std::string rest = Trimmed(std::string_view(after).substr(h.Class.size()));
+  if (rest.empty()) return true;
+  return rest.size() > 2 && rest.front() == '[' && rest.back() == ']' &&
+         std::all_of(rest.begin() + 1, rest.end() - 1,
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
 }  // namespace
 
 // Pastes form text: each top object block becomes a component of the form (controls onto
@@ -1488,7 +1530,12 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string t = Trimmed(lines[i]);
     if (t.empty()) continue;
-    if (std::optional<Header> h = HeaderOf(lines[i])) {
+    if (std::optional<Header> h = HeaderOf(lines[i]); h || StartsObject(t)) {
+      // An object's first line holds its name and class and nothing else: the reader would
+      // read any more as lines of their own, and a nameless component cannot be pasted.
+      if (!h || !WholeHeader(t, *h))
+        throw GestureError("what is pasted is not form text: '" + t +
+                           "' is not a line 'object Name: TClass'");
       if (depth == 0) first = i;
       ++depth;
       if (!h->Name.empty() && IsIdentText(h->Name)) {
@@ -1568,12 +1615,27 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
   options.KeepUnknown = true;
   options.FileName = "the pasted text";
   IntfPtr<IDesignerSelections> pasted = CreateSelectionList();
+  // A block the reader refuses takes the ones read before it away again: the text is
+  // pasted whole or not at all.
+  const int before = root->ComponentCount();
+  const bool modified = Designer().IsModified();
+  auto takeBack = [&] {
+    std::vector<TComponent*> made;
+    for (int i = before; i < root->ComponentCount(); ++i) made.push_back(root->Components(i));
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+      for (int i = before; i < root->ComponentCount(); ++i)
+        if (root->Components(i) == *it) {
+          DeleteWithControls(*it);
+          break;
+        }
+    FIde.desktop().ProcessMessages();
+    Designer().SetModified(modified);
+  };
   for (TComponentFragment& f : fragments) {
     const std::optional<Header> h = HeaderOf(f.Text.substr(0, f.Text.find('\n')));
     TClass cls = h ? GetClass(h->Class) : nullptr;
     const bool control = !cls || cls->InheritsFrom(ClassOf<TControl>());
     TComponent* holder = control ? parent : nullptr;
-    const int before = root->ComponentCount();
     // Indented as deep as it will sit in the form file, so that values the text spreads
     // over several lines are written back in line with it.
     std::size_t depth = 1;
@@ -1586,10 +1648,15 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
       pos = end;
     }
     f.Text = std::move(indented);
-    ReadComponentFragment(f, root, holder, options, FDocument);
-    for (int i = before; i < root->ComponentCount(); ++i) AddToUnit(root->Components(i));
+    try {
+      ReadComponentFragment(f, root, holder, options, FDocument);
+    } catch (...) {
+      takeBack();
+      throw;
+    }
     if (TComponent* c = h ? root->FindComponent(h->Name) : nullptr) pasted->Add(c);
   }
+  for (int i = before; i < root->ComponentCount(); ++i) AddToUnit(root->Components(i));
   Designer().Modified();
   Designer().SetSelections(pasted.get());
 }

@@ -379,6 +379,11 @@ class DesignSession {
   // The selected components of the form, those held by another of them left out.
   std::vector<TComponent*> SelectedComponents(const char* what);
   std::string CopyText(const std::vector<TComponent*>& components);
+  // Copied text to the clipboard, or to file when one is named (written atomically).
+  void KeepCopied(std::string text, const std::string& file);
+  // The text a paste takes: the clipboard's, or file's when one is named; what names text
+  // that holds nothing but blanks ("components", "items").
+  std::string TextToPaste(const std::string& file, const char* what) const;
   void Paste(const std::string& text, const std::string& parent);
   void DeleteWithControls(TComponent* component);
   // The editor windows' item gestures (editor_items.cpp).

@@ -4,9 +4,6 @@
 // so every window on the collection refills from the notification as on any change; then
 // the window selects the rows of the items the gesture leaves selected, as a person would
 // click them.
-#include <cerrno>
-#include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +12,6 @@
 #include "rtl/sysutils.h"
 #include "session/component_library.h"
 #include "session/design_session.h"
-#include "session/form_file.h"
 #include "vcl/comctrls.h"
 #include "vcl/streaming_items.h"
 
@@ -73,25 +69,11 @@ void DesignSession::EditorItems(const Gesture& g) {
   switch (g.Kind) {
     case GestureKind::EditorCopy: {
       needSelection("copy");
-      std::string text = WriteCollectionItems(Root(), collection, selected, FDocument);
-      if (g.Text.empty())
-        FClipboard = std::move(text);
-      else
-        WriteFileAtomically(g.Text, text);
+      KeepCopied(WriteCollectionItems(Root(), collection, selected, FDocument), g.Text);
       return;
     }
     case GestureKind::EditorPaste: {
-      std::string text = FClipboard;
-      if (!g.Text.empty()) {
-        errno = 0;
-        std::optional<std::string> bytes = ReadFileBytes(g.Text);
-        if (!bytes)
-          throw GestureError("cannot read " + g.Text + ": " +
-                             (errno ? std::strerror(errno) : "unknown error"));
-        text = std::move(*bytes);
-      }
-      if (text.find_first_not_of(" \t\r\n") == std::string::npos)
-        throw GestureError(g.Text.empty() ? "the clipboard is empty" : g.Text + " holds no items");
+      const std::string text = TextToPaste(g.Text, "items");
       const int at =
           selected.empty() ? CollectionCount(collection).value_or(0) : selected.back() + 1;
       insert(text, at, g.Text.empty() ? std::string("the clipboard") : g.Text);

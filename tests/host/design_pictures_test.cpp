@@ -201,7 +201,8 @@ TEST_F(Pictures, TheReadmeFlowDrawsTheNewFormAtItsClientSizeWithTheListViewInIt)
   // What the script copies into a file goes into the test's folder, not where it runs.
   const std::string copy = "copy --to shelf.txt";
   if (const std::size_t at = script.find(copy); at != std::string::npos)
-    script.replace(at, copy.size(), "copy --to '" + (Dir / "shelf.txt").string() + "'");
+    script.replace(at, copy.size(),
+                   std::string("copy --to '").append((Dir / "shelf.txt").string()).append("'"));
   WriteFile(Dir / "steps.txt", script);
   const CommandRun made = Idehost({"new", "LumoListview TaskPanel", "--project", Dir.string()});
   ASSERT_EQ(made.Status, 0) << made.Err;

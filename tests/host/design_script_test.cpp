@@ -125,7 +125,7 @@ std::string FormWithGroups(int rows) {
 // The text of the step printed for a line, up to the next step's header.
 std::string StepText(const std::string& out, const std::string& header) {
   const std::size_t at = out.find(header);
-  if (at == std::string::npos) return "(no step " + header + ")";
+  if (at == std::string::npos) return std::string("(no step ").append(header).append(")");
   const std::string script = header.substr(0, header.find(':') + 1);  // FILE:
   const std::size_t next = out.find("\n" + script, at);
   return out.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at);
@@ -289,9 +289,14 @@ TEST_F(Folder, TheReadmeScriptDesignsANewFormAndASecondSessionSeesItsItems) {
   WriteFile(Dir / "paste.txt", paste);
   const fs::path err = Dir.parent_path() / (Dir.filename().string() + ".err");
   auto inFolder = [&](const std::string& args) {
-    std::string cmd = "cd " + test_support::ShellQuote(Dir.string()) + " && ";
+    std::string cmd = "cd ";
+    cmd += test_support::ShellQuote(Dir.string());
+    cmd += " && ";
     cmd += test_support::ShellQuote((fs::path(IDE_BIN_DIR) / "idehost").string());
-    cmd += " " + args + " 2>" + test_support::ShellQuote(err.string());
+    cmd += " ";
+    cmd += args;
+    cmd += " 2>";
+    cmd += test_support::ShellQuote(err.string());
     CommandRun r = test_support::Shell(cmd);
     r.Err = ReadFile(err);
     fs::remove(err);

@@ -334,6 +334,68 @@ INSTANTIATE_TEST_SUITE_P(
                     "named twice"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Clipboard text the reader refuses a block of, after blocks it took: none of it stays on
+// the form, which saves to the bytes before, with no step made and the mark as it was.
+struct RefusedPasteCase {
+  const char* Name;
+  const char* Text;
+};
+void PrintTo(const RefusedPasteCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class RefusedPaste : public History, public testing::WithParamInterface<RefusedPasteCase> {};
+
+TEST_P(RefusedPaste, LeavesNoComponentOfTheText) {
+  const std::string before = Saved("before.dfm");
+  const Seen seen = Look();
+  const std::size_t steps = session->UndoSteps();
+  session->SetClipboard(GetParam().Text);
+  EXPECT_ANY_THROW(Step("paste"));
+  EXPECT_EQ(Look(), seen);
+  EXPECT_EQ(session->UndoSteps(), steps);
+  EXPECT_FALSE(session->IsModified());
+  EXPECT_EQ(Saved("after.dfm"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedPaste,
+                         testing::Values(RefusedPasteCase{"SecondHeaderBroken",
+                                                          "object Button9: TButton\n"
+                                                          "  Caption = 'OK'\n"
+                                                          "end\n"
+                                                          "object Panel1: TPanel\n"
+                                                          "  object Label1:n = 'OK'\n"
+                                                          "end\n"
+                                                          "\n"
+                                                          "end\n"},
+                                         RefusedPasteCase{
+                                             "ANamelessObjectAndAnotherOnItsLine",
+                                             "object ImageList7: TImageList\n"
+                                             "end\n"
+                                             "object TPanel  object Label1: TLabel  end\n"
+                                             "end\n"},
+                                         RefusedPasteCase{"ANamelessObject",
+                                                          "object TPanel\n"
+                                                          "end\n"},
+                                         RefusedPasteCase{"SecondStringUnclosed",
+                                                          "object ImageList7: TImageList\n"
+                                                          "end\n"
+                                                          "object LumoListview7: TLumoListview\n"
+                                                          "  Hint = 'open\n"
+                                                          "end\n"},
+                                         RefusedPasteCase{"ThirdItemsBroken",
+                                                          "object ImageList7: TImageList\n"
+                                                          "end\n"
+                                                          "object LumoListview7: TLumoListview\n"
+                                                          "end\n"
+                                                          "object LumoListview8: TLumoListview\n"
+                                                          "  Groups = <\n"
+                                                          "    item\n"
+                                                          "      Caption = = 3\n"
+                                                          "    end>\n"
+                                                          "end\n"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(History, ANewChangeAfterAnUndoDropsTheStepsThatWereUndone) {
   Step("drop TImageList");
   Step("drop TActionList");
@@ -477,7 +539,13 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase{"MoveTheGroupWhoseItemsAreShown",
                     {"dblclick LumoListview1", "editor LumoListview1.Groups select 0"},
                     "editor LumoListview1.Groups down"},
-        GestureCase{"AddAGroup", {"dblclick LumoListview1"}, "editor LumoListview1.Groups add"}),
+        GestureCase{"AddAGroup", {"dblclick LumoListview1"}, "editor LumoListview1.Groups add"},
+        GestureCase{"PasteCopiedItems", {"editor select 0,2", "editor copy"}, "editor paste"},
+        GestureCase{"DuplicateItems", {"editor select 1-2"}, "editor duplicate"},
+        GestureCase{"MoveItemsUpTogether", {"editor select 1-2"}, "editor move-up"},
+        GestureCase{"DuplicateTheGroupWhoseItemsAreShown",
+                    {"dblclick LumoListview1", "editor LumoListview1.Groups select 0"},
+                    "editor LumoListview1.Groups duplicate"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(History, AWindowOnTheItemsOfAGroupThatUndoRemovesClosesAndRedoLeavesItClosed) {
