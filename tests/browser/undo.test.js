@@ -109,6 +109,19 @@ async function dropListView(page, x = 120, y = 40) {
   await page.waitForSelector(`.component[data-name="${lv}"].selected`);
 }
 
+// Two list views dropped apart, both selected (the second by Shift+click).
+async function twoSelected(page) {
+  await dropListView(page, 24, 16);
+  await page.click('#palette button[data-class="TLumoListview"]');
+  await clickForm(page, 24, 220);
+  await page.waitForSelector('.component[data-name="LumoListview2"].selected');
+  await page.click(`.component[data-name="${lv}"]`, { modifiers: ['Shift'] });
+  await page.waitForSelector(`.component[data-name="${lv}"].selected`);
+  await page.waitForSelector('.component[data-name="LumoListview2"].selected');
+}
+
+const placeOf = (s, name) => [component(s, name).bounds.left, component(s, name).bounds.top];
+
 async function addRows(page, count) {
   const before = await page.$$eval(`${groups} .row`, (r) => r.length);
   for (let i = 1; i <= count; ++i) {
@@ -135,6 +148,50 @@ const kHistoryCases = [
     act: (page) => dragBy(page, `.component[data-name="${lv}"]`, 37, 21),
     probe: (s) => [component(s, lv).bounds.left, component(s, lv).bounds.top],
     redo: 'Control+Shift+z',
+  },
+  {
+    name: 'a drag of two components',
+    ready: twoSelected,
+    act: (page) => dragBy(page, `.component[data-name="${lv}"]`, 37, 21),
+    probe: (s) => [placeOf(s, lv), placeOf(s, 'LumoListview2')],
+    redo: 'Control+y',
+  },
+  {
+    name: 'a Ctrl+arrow nudge of two components',
+    ready: twoSelected,
+    act: (page) => page.keyboard.press('Control+ArrowRight'),
+    probe: (s) => [placeOf(s, lv), placeOf(s, 'LumoListview2')],
+    redo: 'Control+y',
+  },
+  {
+    name: 'a Delete of two components',
+    ready: twoSelected,
+    act: (page) => page.keyboard.press('Delete'),
+    probe: (s) => s.components.map((c) => c.name),
+    redo: 'Control+y',
+  },
+  {
+    name: 'a row drag of two places',
+    ready: async (page) => {
+      await dropListView(page);
+      await page.dblclick(`.component[data-name="${lv}"]`);
+      await page.waitForSelector(groups);
+      await addRows(page, 3);
+      await page.click(row(0));
+      await page.waitForSelector(`${row(0)}.selected`);
+    },
+    act: async (page) => {
+      const from = await page.locator(row(0)).boundingBox();
+      const to = await page.locator(row(2)).boundingBox();
+      await page.mouse.move(from.x + 10, from.y + from.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(from.x + 10, from.y + from.height);
+      await page.mouse.move(to.x + 10, to.y + to.height / 2);
+      await page.waitForSelector(`${groups} .drop-marker:not([hidden])`);
+      await page.mouse.up();
+    },
+    probe: (s) => editorOf(s).selected,
+    redo: 'Control+y',
   },
   {
     name: 'an editor delete',

@@ -13,6 +13,15 @@ let grid = { step: 8, snap: true };
 const snap = (v, free) => (free || !grid.snap || !(grid.step > 1) ? v
   : Math.round(v / grid.step) * grid.step);
 
+// One move gesture of [name, left, top] places, the first one's in x and y, the others'
+// in places: the session moves them all as one step.
+const moveGesture = (places) => {
+  const [[, x, y], ...rest] = places;
+  const g = { kind: 'move', names: places.map((p) => p[0]), x, y };
+  if (rest.length) g.places = rest.map(([, left, top]) => [left, top]);
+  return g;
+};
+
 export class Designer {
   constructor(paletteEl, formEl, run) {
     this.paletteEl = paletteEl;
@@ -286,9 +295,8 @@ export class Designer {
   }
 
   async moveAll(moving, dx, dy, free) {
-    for (const c of moving)
-      await this.run({ kind: 'move', names: [c.name],
-                       x: snap(c.bounds.left + dx, free), y: snap(c.bounds.top + dy, free) });
+    await this.run(moveGesture(moving.map((c) => [c.name, snap(c.bounds.left + dx, free),
+                                                  snap(c.bounds.top + dy, free)])));
   }
 
   resizeFrom(dir, name, e) {
@@ -377,7 +385,7 @@ export class Designer {
     const arrows = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
     if (e.key === 'Delete') {
       e.preventDefault();
-      for (const c of selected) await this.run({ kind: 'delete', names: [c.name] });
+      if (selected.length) await this.run({ kind: 'delete', names: selected.map((c) => c.name) });
     } else if (e.key === 'Escape') {
       e.preventDefault();
       if (this.armed) return this.arm(null);
@@ -386,11 +394,15 @@ export class Designer {
     } else if (arrows[e.key] && (e.ctrlKey || e.shiftKey)) {
       e.preventDefault();
       const [dx, dy] = arrows[e.key];
+      if (e.ctrlKey) {
+        if (selected.length)
+          await this.run(moveGesture(selected.map((c) => [c.name, c.bounds.left + dx,
+                                                          c.bounds.top + dy])));
+        return;
+      }
       for (const c of selected) {
         const b = c.bounds;
-        if (e.ctrlKey)
-          await this.run({ kind: 'move', names: [c.name], x: b.left + dx, y: b.top + dy });
-        else if (b.visual)
+        if (b.visual)
           await this.run({ kind: 'size', names: [c.name], width: b.width + dx,
                            height: b.height + dy });
       }
@@ -399,7 +411,7 @@ export class Designer {
 
   async deleteSelected() {
     const form = this.state.components[0]?.name;
-    for (const name of this.state.selection.filter((n) => n !== form && !n.includes('.')))
-      await this.run({ kind: 'delete', names: [name] });
+    const names = this.state.selection.filter((n) => n !== form && !n.includes('.'));
+    if (names.length) await this.run({ kind: 'delete', names });
   }
 }

@@ -211,15 +211,13 @@ export class EditorWindow {
 
   // --- reordering: Ctrl+Up and Ctrl+Down, or the selected rows dragged to a place --------------
 
-  // The selected rows moved together by places rows (up when negative), one place a
-  // gesture, as far as the list's ends let the selection go; stops at a refused step.
+  // The selected rows moved together by places rows (up when negative) in one gesture, so
+  // one undo takes the whole move back; the list's ends stop the selection.
   async moveBy(places) {
     const kind = kindOf(places < 0 ? 'editor move-up' : 'editor move-down');
     if (!kind || !places) return;
-    for (let i = 0; i < Math.abs(places); ++i) {
-      const answer = await this.gesture({ kind });
-      if (!answer?.ok) return;
-    }
+    const count = Math.abs(places);
+    await this.gesture(count === 1 ? { kind } : { kind, count });
   }
 
   // How far the selection may go: up to row 0, down to the last row.
