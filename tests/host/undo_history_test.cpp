@@ -396,6 +396,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedPaste,
                                                           "end\n"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The web's JSON can name more components than it gives places for: refused, none moves.
+TEST_F(History, AMoveWithoutAPlaceForEachNameIsRefusedWhole) {
+  const std::string before = Saved("before.dfm");
+  host::session::Gesture move;
+  move.Kind = host::session::GestureKind::Move;
+  move.Names = {"LumoListview1", "LumoListview2", "ImageList1"};
+  move.At = host::session::GesturePoint{40, 40};
+  move.Places = {{0, 0}};
+  EXPECT_THROW(session->Run(move), GestureError);
+  EXPECT_EQ(session->UndoSteps(), 0u);
+  EXPECT_EQ(Saved("after.dfm"), before);
+}
+
 TEST_F(History, ANewChangeAfterAnUndoDropsTheStepsThatWereUndone) {
   Step("drop TImageList");
   Step("drop TActionList");
