@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "ide.h"
 #include "script/gesture_script.h"
@@ -72,6 +73,12 @@ struct Bench {
     char folder[] = "/tmp/clipboard-paste-fuzz-XXXXXX";
     Check(mkdtemp(folder) != nullptr);
     Dir = folder;
+    static fs::path made;  // gone again when the fuzzer ends
+    made = Dir;
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(made, ec);
+    });
     Ide.LoadDefaultPackages(IDE_BIN_DIR);
     const fs::path form = Dir / "Unit1.dfm";
     std::ofstream(form, std::ios::binary) << kForm;

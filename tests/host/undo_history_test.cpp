@@ -339,6 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RefusedPasteCase {
   const char* Name;
   const char* Text;
+  const char* Error;  // in the one line of the refusal
 };
 void PrintTo(const RefusedPasteCase& c, std::ostream* os) {
   *os << c.Name;
@@ -351,50 +352,61 @@ TEST_P(RefusedPaste, LeavesNoComponentOfTheText) {
   const Seen seen = Look();
   const std::size_t steps = session->UndoSteps();
   session->SetClipboard(GetParam().Text);
-  EXPECT_ANY_THROW(Step("paste"));
+  try {
+    Step("paste");
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_THAT(e.what(), testing::HasSubstr(GetParam().Error));
+  }
   EXPECT_EQ(Look(), seen);
   EXPECT_EQ(session->UndoSteps(), steps);
   EXPECT_FALSE(session->IsModified());
   EXPECT_EQ(Saved("after.dfm"), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RefusedPaste,
-                         testing::Values(RefusedPasteCase{"SecondHeaderBroken",
-                                                          "object Button9: TButton\n"
-                                                          "  Caption = 'OK'\n"
-                                                          "end\n"
-                                                          "object Panel1: TPanel\n"
-                                                          "  object Label1:n = 'OK'\n"
-                                                          "end\n"
-                                                          "\n"
-                                                          "end\n"},
-                                         RefusedPasteCase{
-                                             "ANamelessObjectAndAnotherOnItsLine",
-                                             "object ImageList7: TImageList\n"
-                                             "end\n"
-                                             "object TPanel  object Label1: TLabel  end\n"
-                                             "end\n"},
-                                         RefusedPasteCase{"ANamelessObject",
-                                                          "object TPanel\n"
-                                                          "end\n"},
-                                         RefusedPasteCase{"SecondStringUnclosed",
-                                                          "object ImageList7: TImageList\n"
-                                                          "end\n"
-                                                          "object LumoListview7: TLumoListview\n"
-                                                          "  Hint = 'open\n"
-                                                          "end\n"},
-                                         RefusedPasteCase{"ThirdItemsBroken",
-                                                          "object ImageList7: TImageList\n"
-                                                          "end\n"
-                                                          "object LumoListview7: TLumoListview\n"
-                                                          "end\n"
-                                                          "object LumoListview8: TLumoListview\n"
-                                                          "  Groups = <\n"
-                                                          "    item\n"
-                                                          "      Caption = = 3\n"
-                                                          "    end>\n"
-                                                          "end\n"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedPaste,
+    testing::Values(
+        RefusedPasteCase{"SecondHeaderBroken",
+                         "object Button9: TButton\n"
+                         "  Caption = 'OK'\n"
+                         "end\n"
+                         "object Panel1: TPanel\n"
+                         "  object Label1:n = 'OK'\n"
+                         "end\n"
+                         "\n"
+                         "end\n",
+                         "'object Label1:n = 'OK'' is not a line 'object Name: TClass'"},
+        RefusedPasteCase{"ANamelessObjectAndAnotherOnItsLine",
+                         "object ImageList7: TImageList\n"
+                         "end\n"
+                         "object TPanel  object Label1: TLabel  end\n"
+                         "end\n",
+                         "is not a line 'object Name: TClass'"},
+        RefusedPasteCase{"ANamelessObject",
+                         "object TPanel\n"
+                         "end\n",
+                         "'object TPanel' is not a line 'object Name: TClass'"},
+        RefusedPasteCase{"SecondStringUnclosed",
+                         "object ImageList7: TImageList\n"
+                         "end\n"
+                         "object LumoListview7: TLumoListview\n"
+                         "  Hint = 'open\n"
+                         "end\n",
+                         "the pasted text:"},
+        RefusedPasteCase{"ThirdItemsBroken",
+                         "object ImageList7: TImageList\n"
+                         "end\n"
+                         "object LumoListview7: TLumoListview\n"
+                         "end\n"
+                         "object LumoListview8: TLumoListview\n"
+                         "  Groups = <\n"
+                         "    item\n"
+                         "      Caption = = 3\n"
+                         "    end>\n"
+                         "end\n",
+                         "the pasted text:"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // The web's JSON can name more components than it gives places for: refused, none moves.
 TEST_F(History, AMoveWithoutAPlaceForEachNameIsRefusedWhole) {
