@@ -1650,6 +1650,9 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
     f.Text = std::move(indented);
     try {
       ReadComponentFragment(f, root, holder, options, FDocument);
+    } catch (const EReadError& e) {
+      takeBack();
+      throw GestureError(e.Message());  // the reader's place and words, not its class
     } catch (...) {
       takeBack();
       throw;

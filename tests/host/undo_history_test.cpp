@@ -355,8 +355,11 @@ TEST_P(RefusedPaste, LeavesNoComponentOfTheText) {
   try {
     Step("paste");
     ADD_FAILURE() << "no error";
-  } catch (const std::exception& e) {
+  } catch (const GestureError& e) {
+    // A refusal of the gesture, told in its own words (no reader class before them).
     EXPECT_THAT(e.what(), testing::HasSubstr(GetParam().Error));
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "not a refusal of the gesture: " << e.what();
   }
   EXPECT_EQ(Look(), seen);
   EXPECT_EQ(session->UndoSteps(), steps);
