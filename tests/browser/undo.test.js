@@ -131,6 +131,29 @@ async function addRows(page, count) {
   }
 }
 
+// A list view dropped, its groups' editor opened by double-click with count rows added,
+// and row selected by a click.
+async function editorWithRow(page, count, selected) {
+  await dropListView(page);
+  await page.dblclick(`.component[data-name="${lv}"]`);
+  await page.waitForSelector(groups);
+  await addRows(page, count);
+  await page.click(row(selected));
+  await page.waitForSelector(`${row(selected)}.selected`);
+}
+
+// Drags row from onto row to, as a person does: the drop marker shows before the release.
+async function dragRow(page, from, to) {
+  const a = await page.locator(row(from)).boundingBox();
+  const b = await page.locator(row(to)).boundingBox();
+  await page.mouse.move(a.x + 10, a.y + a.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(a.x + 10, a.y + a.height);
+  await page.mouse.move(b.x + 10, b.y + b.height / 2);
+  await page.waitForSelector(`${groups} .drop-marker:not([hidden])`);
+  await page.mouse.up();
+}
+
 // Each step is done in the page, taken back with Ctrl+Z and done again with Ctrl+Y (or
 // Ctrl+Shift+Z); the session shows what the probe reads before and after each. Ready
 // prepares the form (its own steps stay in the history below the one tried).
@@ -173,22 +196,10 @@ const kHistoryCases = [
   {
     name: 'a row drag of two places',
     ready: async (page) => {
-      await dropListView(page);
-      await page.dblclick(`.component[data-name="${lv}"]`);
-      await page.waitForSelector(groups);
-      await addRows(page, 3);
-      await page.click(row(0));
-      await page.waitForSelector(`${row(0)}.selected`);
+      await editorWithRow(page, 3, 0);
     },
     act: async (page) => {
-      const from = await page.locator(row(0)).boundingBox();
-      const to = await page.locator(row(2)).boundingBox();
-      await page.mouse.move(from.x + 10, from.y + from.height / 2);
-      await page.mouse.down();
-      await page.mouse.move(from.x + 10, from.y + from.height);
-      await page.mouse.move(to.x + 10, to.y + to.height / 2);
-      await page.waitForSelector(`${groups} .drop-marker:not([hidden])`);
-      await page.mouse.up();
+      await dragRow(page, 0, 2);
     },
     probe: (s) => editorOf(s).selected,
     redo: 'Control+y',
@@ -196,12 +207,7 @@ const kHistoryCases = [
   {
     name: 'an editor delete',
     ready: async (page) => {
-      await dropListView(page);
-      await page.dblclick(`.component[data-name="${lv}"]`);
-      await page.waitForSelector(groups);
-      await addRows(page, 3);
-      await page.click(row(1));
-      await page.waitForSelector(`${row(1)}.selected`);
+      await editorWithRow(page, 3, 1);
     },
     act: async (page) => {
       await page.click(`${groups} button[data-kind="editorDelete"]`);
@@ -313,12 +319,7 @@ test('Ctrl+C and Ctrl+V of a list view with its items go through the browser\'s 
   const d = await designing('idehost-clipboard-');
   try {
     const { page, server, form } = d;
-    await dropListView(page);
-    await page.dblclick(`.component[data-name="${lv}"]`);
-    await page.waitForSelector(groups);
-    await addRows(page, 2);
-    await page.click(row(1));
-    await page.waitForSelector(`${row(1)}.selected`);
+    await editorWithRow(page, 2, 1);
     await page.fill('#inspector-rows tr[data-name="Caption"] input', 'Second');
     await page.press('#inspector-rows tr[data-name="Caption"] input', 'Enter');
     await page.waitForSelector('#inspector-rows tr[data-name="Caption"] input[value="Second"]');
@@ -419,14 +420,7 @@ test('selected rows move together by Ctrl+Up and Ctrl+Down and by a drag; their 
     await page.waitForSelector(`${row(1)}.selected`);
     await page.click(row(2), { modifiers: ['Control'] });
     await page.waitForSelector(`${row(2)}.selected`);
-    const from = await page.locator(row(1)).boundingBox();
-    const to = await page.locator(row(3)).boundingBox();
-    await page.mouse.move(from.x + 10, from.y + from.height / 2);
-    await page.mouse.down();
-    await page.mouse.move(from.x + 10, from.y + from.height);
-    await page.mouse.move(to.x + 10, to.y + to.height / 2);
-    await page.waitForSelector(`${groups} .drop-marker:not([hidden])`);
-    await page.mouse.up();
+    await dragRow(page, 1, 3);
     await eventually(order, ['A', 'D', 'E', 'B', 'C'], 'after the drag');
     assert.deepEqual((await rowsOf(server, window)).selected, [3, 4]);
     assert.equal(await page.$(`${groups} .drop-marker`), null);
