@@ -294,26 +294,42 @@ constexpr TColorIdent kColorIdents[] = {
 
 }  // namespace
 
-std::span<const TColorIdent> ColorIdents() noexcept {
-  return kColorIdents;
-}
+namespace {
 
-bool ColorToIdent(std::int64_t color, std::string& ident) {
-  for (const TColorIdent& c : kColorIdents)
-    if (c.Value == color) {
+// The name of value in a table of named values (Name, Value), or its value by a name in
+// any letter case; false when the table has none.
+template <class Ident>
+bool ValueToIdent(std::span<const Ident> idents, std::int64_t value, std::string& ident) {
+  for (const Ident& c : idents)
+    if (c.Value == value) {
       ident = c.Name;
       return true;
     }
   return false;
 }
 
-bool IdentToColor(std::string_view ident, std::int64_t& color) {
-  for (const TColorIdent& c : kColorIdents)
+template <class Ident>
+bool IdentToValue(std::span<const Ident> idents, std::string_view ident, std::int64_t& value) {
+  for (const Ident& c : idents)
     if (SameText(c.Name, ident)) {
-      color = c.Value;
+      value = c.Value;
       return true;
     }
   return false;
+}
+
+}  // namespace
+
+std::span<const TColorIdent> ColorIdents() noexcept {
+  return kColorIdents;
+}
+
+bool ColorToIdent(std::int64_t color, std::string& ident) {
+  return ValueToIdent<TColorIdent>(kColorIdents, color, ident);
+}
+
+bool IdentToColor(std::string_view ident, std::int64_t& color) {
+  return IdentToValue<TColorIdent>(kColorIdents, ident, color);
 }
 
 namespace {
@@ -335,19 +351,9 @@ std::span<const TCharsetIdent> CharsetIdents() noexcept {
 }
 
 bool CharsetToIdent(std::int64_t charset, std::string& ident) {
-  for (const TCharsetIdent& c : kCharsetIdents)
-    if (c.Value == charset) {
-      ident = c.Name;
-      return true;
-    }
-  return false;
+  return ValueToIdent<TCharsetIdent>(kCharsetIdents, charset, ident);
 }
 
 bool IdentToCharset(std::string_view ident, std::int64_t& charset) {
-  for (const TCharsetIdent& c : kCharsetIdents)
-    if (SameText(c.Name, ident)) {
-      charset = c.Value;
-      return true;
-    }
-  return false;
+  return IdentToValue<TCharsetIdent>(kCharsetIdents, ident, charset);
 }
