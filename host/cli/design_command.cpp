@@ -334,6 +334,7 @@ std::vector<std::string> Candidates(session::DesignSession& session, const std::
       break;
     case session::GestureArgs::Move:
     case session::GestureArgs::Size:
+    case session::GestureArgs::Bounds:
       if (words.size() == 1) components();
       break;
     case session::GestureArgs::Property:
