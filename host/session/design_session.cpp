@@ -1030,7 +1030,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     }
     case GestureKind::Paste: {
       Designer();
-      Paste(TextToPaste(g.Text, "components"), g.Parent);
+      Paste(TextToPaste(g.Text, "components"), g.Parent, g.Text);
       return;
     }
     case GestureKind::CloseDesigner: {
@@ -1544,6 +1544,58 @@ bool WholeHeader(const std::string& trimmed, const Header& h) {
                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
+// What the reader names text pasted as, in the places it tells.
+constexpr const char* kPastedText = "the pasted text";
+
+// A line of pasted text as the reader is given it: the line of the text it was, and from
+// which of its characters on a new name moved the rest by how many.
+struct KeptPlace {
+  std::size_t Line;
+  std::size_t MovedFrom;
+  std::ptrdiff_t MovedBy;
+};
+
+// The reader's "the pasted text:LINE:COLUMN: what" about a block it was given (its kept
+// lines lines, each indented by indent blanks) as "SOURCE:LINE:COLUMN: what" counted in the
+// text as handed over; a message without a place names only the source.
+std::string PlaceInText(const std::string& message, const std::string& source,
+                        const std::vector<KeptPlace>& places,
+                        std::pair<std::size_t, std::size_t> lines, std::size_t indent) {
+  std::string out = source;
+  const std::string prefix = std::string(kPastedText) + ":";
+  std::size_t line = 0;
+  std::size_t column = 0;
+  std::size_t at = prefix.size();
+  auto number = [&](std::size_t& to) {
+    const std::size_t from = at;
+    while (at < message.size() && std::isdigit(static_cast<unsigned char>(message[at])) &&
+           at - from < 9)
+      to = to * 10 + static_cast<std::size_t>(message[at++] - '0');
+    return at > from && at < message.size() && message[at++] == ':';
+  };
+  if (message.compare(0, prefix.size(), prefix) != 0 || !number(line) || !number(column) ||
+      line == 0 || column == 0) {
+    out += ": ";
+    out += message;
+    return out;
+  }
+  // Line 1 is the block's first kept line; a place past its last one (the end of the
+  // block) lies as far past that line in the text.
+  const std::size_t k = lines.first + line - 1;
+  const KeptPlace& p = places[std::min(k, lines.second)];
+  const std::size_t textLine = p.Line + (k > lines.second ? k - lines.second : 0);
+  std::size_t index = column - 1 > indent ? column - 1 - indent : 0;
+  if (k <= lines.second && index >= p.MovedFrom)
+    index = static_cast<std::size_t>(
+        std::max<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(index) - p.MovedBy, 0));
+  out += ":";
+  out += std::to_string(textLine + 1);
+  out += ":";
+  out += std::to_string(index + 1);
+  out += message.substr(at - 1);  // ": what"
+  return out;
+}
+
 }  // namespace
 
 // Pastes form text: each top object block becomes a component of the form (controls onto
@@ -1551,8 +1603,20 @@ bool WholeHeader(const std::string& trimmed, const Header& h) {
 // as the IDE names a new one (LumoListview1 becomes LumoListview2). References among the
 // pasted components follow their new names; one to a component the form has stays, one to
 // a component it has not goes; events keep their method names.
-void DesignSession::Paste(const std::string& text, const std::string& parentName) {
+void DesignSession::Paste(const std::string& text, const std::string& parentName,
+                          const std::string& file) {
   TCustomForm* root = Root();
+  // A refusal names its place as other file errors do, in the text as it was handed over:
+  // the file pasted from, or the pasted text itself (a clipboard's), and the line there.
+  const std::string source = file.empty() ? std::string(kPastedText) : file;
+  auto notFormText = [&](std::size_t line, const std::string& why) {
+    std::string message = source;
+    message += ":";
+    message += std::to_string(line + 1);
+    message += ": what is pasted is not form text: ";
+    message += why;
+    return GestureError(message);
+  };
   TComponent* parent = nullptr;
   if (!parentName.empty()) {
     parent = ObjectAs<TWinControl>(ResolveComponent(parentName));
@@ -1587,8 +1651,7 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
       // An object's first line holds its name and class and nothing else: the reader would
       // read any more as lines of their own, and a nameless component cannot be pasted.
       if (!h || !WholeHeader(t, *h))
-        throw GestureError("what is pasted is not form text: '" + t +
-                           "' is not a line 'object Name: TClass'");
+        throw notFormText(i, "'" + t + "' is not a line 'object Name: TClass'");
       if (depth == 0) first = i;
       ++depth;
       if (!h->Name.empty() && IsIdentText(h->Name)) {
@@ -1604,20 +1667,24 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
         renamed.emplace_back(h->Name, name);
       }
     } else if (SameText(t, "item")) {
-      if (depth == 0)
-        throw GestureError(
-            "what is pasted is not form text but collection items: paste them in an editor "
-            "window (editor paste)");
+      if (depth == 0) {
+        std::string message = source;
+        message += ":";
+        message += std::to_string(i + 1);
+        message +=
+            ": what is pasted is not form text but collection items: paste them in an editor "
+            "window (editor paste)";
+        throw GestureError(message);
+      }
       ++depth;
     } else if (SameText(t, "end") || SameText(t, "end>")) {
-      if (depth == 0) throw GestureError("what is pasted is not form text: 'end' without object");
+      if (depth == 0) throw notFormText(i, "'end' without object");
       if (--depth == 0) blocks.emplace_back(first, i + 1);
     } else if (depth == 0) {
-      throw GestureError("what is pasted is not form text: '" + t + "' outside any object");
+      throw notFormText(i, "'" + t + "' outside any object");
     }
   }
-  if (depth != 0 || blocks.empty())
-    throw GestureError("what is pasted is not form text: an object without its 'end'");
+  if (depth != 0 || blocks.empty()) throw notFormText(first, "an object without its 'end'");
   auto newName = [&](const std::string& old) -> const std::string* {
     for (const auto& [from, to] : renamed)
       if (SameText(from, old)) return &to;
@@ -1625,12 +1692,22 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
   };
   // Each line again: headers renamed; `Prop = Name` of a component property of the class
   // of the object it is in follows a renamed component, stays for one of the form, and goes.
+  // Each kept line remembers the line of text it is, and where a new name moved the rest of
+  // it, so that the reader's places are told in the text as handed over.
   std::vector<std::string> kept;
+  std::vector<KeptPlace> places;
   std::vector<TClass> classes;  // of the objects open; null inside collection items
-  for (std::string& line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string& line = lines[i];
+    KeptPlace place{i, std::string::npos, 0};
+    auto rename = [&](std::size_t at, std::size_t size, const std::string& to) {
+      line.replace(at, size, to);
+      place.MovedFrom = at + to.size();
+      place.MovedBy = static_cast<std::ptrdiff_t>(to.size()) - static_cast<std::ptrdiff_t>(size);
+    };
     const std::string t = Trimmed(line);
     if (std::optional<Header> h = HeaderOf(line)) {
-      if (const std::string* to = newName(h->Name)) line.replace(h->NameAt, h->Name.size(), *to);
+      if (const std::string* to = newName(h->Name)) rename(h->NameAt, h->Name.size(), *to);
       classes.push_back(GetClass(h->Class));
     } else if (SameText(t, "item")) {
       classes.push_back(nullptr);
@@ -1644,29 +1721,35 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
       if (info && info->PropType && info->PropType->Kind == tkClass && IsIdentText(value) &&
           !SameText(value, "nil")) {
         if (const std::string* to = newName(value)) {
-          line.replace(line.find(value, line.find(" = ") + 3), value.size(), *to);
+          rename(line.find(value, line.find(" = ") + 3), value.size(), *to);
         } else if (!root->FindComponent(value)) {
           continue;  // the component it named is not in this form
         }
       }
     }
     kept.push_back(std::move(line));
+    places.push_back(place);
   }
   // Blocks again, over the kept lines: the same headers and ends.
   std::vector<TComponentFragment> fragments;
+  std::vector<std::pair<std::size_t, std::size_t>> fragmentLines;  // first kept line, last
   depth = 0;
   std::string block;
-  for (const std::string& line : kept) {
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const std::string& line = kept[k];
     const std::string t = Trimmed(line);
+    if (block.empty()) fragmentLines.emplace_back(k, k);
     block += line;
-    if (HeaderOf(line) || SameText(t, "item"))
+    if (HeaderOf(line) || SameText(t, "item")) {
       ++depth;
-    else if ((SameText(t, "end") || SameText(t, "end>")) && --depth == 0)
+    } else if ((SameText(t, "end") || SameText(t, "end>")) && --depth == 0) {
       fragments.push_back({std::exchange(block, {}), {}, true});
+      fragmentLines.back().second = k;
+    }
   }
   TReadOptions options;
   options.KeepUnknown = true;
-  options.FileName = "the pasted text";
+  options.FileName = kPastedText;
   IntfPtr<IDesignerSelections> pasted = CreateSelectionList();
   // A block the reader refuses takes the ones read before it away again: the text is
   // pasted whole or not at all.
@@ -1684,7 +1767,8 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
     FIde.desktop().ProcessMessages();
     Designer().SetModified(modified);
   };
-  for (TComponentFragment& f : fragments) {
+  for (std::size_t n = 0; n < fragments.size(); ++n) {
+    TComponentFragment& f = fragments[n];
     const std::optional<Header> h = HeaderOf(f.Text.substr(0, f.Text.find('\n')));
     TClass cls = h ? GetClass(h->Class) : nullptr;
     const bool control = !cls || cls->InheritsFrom(ClassOf<TControl>());
@@ -1705,7 +1789,8 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
       ReadComponentFragment(f, root, holder, options, FDocument);
     } catch (const EReadError& e) {
       takeBack();
-      throw GestureError(e.Message());  // the reader's place and words, not its class
+      // The reader's words, not its class, at the place in the text as handed over.
+      throw GestureError(PlaceInText(e.Message(), source, places, fragmentLines[n], 2 * depth));
     } catch (...) {
       takeBack();
       throw;

@@ -387,7 +387,8 @@ class DesignSession {
   // The text a paste takes: the clipboard's, or file's when one is named; what names text
   // that holds nothing but blanks ("components", "items").
   std::string TextToPaste(const std::string& file, const char* what) const;
-  void Paste(const std::string& text, const std::string& parent);
+  // file: the file the text was read from, named in refusals; empty for the clipboard's.
+  void Paste(const std::string& text, const std::string& parent, const std::string& file);
   void DeleteWithControls(TComponent* component);
   // The editor windows' item gestures (editor_items.cpp).
   void EditorItems(const Gesture& g);

@@ -429,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "object LumoListview7: TLumoListview\n"
                          "  Hint = 'open\n"
                          "end\n",
-                         "the pasted text:"},
+                         "the pasted text:4:15: unterminated string"},
         RefusedPasteCase{"ThirdItemsBroken",
                          "object ImageList7: TImageList\n"
                          "end\n"
@@ -441,7 +441,114 @@ INSTANTIATE_TEST_SUITE_P(
                          "      Caption = = 3\n"
                          "    end>\n"
                          "end\n",
-                         "the pasted text:"}),
+                         "the pasted text:8:17: property value expected but '=' found"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A refusal names its place in the text as it was handed over, whichever block of it holds
+// the fault and whatever the session left out of a block before the reader saw it (a
+// reference to a component the form lacks): from the clipboard in the pasted text, from a
+// file in that file, as other file errors read (FILE:LINE:COLUMN).
+struct PastePlaceCase {
+  const char* Name;
+  const char* Text;
+  const char* Place;  // "LINE:COLUMN: what" or "LINE: what", after the source's name
+};
+void PrintTo(const PastePlaceCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class PasteRefusal : public History, public testing::WithParamInterface<PastePlaceCase> {
+ protected:
+  void Expect(const std::string& gesture, const std::string& source) {
+    const std::string before = Saved("before.dfm");
+    try {
+      Step(gesture);
+      ADD_FAILURE() << "no error";
+    } catch (const GestureError& e) {
+      EXPECT_EQ(std::string(e.what()), source + ":" + GetParam().Place);
+    }
+    EXPECT_EQ(Saved("after.dfm"), before);
+  }
+};
+
+TEST_P(PasteRefusal, FromTheClipboardNamesTheLineOfThePastedText) {
+  session->SetClipboard(GetParam().Text);
+  Expect("paste", "the pasted text");
+}
+
+TEST_P(PasteRefusal, FromAFileNamesTheFileAndItsLine) {
+  const std::string file = (Dir / "shelf.txt").string();
+  WriteFile(file, GetParam().Text);
+  Expect("paste --from " + file, file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasteRefusal,
+    testing::Values(
+        PastePlaceCase{"InTheThirdBlockAfterBlankLines",
+                       "object ImageList7: TImageList\n"
+                       "end\n"
+                       "\n"
+                       "object LumoListview7: TLumoListview\n"
+                       "end\n"
+                       "\n"
+                       "object LumoListview8: TLumoListview\n"
+                       "  Hint = 'open\n"
+                       "end\n",
+                       "8:15: unterminated string"},
+        PastePlaceCase{"DeepInANestedItem",
+                       "object LumoListview7: TLumoListview\n"
+                       "  Groups = <\n"
+                       "    item\n"
+                       "      Caption = 'A'\n"
+                       "      Items = <\n"
+                       "        item\n"
+                       "          ImageIndex = 1 2\n"
+                       "        end>\n"
+                       "    end>\n"
+                       "end\n",
+                       "7:26: property name expected but number found"},
+        PastePlaceCase{"AfterAReferenceLeftOut",
+                       "object LumoListview1: TLumoListview\n"
+                       "  Images = ImageListNowhere\n"
+                       "  Images = ImageList1\n"
+                       "  Hint = 'open\n"
+                       "end\n",
+                       "4:15: unterminated string"},
+        PastePlaceCase{"AtTheEndOfCRLFText",
+                       "object ImageList7: TImageList\r\n"
+                       "end\r\n"
+                       "object LumoListview7: TLumoListview\r\n"
+                       "  Left = (\r\n"
+                       "end\r\n",
+                       "6:1: property value expected but end of file found"},
+        PastePlaceCase{"ALineOutsideAnyObject",
+                       "object ImageList7: TImageList\n"
+                       "end\n"
+                       "  Left = 3\n",
+                       "3: what is pasted is not form text: 'Left = 3' outside any object"},
+        PastePlaceCase{"AHeaderThatIsNotWhole",
+                       "object ImageList7: TImageList\n"
+                       "end\n"
+                       "object Panel1 TPanel\n"
+                       "end\n",
+                       "3: what is pasted is not form text: 'object Panel1 TPanel' is not a line "
+                       "'object Name: TClass'"},
+        PastePlaceCase{"AnObjectWithoutItsEnd",
+                       "object ImageList7: TImageList\n"
+                       "end\n"
+                       "object LumoListview7: TLumoListview\n"
+                       "  Groups = <\n"
+                       "    item\n"
+                       "    end>\n",
+                       "3: what is pasted is not form text: an object without its 'end'"},
+        PastePlaceCase{"ItemsOnTheForm",
+                       "\n"
+                       "item\n"
+                       "  Caption = 'A'\n"
+                       "end\n",
+                       "2: what is pasted is not form text but collection items: paste them in "
+                       "an editor window (editor paste)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The web's JSON can name more components than it gives places for: refused, none moves.
