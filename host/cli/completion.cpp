@@ -254,13 +254,14 @@ std::vector<std::string> Completions(DesignSession& session,
   const std::size_t at = words.size() - 1;  // the word's place among the arguments, from 0
   switch (gesture->Args) {
     case GestureArgs::Name:
-    case GestureArgs::Size:
+    case GestureArgs::Bounds:  // NAME X Y WIDTH HEIGHT
       if (at == 0) Components(session, out);
       break;
     case GestureArgs::Names:
       Components(session, out);
       break;
     case GestureArgs::Move:  // NAME X Y, again and again
+    case GestureArgs::Size:  // NAME WIDTH HEIGHT, again and again
       if (at % 3 == 0) Components(session, out);
       break;
     case GestureArgs::Drop:  // CLASS [at X Y] [on PARENT]

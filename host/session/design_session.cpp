@@ -980,25 +980,10 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     case GestureKind::Drop:
       Drop(g);
       return;
-    case GestureKind::Move: {
-      if (g.Names.empty()) throw GestureError("move takes one or more names");
-      if (!g.At || g.Places.size() != g.Names.size() - 1)
-        throw GestureError("move takes a point to move to for each name");
-      // Every name is resolved and every move checked before the first component moves.
-      std::vector<TComponent*> moved;
-      for (const std::string& name : g.Names) {
-        TComponent* c = ResolveComponent(name);
-        if (std::find(moved.begin(), moved.end(), c) != moved.end())
-          throw GestureError(c->Name() + " is named twice in one move");
-        CheckMovable(c);
-        moved.push_back(c);
-      }
-      for (std::size_t i = 0; i < moved.size(); ++i)
-        Move(moved[i], i == 0 ? *g.At : g.Places[i - 1]);
-      return;
-    }
+    case GestureKind::Move:
     case GestureKind::Size:
-      Size(ResolveComponent(one("size")), g.Extent);
+    case GestureKind::Bounds:
+      PlaceAll(g);
       return;
     case GestureKind::Select: {
       if (g.Names.empty()) throw GestureError("select takes one or more names");
@@ -1270,49 +1255,121 @@ void DesignSession::CheckMovable(TComponent* component) {
                        "cannot be moved (set Align to alNone first)");
 }
 
-void DesignSession::Move(TComponent* component, const GesturePoint& to) {
-  CheckMovable(component);
-  const Geometry g = GeometryOf(component);
-  int left = to.X;
-  int top = to.Y;
-  if (g.Visual) {
-    if (g.Align == "alTop" || g.Align == "alBottom") left = g.Left;
-    if (g.Align == "alLeft" || g.Align == "alRight") top = g.Top;
-  }
-  Place(component, g, {left, top, g.Width, g.Height, g.Visual, g.Align});
+namespace {
+
+// Where a move to `to` puts a component: an alTop or alBottom control keeps its Left, an
+// alLeft or alRight one its Top.
+Geometry MovedTo(Geometry g, const GesturePoint& to) {
+  if (!g.Visual || (g.Align != "alTop" && g.Align != "alBottom")) g.Left = to.X;
+  if (!g.Visual || (g.Align != "alLeft" && g.Align != "alRight")) g.Top = to.Y;
+  return g;
 }
 
+// The size a control takes when sized to extent: an alTop or alBottom control keeps its
+// Width, an alLeft or alRight one its Height.
+Geometry SizedTo(Geometry g, const GesturePoint& extent) {
+  if (g.Align != "alTop" && g.Align != "alBottom") g.Width = extent.X;
+  if (g.Align != "alLeft" && g.Align != "alRight") g.Height = extent.Y;
+  return g;
+}
+
+// The properties of a stand-in's file text a new place sets: Left and Top, a control's
+// Width and Height too.
+std::vector<std::pair<const char*, int>> StandInEdits(const Geometry& was, const Geometry& to) {
+  std::vector<std::pair<const char*, int>> edits;
+  if (to.Left != was.Left) edits.emplace_back("Left", to.Left);
+  if (to.Top != was.Top) edits.emplace_back("Top", to.Top);
+  if (to.Visual && to.Width != was.Width) edits.emplace_back("Width", to.Width);
+  if (to.Visual && to.Height != was.Height) edits.emplace_back("Height", to.Height);
+  return edits;
+}
+
+}  // namespace
+
 // As the IDE's designer sizes a control: its Width and Height, unless its alignment decides
-// them (an alTop control keeps its Width, an alLeft one its Height, an alClient one both).
-void DesignSession::Size(TComponent* component, const GesturePoint& extent) {
+// them (an alTop control keeps its Width, an alLeft one its Height, an alClient one both);
+// the form by its client area. A non-visual component has no size.
+void DesignSession::CheckSizable(TComponent* component, const GesturePoint& extent) {
   const Geometry g = GeometryOf(component);
   if (!g.Visual)
     throw GestureError(NameOf(component) + " is a non-visual component and has no size");
   if (extent.X < 0 || extent.Y < 0)
     throw GestureError(IntToStr(extent.X) + " x " + IntToStr(extent.Y) +
                        " is not a size: width and height are 0 or more");
-  int width = extent.X;
-  int height = extent.Y;
-  if (component == Root()) {
-    // The form's client area: its outer size is what its frame takes more, measured at the
-    // asked size (a form has a least frame).
-    auto* form = static_cast<TCustomForm*>(component);
-    const TRect was = form->BoundsRect();
-    form->SetBounds(was.Left, was.Top, width, height);
-    width += width - form->ClientWidth();
-    height += height - form->ClientHeight();
-    form->SetBounds(was.Left, was.Top, was.Right - was.Left, was.Bottom - was.Top);
-    if (width == was.Right - was.Left && height == was.Bottom - was.Top) return;
-    form->SetBounds(was.Left, was.Top, width, height);
-    Designer().Modified();
-    return;
-  }
-  if (g.Align == "alClient")
+  if (component != Root() && g.Align == "alClient")
     throw GestureError(NameOf(component) + " is aligned alClient and fills its parent: it " +
                        "cannot be sized (set Align to alNone first)");
-  if (g.Align == "alTop" || g.Align == "alBottom") width = g.Width;
-  if (g.Align == "alLeft" || g.Align == "alRight") height = g.Height;
-  Place(component, g, {g.Left, g.Top, width, height, g.Visual, g.Align});
+}
+
+// A move, a size or both of the components a gesture names, each to its own place or size,
+// as one change: every name is resolved and every component checked before the first one
+// changes, so one that cannot take its part refuses the whole gesture.
+void DesignSession::PlaceAll(const Gesture& g) {
+  const std::string verb = SpecOf(g.Kind).Verb;
+  const bool moves = g.Kind != GestureKind::Size;
+  const bool sizes = g.Kind != GestureKind::Move;
+  if (g.Kind == GestureKind::Bounds && g.Names.size() != 1)
+    throw GestureError("bounds takes one name");
+  if (g.Names.empty()) throw GestureError(verb + " takes one or more names");
+  if (moves && (!g.At || g.Places.size() != g.Names.size() - 1))
+    throw GestureError(verb + " takes a point to move to for each name");
+  if (g.Kind == GestureKind::Size && g.Extents.size() != g.Names.size() - 1)
+    throw GestureError("size takes a width and a height for each name");
+  struct Placing {
+    TComponent* Component;
+    Geometry Was;
+    Geometry To;
+  };
+  std::vector<Placing> placings;
+  std::vector<TComponent*> named;
+  std::optional<GesturePoint> formSize;
+  for (std::size_t i = 0; i < g.Names.size(); ++i) {
+    TComponent* c = ResolveComponent(g.Names[i]);
+    if (std::find(named.begin(), named.end(), c) != named.end())
+      throw GestureError(c->Name() + " is named twice in one " + verb);
+    named.push_back(c);
+    const GesturePoint* at = moves ? (i == 0 ? &*g.At : &g.Places[i - 1]) : nullptr;
+    const GesturePoint* extent = sizes ? (i == 0 ? &g.Extent : &g.Extents[i - 1]) : nullptr;
+    if (at) CheckMovable(c);
+    if (extent) CheckSizable(c, *extent);
+    if (c == Root()) {
+      formSize = *extent;  // the form is sized, never moved
+      continue;
+    }
+    Placing p{c, GeometryOf(c), {}};
+    p.To = p.Was;
+    if (at) p.To = MovedTo(p.To, *at);
+    if (extent) p.To = SizedTo(p.To, *extent);
+    CheckPlace(c, p.Was, p.To);
+    placings.push_back(std::move(p));
+  }
+  for (const Placing& p : placings) Place(p.Component, p.Was, p.To);
+  if (formSize) SizeForm(*formSize);
+}
+
+// The form's client area: its outer size is what its frame takes more, measured at the
+// asked size (a form has a least frame).
+void DesignSession::SizeForm(const GesturePoint& extent) {
+  auto* form = Root();
+  int width = extent.X;
+  int height = extent.Y;
+  const TRect was = form->BoundsRect();
+  form->SetBounds(was.Left, was.Top, width, height);
+  width += width - form->ClientWidth();
+  height += height - form->ClientHeight();
+  form->SetBounds(was.Left, was.Top, was.Right - was.Left, was.Bottom - was.Top);
+  if (width == was.Right - was.Left && height == was.Bottom - was.Top) return;
+  form->SetBounds(was.Left, was.Top, width, height);
+  Designer().Modified();
+}
+
+// A stand-in keeps its place in the properties of its file text: each it would take is
+// checked before any is set.
+void DesignSession::CheckPlace(TComponent* component, const Geometry& was, const Geometry& to) {
+  auto* standIn = ObjectAs<TUnknownComponent>(component);
+  if (!standIn || to == was) return;
+  for (const auto& [name, value] : StandInEdits(was, to))
+    standIn->CheckProperty(name, IntToStr(value));
 }
 
 // Puts a component where to says: a control by its bounds, a non-visual component by its
@@ -1321,12 +1378,8 @@ void DesignSession::Size(TComponent* component, const GesturePoint& extent) {
 void DesignSession::Place(TComponent* component, const Geometry& was, const Geometry& to) {
   if (to == was) return;
   if (auto* standIn = ObjectAs<TUnknownComponent>(component)) {
-    std::vector<std::pair<const char*, int>> edits;
-    if (to.Left != was.Left) edits.emplace_back("Left", to.Left);
-    if (to.Top != was.Top) edits.emplace_back("Top", to.Top);
-    if (to.Visual && to.Width != was.Width) edits.emplace_back("Width", to.Width);
-    if (to.Visual && to.Height != was.Height) edits.emplace_back("Height", to.Height);
-    for (const auto& [name, value] : edits) standIn->CheckProperty(name, IntToStr(value));
+    CheckPlace(component, was, to);
+    const auto edits = StandInEdits(was, to);
     for (const auto& [name, value] : edits) standIn->SetProperty(name, IntToStr(value));
   } else if (auto* control = ObjectAs<TControl>(component)) {
     control->SetBounds(to.Left, to.Top, to.Width, to.Height);

@@ -163,6 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase{
             "MoveSeveral", {}, "move LumoListview1 40 48 ImageList1 200 120 LumoListview2 8 8"},
         GestureCase{"Size", {}, "size LumoListview2 200 96"},
+        GestureCase{"SizeSeveral", {}, "size LumoListview1 120 64 LumoListview2 200 96"},
+        GestureCase{"SizeTheForm", {}, "size Form1 480 320"},
+        GestureCase{"SizeTheFormAndAControl", {}, "size LumoListview2 200 96 Form1 480 320"},
+        GestureCase{"Bounds", {}, "bounds LumoListview2 60 20 150 90"},
+        GestureCase{"BoundsOfAnAlTopControl",
+                    {"select LumoListview2", "set Align alTop"},
+                    "bounds LumoListview2 60 20 150 90"},
         GestureCase{"DeleteWithItems", {}, "delete LumoListview1"},
         GestureCase{"DeleteAReferencedComponent", {}, "delete ImageList1"},
         GestureCase{"DeleteSeveral", {}, "delete LumoListview2 ImageList1 LumoListview1"},
@@ -175,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase{"SetOnAComponent", {"select LumoListview2"}, "set Left 50"},
         GestureCase{"SetToTheDefault", {"select LumoListview2"}, "set Left 0"},
         GestureCase{"SetAReference", {"select LumoListview2"}, "set Images ImageList1"},
+        GestureCase{"SetAlign", {"select LumoListview2"}, "pick Align alTop"},
         GestureCase{"SetOnAnItem", {"select LumoListview1.Groups[1]"}, "set Caption 'Zweite'"},
         GestureCase{"SetOnTwoItemsOfOneValue",
                     {"select LumoListview1.Groups[0] LumoListview1.Groups[2]"},
@@ -331,7 +339,32 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MoveOneComponentTwice",
                     {},
                     "move LumoListview1 40 40 LumoListview1 0 0",
-                    "named twice"}),
+                    "named twice"},
+        RefusalCase{
+            "SizeWithAnUnknownNameLast", {}, "size LumoListview1 40 40 Nobody 10 10", "Nobody"},
+        RefusalCase{"SizeAnAlClientControlAmongOthers",
+                    {"select LumoListview2", "set Align alClient"},
+                    "size LumoListview1 40 40 LumoListview2 10 10",
+                    "alClient"},
+        RefusalCase{"SizeANonVisualComponentAmongOthers",
+                    {},
+                    "size LumoListview1 40 40 Form1 300 200 ImageList1 10 10",
+                    "non-visual"},
+        RefusalCase{"SizeNegativeLast",
+                    {},
+                    "size Form1 300 200 LumoListview1 40 40 LumoListview2 -1 10",
+                    "not a size"},
+        RefusalCase{"SizeOneControlTwice",
+                    {},
+                    "size LumoListview1 40 40 LumoListview1 10 10",
+                    "named twice"},
+        RefusalCase{"BoundsOfAnAlClientControl",
+                    {"select LumoListview2", "set Align alClient"},
+                    "bounds LumoListview2 1 1 10 10",
+                    "alClient"},
+        RefusalCase{"BoundsOfTheForm", {}, "bounds Form1 0 0 300 200", "form itself"},
+        RefusalCase{"BoundsOfANonVisualComponent", {}, "bounds ImageList1 0 0 10 10", "non-visual"},
+        RefusalCase{"BoundsOfANegativeSize", {}, "bounds LumoListview1 30 30 -5 10", "not a size"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Clipboard text the reader refuses a block of, after blocks it took: none of it stays on
@@ -527,6 +560,19 @@ TEST_F(History, AMoveWithoutAPlaceForEachNameIsRefusedWhole) {
   move.At = host::session::GesturePoint{40, 40};
   move.Places = {{0, 0}};
   EXPECT_THROW(session->Run(move), GestureError);
+  EXPECT_EQ(session->UndoSteps(), 0u);
+  EXPECT_EQ(Saved("after.dfm"), before);
+}
+
+// ... and more components than it gives sizes for: refused, none is sized.
+TEST_F(History, ASizeWithoutASizeForEachNameIsRefusedWhole) {
+  const std::string before = Saved("before.dfm");
+  host::session::Gesture size;
+  size.Kind = host::session::GestureKind::Size;
+  size.Names = {"LumoListview1", "LumoListview2", "Form1"};
+  size.Extent = {40, 40};
+  size.Extents = {{60, 60}};
+  EXPECT_THROW(session->Run(size), GestureError);
   EXPECT_EQ(session->UndoSteps(), 0u);
   EXPECT_EQ(Saved("after.dfm"), before);
 }
