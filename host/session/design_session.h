@@ -425,6 +425,9 @@ class DesignSession {
   TWinControl* ContainerAt(const GesturePoint& at) const;
   void Rename(const std::string& newName);
   std::vector<InspectorRowState> InspectorRows();
+  // Types text into the row at path; when the row is not shown (under a collapsed one),
+  // result tells what it changed.
+  void SetRow(const std::string& path, const std::string& text, StepResult& result);
   void OpenUnit();
 
   class UnitMethods;
