@@ -79,13 +79,11 @@ void InsertItems(TPersistent* collection, const std::vector<TPersistent*>& items
                  const std::vector<int>& places) {
   auto* c = ObjectAs<TLumoCollection>(collection);
   if (!c) throw EListError("Only the library's collections take items in");
-  std::vector<TLumoCollectionItem*> put;
-  put.reserve(items.size());
-  for (TPersistent* item : items) {
-    auto* i = ObjectAs<TLumoCollectionItem>(item);
-    if (!i) throw EListError("Not an item of the library's collections");
-    put.push_back(i);
-  }
+  // Items taken out of the library's collections are its items: the collection checks
+  // their class as it takes them, so they are not looked at here.
+  std::vector<TLumoCollectionItem*> put(items.size());
+  for (std::size_t k = 0; k < items.size(); ++k)
+    put[k] = static_cast<TLumoCollectionItem*>(items[k]);
   c->InsertItems(put, places);
 }
 

@@ -283,6 +283,8 @@ void TLumoCollection::InsertItems(std::span<TLumoCollectionItem* const> items,
     if (places[k] < 0 || static_cast<std::size_t>(places[k]) >= after ||
         (k > 0 && places[k] <= places[k - 1]))
       throw EListError("List index out of bounds (" + IntToStr(places[k]) + ")");
+    // The items lie anywhere in memory: the one a few places ahead is asked for early.
+    if (k + kLookAhead < items.size() && items[k + kLookAhead]) Prefetch(items[k + kLookAhead]);
     TLumoCollectionItem* item = items[k];
     if (!item || item->FCollection || !item->InheritsFrom(FItemClass.get()))
       throw EListError("Not an item this collection can take");
