@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/completion.h"
 #include "cli/documents.h"
 #include "cli/line_editor.h"
 #include "cli/pictures.h"
@@ -249,9 +250,6 @@ class Printer {
   bool FHeaders;
 };
 
-// The prompt's own words besides the gestures.
-constexpr const char* kPromptWords[] = {"help", "quit", "exit"};
-
 // "help": every gesture with its line of help; "help GESTURE": that one.
 // Empty when there is no such gesture.
 std::string PromptHelp(const std::string& topic) {
@@ -275,87 +273,6 @@ std::string PromptHelp(const std::string& topic) {
     out += "  help [GESTURE]" + std::string(width > 14 ? width - 14 + 2 : 2, ' ') +
            "this help\n  quit" + std::string(width > 4 ? width - 4 + 2 : 2, ' ') +
            "leave (asks whether to save a modified form)\n";
-  return out;
-}
-
-// Tab completion: what the word under the cursor can be, from the line before it.
-
-std::vector<std::string> WordsBefore(const std::string& line) {
-  std::vector<std::string> words;
-  std::istringstream in(line);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-std::vector<std::string> Candidates(session::DesignSession& session, const std::string& before) {
-  const std::vector<std::string> words = WordsBefore(before);
-  std::vector<std::string> out;
-  auto firstWords = [&] {
-    for (const session::GestureSpec& g : session::Gestures()) {
-      std::string verb = g.Verb;
-      verb = verb.substr(0, verb.find(' '));
-      if (std::find(out.begin(), out.end(), verb) == out.end()) out.push_back(verb);
-      if (g.Alias) out.push_back(g.Alias);
-    }
-  };
-  auto components = [&] {
-    for (const auto& c : session.State().Components) out.push_back(c.Name);
-  };
-  auto properties = [&] {
-    for (const auto& r : session.State().Inspector) out.push_back(r.Name);
-  };
-  if (words.empty()) {
-    firstWords();
-    for (const char* w : kPromptWords) out.push_back(w);
-    return out;
-  }
-  const std::string& verb = words[0];
-  if (verb == "help") {
-    if (words.size() == 1) firstWords();
-    return out;
-  }
-  if (verb == "editor") {
-    for (const session::GestureSpec& g : session::Gestures()) {
-      const std::string v = g.Verb;
-      if (v.rfind("editor ", 0) == 0) out.push_back(v.substr(7));
-    }
-    return out;
-  }
-  if (words.back() == "on") {
-    components();
-    return out;
-  }
-  const session::GestureSpec* gesture = session::FindVerb(verb);
-  if (!gesture) return out;
-  switch (gesture->Args) {
-    case session::GestureArgs::Name:
-    case session::GestureArgs::Names:
-      components();
-      break;
-    case session::GestureArgs::Move:
-    case session::GestureArgs::Size:
-      if (words.size() == 1) components();
-      break;
-    case session::GestureArgs::Property:
-      if (words.size() == 1) properties();
-      break;
-    case session::GestureArgs::PropertyValue:
-      if (words.size() == 1) {
-        properties();
-      } else if (words.size() == 2) {
-        session::Gesture values;
-        values.Kind = session::GestureKind::Values;
-        values.Property = words[1];
-        try {
-          out = session.Run(values).Values;
-        } catch (const std::exception&) {
-          // a property without drop-down values completes to nothing
-        }
-      }
-      break;
-    default:
-      break;
-  }
   return out;
 }
 
@@ -434,7 +351,9 @@ Leave AskToLeave(LineEditor& editor, session::DesignSession& session, Printer& p
 void Prompt(session::DesignSession& session, Printer& printer,
             const std::function<json(int line)>& pictures, bool askToLeave) {
   Utf8Input utf8;  // before the editor, which reads characters in the locale's encoding
-  LineEditor editor([&](const std::string& before) { return Candidates(session, before); });
+  LineEditor editor([&](const std::string& before, const std::string& word) {
+    return Completions(session, before, word);
+  });
 
   const std::string prompt = session.File().filename().string() + "> ";
   for (int line = 1;; ++line) {

@@ -175,6 +175,7 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
     case GestureKind::Cut:
     case GestureKind::Move:
     case GestureKind::Size:
+    case GestureKind::Bounds:
     case GestureKind::Delete:
     case GestureKind::DoubleClick:
     case GestureKind::Set:
@@ -242,9 +243,14 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
         break;
       }
       case GestureKind::Move:
-        for (const std::string& name : g.Names) take(ResolveComponent(name));
-        break;
       case GestureKind::Size:
+      case GestureKind::Bounds:
+        for (const std::string& name : g.Names) {
+          TComponent* c = ResolveComponent(name);
+          if (c == root) cap.FormSize = GesturePoint{root->ClientWidth(), root->ClientHeight()};
+          take(c);
+        }
+        break;
       case GestureKind::DoubleClick:
         if (g.Names.size() == 1) take(ResolveComponent(g.Names.front()));
         break;
@@ -262,11 +268,12 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
         for (const std::string& n : FIde.inspector().PropertyNames())
           if (SameText(n, g.Property)) name = n;
         const bool subProperty = name.empty() && FIde.inspector().Shows(g.Property);
-        if (subProperty || SameText(name, "ParentFont")) {
-          // A sub-property (Font.Size), or ParentFont, which takes the font with it: the
-          // texts of the components it lives in, which hold what changes with it too. The
-          // form's own text is not taken: its value goes back through the inspector, a
-          // font's Size as the Height it follows from, which gives back the very height.
+        if (subProperty || SameText(name, "ParentFont") || SameText(name, "Align")) {
+          // A sub-property (Font.Size), ParentFont, which takes the font with it, or Align,
+          // which moves and sizes the control (and alNone again leaves it there): the texts of the
+          // components it lives in, which hold what changes with it too. The form's own text is not
+          // taken: its value goes back through the inspector, a font's Size as the Height it
+          // follows from, which gives back the very height.
           bool onForm = false;
           for (TPersistent* p : FDesigner->Selection())
             onForm = onForm || OwningComponent(p) == root;
@@ -411,8 +418,12 @@ void DesignSession::Finish(Capture& cap) {
     p.New = shown ? FIde.inspector().Value(p.Property) : std::string();
     if (shown && p.New != p.Old) step.Property = std::move(p);
   }
+  if (cap.FormSize) {
+    const GesturePoint now{root->ClientWidth(), root->ClientHeight()};
+    if (now != *cap.FormSize) step.FormSize = FormSizeChange{*cap.FormSize, now};
+  }
   if (FLastText.Stamp == -1) FLastText.Stamp = FDesigner->ModifiedCalls();
-  if (step.Components.empty() && !step.Property && !step.Items) return;
+  if (step.Components.empty() && !step.Property && !step.Items && !step.FormSize) return;
   FSteps.resize(FDone);
   if (FSavedAt && *FSavedAt > FDone) FSavedAt.reset();
   FSteps.push_back(std::move(step));
@@ -570,6 +581,7 @@ void DesignSession::Replay(const Step& step, bool forward) {
   else
     for (auto it = step.Components.rbegin(); it != step.Components.rend(); ++it) restore(*it);
   if (step.Items) ReplayItems(*step.Items, forward);
+  if (step.FormSize) SizeForm(forward ? step.FormSize->After : step.FormSize->Before);
   if (step.Property) {
     const PropertyChange& p = *step.Property;
     IntfPtr<IDesignerSelections> list = CreateSelectionList();

@@ -78,11 +78,18 @@ struct SelectionRecord {
   std::size_t Bytes() const;
 };
 
+// The form's client size before and after a step that sized it.
+struct FormSizeChange {
+  GesturePoint Before;
+  GesturePoint After;
+};
+
 // One step of the history: what a gesture changed, and the selection on either side.
 struct DesignSession::Step {
   std::vector<ComponentChange> Components;  // in the order they are redone
   std::optional<ItemsChange> Items;
   std::optional<PropertyChange> Property;
+  std::optional<FormSizeChange> FormSize;
   SelectionRecord SelectionBefore;
   SelectionRecord SelectionAfter;
 };
@@ -95,6 +102,7 @@ struct DesignSession::Capture {
   std::vector<std::string> Names;           // Drop: the components there were
   std::vector<ComponentChange> Components;  // Before filled
   std::optional<PropertyChange> Property;   // Before and Old filled
+  std::optional<GesturePoint> FormSize;     // the form's client size before
   std::unique_ptr<ItemWatch> Items;
   // Stops the designer's removal watch on every way out of the gesture.
   struct WatchOff {

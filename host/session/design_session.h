@@ -39,8 +39,9 @@ struct SelectionRecord;
 
 enum class GestureKind {
   Drop,           // a palette class onto the form (at At when given), or onto Parent
-  Move,           // Names[0] to At: Left and Top within its parent
-  Size,           // Names[0] to Extent: Width and Height
+  Move,           // Names[0] to At: Left and Top within its parent (the others to Places)
+  Size,           // Names[0] to Extent: Width and Height (the others to Extents)
+  Bounds,         // Names[0] to At and Extent at once: Left, Top, Width and Height
   Select,         // Names: the objects to select, in order
   DoubleClick,    // Names[0]: a component
   Delete,         // Names[0]: a component
@@ -101,7 +102,7 @@ struct GesturePoint {
 struct Gesture {
   GestureKind Kind = GestureKind::Show;
   // Select: name paths (LumoListview1, LumoListview1.Groups[0]); Drop: the class;
-  // DoubleClick: one component; Delete, Move: one or more.
+  // DoubleClick, Bounds: one component; Delete, Move, Size: one or more.
   std::vector<std::string> Names;
   std::string Parent;    // Drop: the control to drop onto (empty: the form)
   std::string Property;  // Set, Values, Ellipsis
@@ -111,11 +112,13 @@ struct Gesture {
   std::string Window;  // Editor...: the collection's name path (empty: the foreground one)
   RowSelection Rows;   // EditorSelect
   // Drop: where the component lands, in the form's client pixels (none: where the IDE puts
-  // it); Move: the new Left and Top, in its parent's client pixels.
+  // it); Move, Bounds: the new Left and Top, in its parent's client pixels.
   std::optional<GesturePoint> At;
-  GesturePoint Extent;  // Size: the new Width (X) and Height (Y)
+  GesturePoint Extent;  // Size, Bounds: the new Width (X) and Height (Y)
   // Move: the new Left and Top of Names[1], Names[2]... (Names[0]'s is At), one each.
   std::vector<GesturePoint> Places;
+  // Size: the new Width and Height of Names[1], Names[2]... (Names[0]'s is Extent), one each.
+  std::vector<GesturePoint> Extents;
   int Count = 1;  // EditorMoveUp, EditorMoveDown: how many places
   friend bool operator==(const Gesture&, const Gesture&) = default;
 };
@@ -390,7 +393,8 @@ class DesignSession {
   // The text a paste takes: the clipboard's, or file's when one is named; what names text
   // that holds nothing but blanks ("components", "items").
   std::string TextToPaste(const std::string& file, const char* what) const;
-  void Paste(const std::string& text, const std::string& parent);
+  // file: the file the text was read from, named in refusals; empty for the clipboard's.
+  void Paste(const std::string& text, const std::string& parent, const std::string& file);
   void DeleteWithControls(TComponent* component);
   // The editor windows' item gestures (editor_items.cpp).
   void EditorItems(const Gesture& g);
@@ -414,10 +418,15 @@ class DesignSession {
   void SelectRows(TCustomForm* window, const RowSelection& rows);
   void Save(const std::filesystem::path& target, StepResult& result);
   void Drop(const Gesture& g);
-  void Move(TComponent* component, const GesturePoint& to);
-  // Throws the one line that says why component cannot be moved (the form, alClient).
+  // Move, Size, Bounds: each component the gesture names to its place or size, or none.
+  void PlaceAll(const Gesture& g);
+  // Throw the one line that says why component cannot be moved (the form, alClient) or
+  // take extent (a non-visual component, alClient, a negative size).
   void CheckMovable(TComponent* component);
-  void Size(TComponent* component, const GesturePoint& extent);
+  void CheckSizable(TComponent* component, const GesturePoint& extent);
+  void SizeForm(const GesturePoint& extent);
+  // Throws what a stand-in's file text would refuse of a new place.
+  void CheckPlace(TComponent* component, const Geometry& was, const Geometry& to);
   void Place(TComponent* component, const Geometry& was, const Geometry& to);
   TWinControl* ContainerAt(const GesturePoint& at) const;
   void Rename(const std::string& newName);

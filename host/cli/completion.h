@@ -1,0 +1,23 @@
+// Tab completion at the prompt: the words that can stand where one is being typed, from
+// what the session holds: its gesture table, its components and open editor windows, its
+// inspector's rows by their paths (Font, Font.Style, Font.Style.fsBold) and a property's
+// drop-down values.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host::session {
+class DesignSession;
+}
+
+namespace host::cli {
+
+// before: the line before the word being typed; word: what is typed of it so far. A word
+// ending in a dot leads on: a row with sub-properties, whose paths follow it (Font.).
+// Completing leaves the session as it was: a collapsed row whose sub-properties are asked
+// for is expanded for the moment and collapsed again.
+std::vector<std::string> Completions(session::DesignSession& session, const std::string& before,
+                                     const std::string& word);
+
+}  // namespace host::cli
