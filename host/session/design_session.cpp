@@ -1013,6 +1013,9 @@ StepResult DesignSession::Run(const Gesture& gesture) {
   Snapshot before, after;
   try {
     before = Take();
+    FDoubleClickFrom.reset();
+    if (gesture.Kind == GestureKind::DoubleClick && FDesigner)
+      FDoubleClickFrom = DesignerCounts{FDesigner->ModifiedCalls(), FDesigner->Notifications()};
     Capture capture = Begin(gesture);
     Perform(gesture, result);
     FIde.desktop().ProcessMessages();
@@ -1036,6 +1039,12 @@ StepResult DesignSession::Run(const Gesture& gesture) {
                         std::make_move_iterator(changes.end()));
   if (gesture.Kind == GestureKind::Show) result.State = State();
   return result;
+}
+
+bool DesignSession::UntouchedByDoubleClick() const {
+  return FDoubleClickFrom && FDesigner &&
+         *FDoubleClickFrom ==
+             DesignerCounts{FDesigner->ModifiedCalls(), FDesigner->Notifications()};
 }
 
 void DesignSession::Perform(const Gesture& g, StepResult& result) {

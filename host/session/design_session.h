@@ -506,6 +506,17 @@ class DesignSession {
     int Stamp = -1;
   } FLastText;
   std::string FClipboard;  // form text: the components copied last
+  // A double-click opens the component's editor, which changes nothing by itself: while the
+  // designer hears of no edit and no component or item coming or going during one, the
+  // component's text after it is the text before, not written again (the designer's counts
+  // when it began; none for other gestures).
+  struct DesignerCounts {
+    int Edits = 0;
+    std::uint64_t Notifications = 0;
+    bool operator==(const DesignerCounts&) const = default;
+  };
+  std::optional<DesignerCounts> FDoubleClickFrom;
+  bool UntouchedByDoubleClick() const;
 };
 
 }  // namespace session
