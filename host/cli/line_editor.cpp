@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -107,8 +108,46 @@ unsigned char OnCtrlC(EditLine* el, int) {
   return CC_NEWLINE;
 }
 
-// Tab: the one word that fits is completed (with a blank after it), several complete as
-// far as they agree, and when they agree no further they are listed.
+// Whether word begins with typed, letters compared in either case.
+bool BeginsWith(const std::string& word, const std::string& typed) {
+  if (word.size() < typed.size()) return false;
+  for (std::size_t i = 0; i < typed.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(word[i])) !=
+        std::tolower(static_cast<unsigned char>(typed[i])))
+      return false;
+  return true;
+}
+
+// The characters text holds in the locale's encoding (the editor counts characters).
+int CharactersOf(const std::string& text) {
+  std::mbstate_t shift{};
+  int count = 0;
+  for (std::size_t at = 0; at < text.size(); ++count) {
+    const std::size_t n = std::mbrlen(text.data() + at, text.size() - at, &shift);
+    if (n == 0 || n > text.size() - at) {
+      shift = {};
+      ++at;  // a byte that is no character of the encoding counts as one
+    } else {
+      at += n;
+    }
+  }
+  return count;
+}
+
+// The word typed before the cursor replaced by with (which the editor shows as typed, in
+// the letter case of the word offered).
+void Replace(EditLine* el, const std::string& typed, const std::string& with) {
+  if (with.compare(0, typed.size(), typed) == 0) {
+    el_insertstr(el, with.c_str() + typed.size());
+    return;
+  }
+  el_deletestr(el, CharactersOf(typed));
+  el_insertstr(el, with.c_str());
+}
+
+// Tab: the one word that fits is completed (with a blank after it, unless it leads on: a
+// path that goes on after a dot or a slash),
+// several complete as far as they agree, and when they agree no further they are listed.
 unsigned char OnTab(EditLine* el, int) {
   LineEditor::State* s = StateOf(el);
   const LineInfo* line = el_line(el);
@@ -117,23 +156,29 @@ unsigned char OnTab(EditLine* el, int) {
   const std::size_t start = blank == std::string::npos ? 0 : blank + 1;
   const std::string typed = before.substr(start);
   std::vector<std::string> fits;
-  for (std::string& word : s->Complete(before.substr(0, start)))
-    if (word.compare(0, typed.size(), typed) == 0 &&
-        std::find(fits.begin(), fits.end(), word) == fits.end())
+  for (std::string& word : s->Complete(before.substr(0, start), typed))
+    if (BeginsWith(word, typed) && std::find(fits.begin(), fits.end(), word) == fits.end())
       fits.push_back(std::move(word));
   if (fits.empty()) return CC_REFRESH_BEEP;
   if (fits.size() == 1) {
-    el_insertstr(el, (fits.front().substr(typed.size()) + " ").c_str());
+    const std::string& word = fits.front();
+    Replace(el, typed, word.back() == '.' || word.back() == '/' ? word : word + " ");
     return CC_REFRESH;
   }
   std::size_t common = fits.front().size();
   for (const std::string& w : fits) {
     std::size_t i = typed.size();
-    while (i < common && i < w.size() && w[i] == fits.front()[i]) ++i;
+    while (i < common && i < w.size() &&
+           std::tolower(static_cast<unsigned char>(w[i])) ==
+               std::tolower(static_cast<unsigned char>(fits.front()[i])))
+      ++i;
     common = i;
   }
+  // Not in the middle of a character's bytes.
+  while (common > typed.size() && (static_cast<unsigned char>(fits.front()[common]) & 0xC0) == 0x80)
+    --common;
   if (common > typed.size()) {
-    el_insertstr(el, fits.front().substr(typed.size(), common - typed.size()).c_str());
+    Replace(el, typed, fits.front().substr(0, common));
     return CC_REFRESH;
   }
   std::string list = "\n";

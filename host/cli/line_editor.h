@@ -17,8 +17,12 @@ namespace host::cli {
 class LineEditor {
  public:
   // The words that can stand where the word under the cursor starts, given the line
-  // before that word; Tab offers those that begin with what is typed.
-  using Completer = std::function<std::vector<std::string>(const std::string& before)>;
+  // before that word and what is typed of it; Tab offers those that begin with what is
+  // typed, in any letter case, and puts the word as offered in its place. A word ending in
+  // a dot or a slash leads on (Font. to Font.Size, a folder to its files): no blank
+  // follows it.
+  using Completer =
+      std::function<std::vector<std::string>(const std::string& before, const std::string& word)>;
 
   explicit LineEditor(Completer complete);
   ~LineEditor();

@@ -230,9 +230,24 @@ std::optional<Gesture> ParseGesture(std::string_view line) {
       }
       break;
     case session::GestureArgs::Size:
-      count(3, 3);
+      // size NAME W H [NAME W H...]: each control to its own size.
+      count(3, SIZE_MAX);
+      if (args % 3 != 0) throw SyntaxError("usage: " + usage);
+      for (std::size_t i = at; i < w.size(); i += 3) {
+        g.Names.push_back(w[i].Text);
+        const session::GesturePoint e{Pixels(w[i + 1], "width", usage),
+                                      Pixels(w[i + 2], "height", usage)};
+        if (i == at)
+          g.Extent = e;
+        else
+          g.Extents.push_back(e);
+      }
+      break;
+    case session::GestureArgs::Bounds:
+      count(5, 5);
       g.Names = {w[at].Text};
-      g.Extent = {Pixels(w[at + 1], "width", usage), Pixels(w[at + 2], "height", usage)};
+      g.At = session::GesturePoint{Pixels(w[at + 1], "X", usage), Pixels(w[at + 2], "Y", usage)};
+      g.Extent = {Pixels(w[at + 3], "width", usage), Pixels(w[at + 4], "height", usage)};
       break;
     case session::GestureArgs::Property:
       count(1, 1);
@@ -348,7 +363,17 @@ std::string FormatGesture(const Gesture& g) {
       }
       break;
     case session::GestureArgs::Size:
+      for (std::size_t i = 0; i < g.Names.size(); ++i) {
+        quoted(g.Names[i]);
+        if (i == 0)
+          point(g.Extent);
+        else
+          point(i - 1 < g.Extents.size() ? g.Extents[i - 1] : session::GesturePoint{});
+      }
+      break;
+    case session::GestureArgs::Bounds:
       name();
+      point(g.At.value_or(session::GesturePoint{}));
       point(g.Extent);
       break;
     case session::GestureArgs::Property:

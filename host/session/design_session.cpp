@@ -414,15 +414,20 @@ void DesignSession::Rename(const std::string& newName) {
 struct DesignSession::Snapshot {
   struct Window {
     TCustomForm* Form;
-    EditorWindowState State;
+    std::string Collection;
+    std::string Caption;
+    std::string Status;
+    std::vector<ToolButtonState> Buttons;
+    // Shared with the snapshots before it while the list asked for no repaint in between.
+    std::shared_ptr<const ListRows> List;
   };
   bool Open = false;
   bool Modified = false;
   // The form, then its components; shared with the snapshots before it while no component
-  // came, went or was edited in between.
+  // came, went or was edited in between. The same for the selection and the inspector.
   std::shared_ptr<const std::vector<ComponentState>> Components;
-  std::vector<std::string> Selection;
-  std::vector<InspectorRowState> Inspector;
+  std::shared_ptr<const SelectionRecord> Selection;
+  std::shared_ptr<const std::vector<InspectorRowState>> Inspector;
   std::vector<Window> Windows;
   TCustomForm* Front = nullptr;
   std::size_t ModalEdits = 0;
@@ -722,6 +727,58 @@ void DesignSession::SelectRows(TCustomForm* window, const RowSelection& rows) {
 
 // --- state --------------------------------------------------------------------------------
 
+DesignSession::SelectionKey DesignSession::CurrentSelectionKey() const {
+  return {FDesigner, FDesigner->Selection(), FDesigner->SelectionChanges(),
+          FDesigner->ModifiedCalls(), FDesigner->Notifications()};
+}
+
+std::shared_ptr<const SelectionRecord> DesignSession::TakeSelection() {
+  SelectionKey key = CurrentSelectionKey();
+  if (!FSelection || !(FSelectionKey == key)) {
+    FSelection = std::make_shared<const SelectionRecord>(KeepSelection());
+    FSelectionKey = std::move(key);
+  }
+  return FSelection;
+}
+
+std::shared_ptr<const std::vector<InspectorRowState>> DesignSession::TakeInspector() {
+  SelectionKey key = CurrentSelectionKey();
+  const std::uint64_t expansions = FIde.inspector().ExpansionChanges();
+  if (!FInspector || !(FInspectorKey == key) || FInspectorExpansions != expansions) {
+    FInspector = std::make_shared<const std::vector<InspectorRowState>>(InspectorRows());
+    FInspectorKey = std::move(key);
+    FInspectorExpansions = expansions;
+  }
+  return FInspector;
+}
+
+std::shared_ptr<const DesignSession::ListRows> DesignSession::TakeRows(TCustomForm* window) {
+  TListView* list = FindList(window);
+  if (!list) return std::make_shared<const ListRows>();
+  TListItems* items = list->Items();
+  const ListRowsKey key{window, list, list->PaintRequests(), items->Count()};
+  auto at = std::find_if(FListRows.begin(), FListRows.end(),
+                         [&](const auto& entry) { return entry.first.Window == window; });
+  if (at != FListRows.end() && at->first == key) return at->second;
+  auto rows = std::make_shared<ListRows>();
+  const int n = items->Count();
+  rows->Rows.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    TListItem* item = items->Item(i);
+    rows->Rows.push_back(item->Caption());
+    if (item->Selected()) rows->Selected.push_back(i);
+  }
+  // Rows taken while the list is between BeginUpdate and EndUpdate may change without a
+  // repaint request until it ends: they are not kept.
+  if (items->UpdateCount() > 0) return rows;
+  if (at == FListRows.end()) {
+    FListRows.emplace_back(key, rows);
+  } else {
+    *at = {key, rows};
+  }
+  return rows;
+}
+
 DesignSession::Snapshot DesignSession::Take() {
   Snapshot s;
   s.Open = FDesigner != nullptr;
@@ -747,28 +804,21 @@ DesignSession::Snapshot DesignSession::Take() {
       FComponentsKey = key;
     }
     s.Components = FComponents;
-    s.Selection = SelectedPaths();
-    s.Inspector = InspectorRows();
+    s.Selection = TakeSelection();
+    s.Inspector = TakeInspector();
     s.ModalEdits = FDesigner->ModalEdits().size();
+  } else {
+    FSelection.reset();
+    FInspector.reset();
   }
-  for (TCustomForm* w : Windows()) {
-    EditorWindowState ws;
-    ws.Collection = NamePath(EditedCollection(w));
-    ws.Caption = w->Caption();
-    if (TListView* list = FindList(w)) {
-      const int n = list->Items()->Count();
-      ws.Rows.reserve(static_cast<std::size_t>(n));
-      for (int i = 0; i < n; ++i) {
-        TListItem* item = list->Items()->Item(i);
-        ws.Rows.push_back(item->Caption());
-        if (item->Selected()) ws.Selected.push_back(i);
-      }
-    }
-    ws.Status = StatusOf(w);
-    ws.Buttons = ToolButtons(w);
-    ws.Foreground = w == FFront;
-    s.Windows.push_back({w, std::move(ws)});
-  }
+  const std::vector<TCustomForm*>& windows = Windows();
+  // Windows that closed are forgotten, so that another one made where one was starts anew.
+  std::erase_if(FListRows, [&](const auto& entry) {
+    return std::find(windows.begin(), windows.end(), entry.first.Window) == windows.end();
+  });
+  for (TCustomForm* w : windows)
+    s.Windows.push_back(
+        {w, NamePath(EditedCollection(w)), w->Caption(), StatusOf(w), ToolButtons(w), TakeRows(w)});
   s.Front = FFront;
   return s;
 }
@@ -793,14 +843,31 @@ DesignState DesignSession::State() {
   d.UndoSteps = UndoSteps();
   d.RedoSteps = RedoSteps();
   if (s.Components) d.Components = *s.Components;
-  d.Selection = std::move(s.Selection);
+  if (s.Selection) d.Selection = s.Selection->Paths();
   d.Grid = {kDesignGrid.Step, kDesignGrid.Show, kDesignGrid.Snap};
-  d.Inspector = std::move(s.Inspector);
-  for (auto& w : s.Windows) d.Editors.push_back(std::move(w.State));
+  if (s.Inspector) d.Inspector = *s.Inspector;
+  for (auto& w : s.Windows)
+    d.Editors.push_back({std::move(w.Collection), std::move(w.Caption), std::move(w.Buttons),
+                         w.List->Rows, w.List->Selected, std::move(w.Status), w.Form == s.Front});
   return d;
 }
 
+DesignState DesignSession::FreshState() {
+  FComponents.reset();
+  FSelection.reset();
+  FInspector.reset();
+  FListRows.clear();
+  return State();
+}
+
 namespace {
+
+bool SameSelection(const SelectionRecord& a, const SelectionRecord& b) {
+  return std::equal(a.Entries.begin(), a.Entries.end(), b.Entries.begin(), b.Entries.end(),
+                    [](const SelectionRecord::Entry& x, const SelectionRecord::Entry& y) {
+                      return x.Path == y.Path && x.Items == y.Items;
+                    });
+}
 
 // A new change of that kind at the end of out, for its fields to be filled.
 Change& Add(std::vector<Change>& out, ChangeKind kind) {
@@ -859,16 +926,24 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
   }
   if (before.Open && !after.Open) Add(out, ChangeKind::DesignerClosed);
 
-  if (after.Selection != before.Selection) Add(out, ChangeKind::Selection).Items = after.Selection;
-  if (after.Selection != before.Selection || after.Inspector.size() != before.Inspector.size()) {
-    if (after.Open) Add(out, ChangeKind::Inspector).Inspector = after.Inspector;
-  } else {
-    for (std::size_t i = 0; i < after.Inspector.size(); ++i)
-      if (after.Inspector[i].Value != before.Inspector[i].Value) {
+  static const SelectionRecord kNoSelection;
+  static const std::vector<InspectorRowState> kNoRows;
+  const SelectionRecord& selectedBefore = before.Selection ? *before.Selection : kNoSelection;
+  const SelectionRecord& selectedAfter = after.Selection ? *after.Selection : kNoSelection;
+  const bool selectionChanged =
+      before.Selection != after.Selection && !SameSelection(selectedBefore, selectedAfter);
+  if (selectionChanged) Add(out, ChangeKind::Selection).Items = selectedAfter.Paths();
+  const auto& rowsBefore = before.Inspector ? *before.Inspector : kNoRows;
+  const auto& rowsAfter = after.Inspector ? *after.Inspector : kNoRows;
+  if (selectionChanged || rowsAfter.size() != rowsBefore.size()) {
+    if (after.Open) Add(out, ChangeKind::Inspector).Inspector = rowsAfter;
+  } else if (before.Inspector != after.Inspector) {
+    for (std::size_t i = 0; i < rowsAfter.size(); ++i)
+      if (rowsAfter[i].Value != rowsBefore[i].Value) {
         Change& c = Add(out, ChangeKind::Property);
-        c.Subject = after.Inspector[i].Name;
-        c.Value = after.Inspector[i].Value;
-        c.Old = before.Inspector[i].Value;
+        c.Subject = rowsAfter[i].Name;
+        c.Value = rowsAfter[i].Value;
+        c.Old = rowsBefore[i].Value;
       }
   }
 
@@ -884,46 +959,47 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
   };
   for (const auto& b : before.Windows)
     if (find(after.Windows, b.Form) == after.Windows.end())
-      Add(out, ChangeKind::EditorClosed).Subject = b.State.Collection;
+      Add(out, ChangeKind::EditorClosed).Subject = b.Collection;
   for (const auto& a : after.Windows) {
     const auto b = find(before.Windows, a.Form);
-    const std::string& name = a.State.Collection;
+    const std::string& name = a.Collection;
     if (b == before.Windows.end()) {
       Change& c = Add(out, ChangeKind::EditorOpened);
       c.Subject = name;
-      c.Value = a.State.Status;
-      c.Caption = a.State.Caption;
-      c.Items = a.State.Rows;
-      c.Rows = a.State.Selected;
-      c.Buttons = a.State.Buttons;
+      c.Value = a.Status;
+      c.Caption = a.Caption;
+      c.Items = a.List->Rows;
+      c.Rows = a.List->Selected;
+      c.Buttons = a.Buttons;
       continue;
     }
-    if (a.State.Rows != b->State.Rows) {
+    const bool sameList = a.List == b->List;
+    if (!sameList && a.List->Rows != b->List->Rows) {
       Change& c = Add(out, ChangeKind::EditorRows);
       c.Subject = name;
-      c.Items = a.State.Rows;
-      c.RowEdits = RowEditsBetween(b->State.Rows, a.State.Rows);
+      c.Items = a.List->Rows;
+      c.RowEdits = RowEditsBetween(b->List->Rows, a.List->Rows);
     }
-    if (a.State.Selected != b->State.Selected) {
+    if (!sameList && a.List->Selected != b->List->Selected) {
       Change& c = Add(out, ChangeKind::EditorSelection);
       c.Subject = name;
-      c.Rows = a.State.Selected;
+      c.Rows = a.List->Selected;
     }
-    if (a.State.Buttons != b->State.Buttons) {
+    if (a.Buttons != b->Buttons) {
       Change& c = Add(out, ChangeKind::EditorButtons);
       c.Subject = name;
-      c.Buttons = a.State.Buttons;
+      c.Buttons = a.Buttons;
     }
-    if (a.State.Status != b->State.Status) {
+    if (a.Status != b->Status) {
       Change& c = Add(out, ChangeKind::EditorStatus);
       c.Subject = name;
-      c.Value = a.State.Status;
-      c.Old = b->State.Status;
+      c.Value = a.Status;
+      c.Old = b->Status;
     }
   }
   if (after.Front && after.Front != before.Front &&
       find(before.Windows, after.Front) != before.Windows.end())
-    Add(out, ChangeKind::Foreground).Subject = find(after.Windows, after.Front)->State.Collection;
+    Add(out, ChangeKind::Foreground).Subject = find(after.Windows, after.Front)->Collection;
   if (after.Modified != before.Modified)
     Add(out, ChangeKind::Modified).Value = after.Modified ? "true" : "false";
   return out;
@@ -931,12 +1007,37 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
 
 // --- gestures -----------------------------------------------------------------------------
 
+// A step tells the values that changed by comparing the rows the inspector shows; a row
+// under a collapsed one is not among them, so what setting it changed is told here.
+void DesignSession::SetRow(const std::string& path, const std::string& text, StepResult& result) {
+  Inspector& inspector = FIde.inspector();
+  bool shown = path.find('.') == std::string::npos;  // a row of depth 0 always is
+  if (!shown)
+    for (const InspectorRow& row : inspector.Rows())
+      if (SameText(row.Name, path)) {
+        shown = true;
+        break;
+      }
+  const std::string was = shown ? std::string() : inspector.Value(path);
+  inspector.SetValue(path, text);
+  if (shown) return;
+  Change c;
+  c.Kind = ChangeKind::Property;
+  c.Subject = path;
+  c.Value = inspector.Value(path);
+  c.Old = was;
+  if (c.Value != c.Old) result.Changes.push_back(std::move(c));
+}
+
 StepResult DesignSession::Run(const Gesture& gesture) {
   StepResult result;
   result.Done = gesture;
   Snapshot before, after;
   try {
     before = Take();
+    FDoubleClickFrom.reset();
+    if (gesture.Kind == GestureKind::DoubleClick && FDesigner)
+      FDoubleClickFrom = DesignerCounts{FDesigner->ModifiedCalls(), FDesigner->Notifications()};
     Capture capture = Begin(gesture);
     Perform(gesture, result);
     FIde.desktop().ProcessMessages();
@@ -962,6 +1063,12 @@ StepResult DesignSession::Run(const Gesture& gesture) {
   return result;
 }
 
+bool DesignSession::UntouchedByDoubleClick() const {
+  return FDoubleClickFrom && FDesigner &&
+         *FDoubleClickFrom ==
+             DesignerCounts{FDesigner->ModifiedCalls(), FDesigner->Notifications()};
+}
+
 void DesignSession::Perform(const Gesture& g, StepResult& result) {
   auto one = [&](const char* what) -> const std::string& {
     if (g.Names.size() != 1) throw GestureError(std::string(what) + " takes one name");
@@ -980,25 +1087,10 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     case GestureKind::Drop:
       Drop(g);
       return;
-    case GestureKind::Move: {
-      if (g.Names.empty()) throw GestureError("move takes one or more names");
-      if (!g.At || g.Places.size() != g.Names.size() - 1)
-        throw GestureError("move takes a point to move to for each name");
-      // Every name is resolved and every move checked before the first component moves.
-      std::vector<TComponent*> moved;
-      for (const std::string& name : g.Names) {
-        TComponent* c = ResolveComponent(name);
-        if (std::find(moved.begin(), moved.end(), c) != moved.end())
-          throw GestureError(c->Name() + " is named twice in one move");
-        CheckMovable(c);
-        moved.push_back(c);
-      }
-      for (std::size_t i = 0; i < moved.size(); ++i)
-        Move(moved[i], i == 0 ? *g.At : g.Places[i - 1]);
-      return;
-    }
+    case GestureKind::Move:
     case GestureKind::Size:
-      Size(ResolveComponent(one("size")), g.Extent);
+    case GestureKind::Bounds:
+      PlaceAll(g);
       return;
     case GestureKind::Select: {
       if (g.Names.empty()) throw GestureError("select takes one or more names");
@@ -1045,7 +1137,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     }
     case GestureKind::Paste: {
       Designer();
-      Paste(TextToPaste(g.Text, "components"), g.Parent);
+      Paste(TextToPaste(g.Text, "components"), g.Parent, g.Text);
       return;
     }
     case GestureKind::CloseDesigner: {
@@ -1062,7 +1154,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     }
     case GestureKind::Inspect:
       Designer();
-      result.Rows = InspectorRows();
+      result.Rows = *TakeInspector();
       return;
     case GestureKind::Set: {
       if (SameText(g.Property, "Name")) {
@@ -1076,7 +1168,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       const std::string& name = property();
       if (FIde.inspector().Attributes(name).Contains(paReadOnly))
         throw GestureError("property " + name + " is read-only");
-      FIde.inspector().SetValue(name, g.Text);
+      SetRow(name, g.Text, result);
       return;
     }
     case GestureKind::Values:
@@ -1090,7 +1182,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       if (std::find(result.Values.begin(), result.Values.end(), g.Text) == result.Values.end())
         throw GestureError("'" + g.Text + "' is not among the drop-down values of " + name + " (" +
                            Joined(result.Values) + ")");
-      FIde.inspector().SetValue(name, g.Text);
+      SetRow(name, g.Text, result);
       return;
     }
     case GestureKind::Expand:
@@ -1270,49 +1362,121 @@ void DesignSession::CheckMovable(TComponent* component) {
                        "cannot be moved (set Align to alNone first)");
 }
 
-void DesignSession::Move(TComponent* component, const GesturePoint& to) {
-  CheckMovable(component);
-  const Geometry g = GeometryOf(component);
-  int left = to.X;
-  int top = to.Y;
-  if (g.Visual) {
-    if (g.Align == "alTop" || g.Align == "alBottom") left = g.Left;
-    if (g.Align == "alLeft" || g.Align == "alRight") top = g.Top;
-  }
-  Place(component, g, {left, top, g.Width, g.Height, g.Visual, g.Align});
+namespace {
+
+// Where a move to `to` puts a component: an alTop or alBottom control keeps its Left, an
+// alLeft or alRight one its Top.
+Geometry MovedTo(Geometry g, const GesturePoint& to) {
+  if (!g.Visual || (g.Align != "alTop" && g.Align != "alBottom")) g.Left = to.X;
+  if (!g.Visual || (g.Align != "alLeft" && g.Align != "alRight")) g.Top = to.Y;
+  return g;
 }
 
+// The size a control takes when sized to extent: an alTop or alBottom control keeps its
+// Width, an alLeft or alRight one its Height.
+Geometry SizedTo(Geometry g, const GesturePoint& extent) {
+  if (g.Align != "alTop" && g.Align != "alBottom") g.Width = extent.X;
+  if (g.Align != "alLeft" && g.Align != "alRight") g.Height = extent.Y;
+  return g;
+}
+
+// The properties of a stand-in's file text a new place sets: Left and Top, a control's
+// Width and Height too.
+std::vector<std::pair<const char*, int>> StandInEdits(const Geometry& was, const Geometry& to) {
+  std::vector<std::pair<const char*, int>> edits;
+  if (to.Left != was.Left) edits.emplace_back("Left", to.Left);
+  if (to.Top != was.Top) edits.emplace_back("Top", to.Top);
+  if (to.Visual && to.Width != was.Width) edits.emplace_back("Width", to.Width);
+  if (to.Visual && to.Height != was.Height) edits.emplace_back("Height", to.Height);
+  return edits;
+}
+
+}  // namespace
+
 // As the IDE's designer sizes a control: its Width and Height, unless its alignment decides
-// them (an alTop control keeps its Width, an alLeft one its Height, an alClient one both).
-void DesignSession::Size(TComponent* component, const GesturePoint& extent) {
+// them (an alTop control keeps its Width, an alLeft one its Height, an alClient one both);
+// the form by its client area. A non-visual component has no size.
+void DesignSession::CheckSizable(TComponent* component, const GesturePoint& extent) {
   const Geometry g = GeometryOf(component);
   if (!g.Visual)
     throw GestureError(NameOf(component) + " is a non-visual component and has no size");
   if (extent.X < 0 || extent.Y < 0)
     throw GestureError(IntToStr(extent.X) + " x " + IntToStr(extent.Y) +
                        " is not a size: width and height are 0 or more");
-  int width = extent.X;
-  int height = extent.Y;
-  if (component == Root()) {
-    // The form's client area: its outer size is what its frame takes more, measured at the
-    // asked size (a form has a least frame).
-    auto* form = static_cast<TCustomForm*>(component);
-    const TRect was = form->BoundsRect();
-    form->SetBounds(was.Left, was.Top, width, height);
-    width += width - form->ClientWidth();
-    height += height - form->ClientHeight();
-    form->SetBounds(was.Left, was.Top, was.Right - was.Left, was.Bottom - was.Top);
-    if (width == was.Right - was.Left && height == was.Bottom - was.Top) return;
-    form->SetBounds(was.Left, was.Top, width, height);
-    Designer().Modified();
-    return;
-  }
-  if (g.Align == "alClient")
+  if (component != Root() && g.Align == "alClient")
     throw GestureError(NameOf(component) + " is aligned alClient and fills its parent: it " +
                        "cannot be sized (set Align to alNone first)");
-  if (g.Align == "alTop" || g.Align == "alBottom") width = g.Width;
-  if (g.Align == "alLeft" || g.Align == "alRight") height = g.Height;
-  Place(component, g, {g.Left, g.Top, width, height, g.Visual, g.Align});
+}
+
+// A move, a size or both of the components a gesture names, each to its own place or size,
+// as one change: every name is resolved and every component checked before the first one
+// changes, so one that cannot take its part refuses the whole gesture.
+void DesignSession::PlaceAll(const Gesture& g) {
+  const std::string verb = SpecOf(g.Kind).Verb;
+  const bool moves = g.Kind != GestureKind::Size;
+  const bool sizes = g.Kind != GestureKind::Move;
+  if (g.Kind == GestureKind::Bounds && g.Names.size() != 1)
+    throw GestureError("bounds takes one name");
+  if (g.Names.empty()) throw GestureError(verb + " takes one or more names");
+  if (moves && (!g.At || g.Places.size() != g.Names.size() - 1))
+    throw GestureError(verb + " takes a point to move to for each name");
+  if (g.Kind == GestureKind::Size && g.Extents.size() != g.Names.size() - 1)
+    throw GestureError("size takes a width and a height for each name");
+  struct Placing {
+    TComponent* Component;
+    Geometry Was;
+    Geometry To;
+  };
+  std::vector<Placing> placings;
+  std::vector<TComponent*> named;
+  std::optional<GesturePoint> formSize;
+  for (std::size_t i = 0; i < g.Names.size(); ++i) {
+    TComponent* c = ResolveComponent(g.Names[i]);
+    if (std::find(named.begin(), named.end(), c) != named.end())
+      throw GestureError(c->Name() + " is named twice in one " + verb);
+    named.push_back(c);
+    const GesturePoint* at = moves ? (i == 0 ? &*g.At : &g.Places[i - 1]) : nullptr;
+    const GesturePoint* extent = sizes ? (i == 0 ? &g.Extent : &g.Extents[i - 1]) : nullptr;
+    if (at) CheckMovable(c);
+    if (extent) CheckSizable(c, *extent);
+    if (c == Root()) {
+      formSize = *extent;  // the form is sized, never moved
+      continue;
+    }
+    Placing p{c, GeometryOf(c), {}};
+    p.To = p.Was;
+    if (at) p.To = MovedTo(p.To, *at);
+    if (extent) p.To = SizedTo(p.To, *extent);
+    CheckPlace(c, p.Was, p.To);
+    placings.push_back(std::move(p));
+  }
+  for (const Placing& p : placings) Place(p.Component, p.Was, p.To);
+  if (formSize) SizeForm(*formSize);
+}
+
+// The form's client area: its outer size is what its frame takes more, measured at the
+// asked size (a form has a least frame).
+void DesignSession::SizeForm(const GesturePoint& extent) {
+  auto* form = Root();
+  int width = extent.X;
+  int height = extent.Y;
+  const TRect was = form->BoundsRect();
+  form->SetBounds(was.Left, was.Top, width, height);
+  width += width - form->ClientWidth();
+  height += height - form->ClientHeight();
+  form->SetBounds(was.Left, was.Top, was.Right - was.Left, was.Bottom - was.Top);
+  if (width == was.Right - was.Left && height == was.Bottom - was.Top) return;
+  form->SetBounds(was.Left, was.Top, width, height);
+  Designer().Modified();
+}
+
+// A stand-in keeps its place in the properties of its file text: each it would take is
+// checked before any is set.
+void DesignSession::CheckPlace(TComponent* component, const Geometry& was, const Geometry& to) {
+  auto* standIn = ObjectAs<TUnknownComponent>(component);
+  if (!standIn || to == was) return;
+  for (const auto& [name, value] : StandInEdits(was, to))
+    standIn->CheckProperty(name, IntToStr(value));
 }
 
 // Puts a component where to says: a control by its bounds, a non-visual component by its
@@ -1321,12 +1485,8 @@ void DesignSession::Size(TComponent* component, const GesturePoint& extent) {
 void DesignSession::Place(TComponent* component, const Geometry& was, const Geometry& to) {
   if (to == was) return;
   if (auto* standIn = ObjectAs<TUnknownComponent>(component)) {
-    std::vector<std::pair<const char*, int>> edits;
-    if (to.Left != was.Left) edits.emplace_back("Left", to.Left);
-    if (to.Top != was.Top) edits.emplace_back("Top", to.Top);
-    if (to.Visual && to.Width != was.Width) edits.emplace_back("Width", to.Width);
-    if (to.Visual && to.Height != was.Height) edits.emplace_back("Height", to.Height);
-    for (const auto& [name, value] : edits) standIn->CheckProperty(name, IntToStr(value));
+    CheckPlace(component, was, to);
+    const auto edits = StandInEdits(was, to);
     for (const auto& [name, value] : edits) standIn->SetProperty(name, IntToStr(value));
   } else if (auto* control = ObjectAs<TControl>(component)) {
     control->SetBounds(to.Left, to.Top, to.Width, to.Height);
@@ -1491,6 +1651,58 @@ bool WholeHeader(const std::string& trimmed, const Header& h) {
                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
+// What the reader names text pasted as, in the places it tells.
+constexpr const char* kPastedText = "the pasted text";
+
+// A line of pasted text as the reader is given it: the line of the text it was, and from
+// which of its characters on a new name moved the rest by how many.
+struct KeptPlace {
+  std::size_t Line;
+  std::size_t MovedFrom;
+  std::ptrdiff_t MovedBy;
+};
+
+// The reader's "the pasted text:LINE:COLUMN: what" about a block it was given (its kept
+// lines lines, each indented by indent blanks) as "SOURCE:LINE:COLUMN: what" counted in the
+// text as handed over; a message without a place names only the source.
+std::string PlaceInText(const std::string& message, const std::string& source,
+                        const std::vector<KeptPlace>& places,
+                        std::pair<std::size_t, std::size_t> lines, std::size_t indent) {
+  std::string out = source;
+  const std::string prefix = std::string(kPastedText) + ":";
+  std::size_t line = 0;
+  std::size_t column = 0;
+  std::size_t at = prefix.size();
+  auto number = [&](std::size_t& to) {
+    const std::size_t from = at;
+    while (at < message.size() && std::isdigit(static_cast<unsigned char>(message[at])) &&
+           at - from < 9)
+      to = to * 10 + static_cast<std::size_t>(message[at++] - '0');
+    return at > from && at < message.size() && message[at++] == ':';
+  };
+  if (message.compare(0, prefix.size(), prefix) != 0 || !number(line) || !number(column) ||
+      line == 0 || column == 0) {
+    out += ": ";
+    out += message;
+    return out;
+  }
+  // Line 1 is the block's first kept line; a place past its last one (the end of the
+  // block) lies as far past that line in the text.
+  const std::size_t k = lines.first + line - 1;
+  const KeptPlace& p = places[std::min(k, lines.second)];
+  const std::size_t textLine = p.Line + (k > lines.second ? k - lines.second : 0);
+  std::size_t index = column - 1 > indent ? column - 1 - indent : 0;
+  if (k <= lines.second && index >= p.MovedFrom)
+    index = static_cast<std::size_t>(
+        std::max<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(index) - p.MovedBy, 0));
+  out += ":";
+  out += std::to_string(textLine + 1);
+  out += ":";
+  out += std::to_string(index + 1);
+  out += message.substr(at - 1);  // ": what"
+  return out;
+}
+
 }  // namespace
 
 // Pastes form text: each top object block becomes a component of the form (controls onto
@@ -1498,8 +1710,20 @@ bool WholeHeader(const std::string& trimmed, const Header& h) {
 // as the IDE names a new one (LumoListview1 becomes LumoListview2). References among the
 // pasted components follow their new names; one to a component the form has stays, one to
 // a component it has not goes; events keep their method names.
-void DesignSession::Paste(const std::string& text, const std::string& parentName) {
+void DesignSession::Paste(const std::string& text, const std::string& parentName,
+                          const std::string& file) {
   TCustomForm* root = Root();
+  // A refusal names its place as other file errors do, in the text as it was handed over:
+  // the file pasted from, or the pasted text itself (a clipboard's), and the line there.
+  const std::string source = file.empty() ? std::string(kPastedText) : file;
+  auto notFormText = [&](std::size_t line, const std::string& why) {
+    std::string message = source;
+    message += ":";
+    message += std::to_string(line + 1);
+    message += ": what is pasted is not form text: ";
+    message += why;
+    return GestureError(message);
+  };
   TComponent* parent = nullptr;
   if (!parentName.empty()) {
     parent = ObjectAs<TWinControl>(ResolveComponent(parentName));
@@ -1534,8 +1758,7 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
       // An object's first line holds its name and class and nothing else: the reader would
       // read any more as lines of their own, and a nameless component cannot be pasted.
       if (!h || !WholeHeader(t, *h))
-        throw GestureError("what is pasted is not form text: '" + t +
-                           "' is not a line 'object Name: TClass'");
+        throw notFormText(i, "'" + t + "' is not a line 'object Name: TClass'");
       if (depth == 0) first = i;
       ++depth;
       if (!h->Name.empty() && IsIdentText(h->Name)) {
@@ -1551,20 +1774,24 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
         renamed.emplace_back(h->Name, name);
       }
     } else if (SameText(t, "item")) {
-      if (depth == 0)
-        throw GestureError(
-            "what is pasted is not form text but collection items: paste them in an editor "
-            "window (editor paste)");
+      if (depth == 0) {
+        std::string message = source;
+        message += ":";
+        message += std::to_string(i + 1);
+        message +=
+            ": what is pasted is not form text but collection items: paste them in an editor "
+            "window (editor paste)";
+        throw GestureError(message);
+      }
       ++depth;
     } else if (SameText(t, "end") || SameText(t, "end>")) {
-      if (depth == 0) throw GestureError("what is pasted is not form text: 'end' without object");
+      if (depth == 0) throw notFormText(i, "'end' without object");
       if (--depth == 0) blocks.emplace_back(first, i + 1);
     } else if (depth == 0) {
-      throw GestureError("what is pasted is not form text: '" + t + "' outside any object");
+      throw notFormText(i, "'" + t + "' outside any object");
     }
   }
-  if (depth != 0 || blocks.empty())
-    throw GestureError("what is pasted is not form text: an object without its 'end'");
+  if (depth != 0 || blocks.empty()) throw notFormText(first, "an object without its 'end'");
   auto newName = [&](const std::string& old) -> const std::string* {
     for (const auto& [from, to] : renamed)
       if (SameText(from, old)) return &to;
@@ -1572,12 +1799,22 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
   };
   // Each line again: headers renamed; `Prop = Name` of a component property of the class
   // of the object it is in follows a renamed component, stays for one of the form, and goes.
+  // Each kept line remembers the line of text it is, and where a new name moved the rest of
+  // it, so that the reader's places are told in the text as handed over.
   std::vector<std::string> kept;
+  std::vector<KeptPlace> places;
   std::vector<TClass> classes;  // of the objects open; null inside collection items
-  for (std::string& line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string& line = lines[i];
+    KeptPlace place{i, std::string::npos, 0};
+    auto rename = [&](std::size_t at, std::size_t size, const std::string& to) {
+      line.replace(at, size, to);
+      place.MovedFrom = at + to.size();
+      place.MovedBy = static_cast<std::ptrdiff_t>(to.size()) - static_cast<std::ptrdiff_t>(size);
+    };
     const std::string t = Trimmed(line);
     if (std::optional<Header> h = HeaderOf(line)) {
-      if (const std::string* to = newName(h->Name)) line.replace(h->NameAt, h->Name.size(), *to);
+      if (const std::string* to = newName(h->Name)) rename(h->NameAt, h->Name.size(), *to);
       classes.push_back(GetClass(h->Class));
     } else if (SameText(t, "item")) {
       classes.push_back(nullptr);
@@ -1591,29 +1828,35 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
       if (info && info->PropType && info->PropType->Kind == tkClass && IsIdentText(value) &&
           !SameText(value, "nil")) {
         if (const std::string* to = newName(value)) {
-          line.replace(line.find(value, line.find(" = ") + 3), value.size(), *to);
+          rename(line.find(value, line.find(" = ") + 3), value.size(), *to);
         } else if (!root->FindComponent(value)) {
           continue;  // the component it named is not in this form
         }
       }
     }
     kept.push_back(std::move(line));
+    places.push_back(place);
   }
   // Blocks again, over the kept lines: the same headers and ends.
   std::vector<TComponentFragment> fragments;
+  std::vector<std::pair<std::size_t, std::size_t>> fragmentLines;  // first kept line, last
   depth = 0;
   std::string block;
-  for (const std::string& line : kept) {
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const std::string& line = kept[k];
     const std::string t = Trimmed(line);
+    if (block.empty()) fragmentLines.emplace_back(k, k);
     block += line;
-    if (HeaderOf(line) || SameText(t, "item"))
+    if (HeaderOf(line) || SameText(t, "item")) {
       ++depth;
-    else if ((SameText(t, "end") || SameText(t, "end>")) && --depth == 0)
+    } else if ((SameText(t, "end") || SameText(t, "end>")) && --depth == 0) {
       fragments.push_back({std::exchange(block, {}), {}, true});
+      fragmentLines.back().second = k;
+    }
   }
   TReadOptions options;
   options.KeepUnknown = true;
-  options.FileName = "the pasted text";
+  options.FileName = kPastedText;
   IntfPtr<IDesignerSelections> pasted = CreateSelectionList();
   // A block the reader refuses takes the ones read before it away again: the text is
   // pasted whole or not at all.
@@ -1631,7 +1874,8 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
     FIde.desktop().ProcessMessages();
     Designer().SetModified(modified);
   };
-  for (TComponentFragment& f : fragments) {
+  for (std::size_t n = 0; n < fragments.size(); ++n) {
+    TComponentFragment& f = fragments[n];
     const std::optional<Header> h = HeaderOf(f.Text.substr(0, f.Text.find('\n')));
     TClass cls = h ? GetClass(h->Class) : nullptr;
     const bool control = !cls || cls->InheritsFrom(ClassOf<TControl>());
@@ -1652,7 +1896,8 @@ void DesignSession::Paste(const std::string& text, const std::string& parentName
       ReadComponentFragment(f, root, holder, options, FDocument);
     } catch (const EReadError& e) {
       takeBack();
-      throw GestureError(e.Message());  // the reader's place and words, not its class
+      // The reader's words, not its class, at the place in the text as handed over.
+      throw GestureError(PlaceInText(e.Message(), source, places, fragmentLines[n], 2 * depth));
     } catch (...) {
       takeBack();
       throw;

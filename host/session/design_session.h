@@ -39,8 +39,9 @@ struct SelectionRecord;
 
 enum class GestureKind {
   Drop,           // a palette class onto the form (at At when given), or onto Parent
-  Move,           // Names[0] to At: Left and Top within its parent
-  Size,           // Names[0] to Extent: Width and Height
+  Move,           // Names[0] to At: Left and Top within its parent (the others to Places)
+  Size,           // Names[0] to Extent: Width and Height (the others to Extents)
+  Bounds,         // Names[0] to At and Extent at once: Left, Top, Width and Height
   Select,         // Names: the objects to select, in order
   DoubleClick,    // Names[0]: a component
   Delete,         // Names[0]: a component
@@ -101,7 +102,7 @@ struct GesturePoint {
 struct Gesture {
   GestureKind Kind = GestureKind::Show;
   // Select: name paths (LumoListview1, LumoListview1.Groups[0]); Drop: the class;
-  // DoubleClick: one component; Delete, Move: one or more.
+  // DoubleClick, Bounds: one component; Delete, Move, Size: one or more.
   std::vector<std::string> Names;
   std::string Parent;    // Drop: the control to drop onto (empty: the form)
   std::string Property;  // Set, Values, Ellipsis
@@ -111,11 +112,13 @@ struct Gesture {
   std::string Window;  // Editor...: the collection's name path (empty: the foreground one)
   RowSelection Rows;   // EditorSelect
   // Drop: where the component lands, in the form's client pixels (none: where the IDE puts
-  // it); Move: the new Left and Top, in its parent's client pixels.
+  // it); Move, Bounds: the new Left and Top, in its parent's client pixels.
   std::optional<GesturePoint> At;
-  GesturePoint Extent;  // Size: the new Width (X) and Height (Y)
+  GesturePoint Extent;  // Size, Bounds: the new Width (X) and Height (Y)
   // Move: the new Left and Top of Names[1], Names[2]... (Names[0]'s is At), one each.
   std::vector<GesturePoint> Places;
+  // Size: the new Width and Height of Names[1], Names[2]... (Names[0]'s is Extent), one each.
+  std::vector<GesturePoint> Extents;
   int Count = 1;  // EditorMoveUp, EditorMoveDown: how many places
   friend bool operator==(const Gesture&, const Gesture&) = default;
 };
@@ -325,7 +328,13 @@ class DesignSession {
   // Runs one gesture and the messages it posts. A gesture that raises leaves what it did
   // before the error in place (as the IDE does); the form file is untouched.
   StepResult Run(const Gesture& gesture);
+  // What the IDE shows now. Parts of it that nothing changed since they were last taken
+  // (the components, the selection, the inspector's rows, an editor window's rows) are
+  // shared with the last time rather than taken again.
   DesignState State();
+  // The same with every part taken anew (and kept from then on): what State() gives,
+  // whatever was kept.
+  DesignState FreshState();
   // Hands each window the IDE shows to draw, one after another: the designed form (while
   // the designer is open), the inspector, then the editor windows in the order they
   // opened. The one way a front gets at the windows themselves, to draw them and nothing
@@ -384,7 +393,8 @@ class DesignSession {
   // The text a paste takes: the clipboard's, or file's when one is named; what names text
   // that holds nothing but blanks ("components", "items").
   std::string TextToPaste(const std::string& file, const char* what) const;
-  void Paste(const std::string& text, const std::string& parent);
+  // file: the file the text was read from, named in refusals; empty for the clipboard's.
+  void Paste(const std::string& text, const std::string& parent, const std::string& file);
   void DeleteWithControls(TComponent* component);
   // The editor windows' item gestures (editor_items.cpp).
   void EditorItems(const Gesture& g);
@@ -408,14 +418,26 @@ class DesignSession {
   void SelectRows(TCustomForm* window, const RowSelection& rows);
   void Save(const std::filesystem::path& target, StepResult& result);
   void Drop(const Gesture& g);
-  void Move(TComponent* component, const GesturePoint& to);
-  // Throws the one line that says why component cannot be moved (the form, alClient).
+  // Move, Size, Bounds: each component the gesture names to its place or size, or none.
+  void PlaceAll(const Gesture& g);
+  // Throw the one line that says why component cannot be moved (the form, alClient) or
+  // take extent (a non-visual component, alClient, a negative size).
   void CheckMovable(TComponent* component);
-  void Size(TComponent* component, const GesturePoint& extent);
+  void CheckSizable(TComponent* component, const GesturePoint& extent);
+  void SizeForm(const GesturePoint& extent);
+  // Throws what a stand-in's file text would refuse of a new place.
+  void CheckPlace(TComponent* component, const Geometry& was, const Geometry& to);
   void Place(TComponent* component, const Geometry& was, const Geometry& to);
   TWinControl* ContainerAt(const GesturePoint& at) const;
   void Rename(const std::string& newName);
   std::vector<InspectorRowState> InspectorRows();
+  // Types text into the row at path; when the row is not shown (under a collapsed one),
+  // result tells what it changed.
+  void SetRow(const std::string& path, const std::string& text, StepResult& result);
+  // The selection and the inspector's rows now, taken again only when what they follow from
+  // changed since they were last taken.
+  std::shared_ptr<const SelectionRecord> TakeSelection();
+  std::shared_ptr<const std::vector<InspectorRowState>> TakeInspector();
   void OpenUnit();
 
   class UnitMethods;
@@ -438,6 +460,40 @@ class DesignSession {
   };
   std::shared_ptr<const std::vector<ComponentState>> FComponents;
   ComponentsKey FComponentsKey;
+  // The selection and the inspector's rows on it as last taken, and what they were taken
+  // at: the selection, the designer's counts and the rows expanded. Any change to what the
+  // inspector shows goes with one of them (a value set or an object changed tells the
+  // designer Modified), so a gesture that changes none of them pays nothing for either.
+  struct SelectionKey {
+    FormDesigner* Designer = nullptr;
+    std::vector<TPersistent*> Selected;
+    int SelectionChanges = 0;
+    int Edits = 0;
+    std::uint64_t Notifications = 0;
+    bool operator==(const SelectionKey&) const = default;
+  };
+  SelectionKey CurrentSelectionKey() const;
+  std::shared_ptr<const SelectionRecord> FSelection;
+  SelectionKey FSelectionKey;
+  std::shared_ptr<const std::vector<InspectorRowState>> FInspector;
+  SelectionKey FInspectorKey;
+  std::uint64_t FInspectorExpansions = 0;
+  // The rows of each open editor window's list as last taken, with the list's repaint
+  // requests and row count then: a list asks for a repaint whenever a row comes, goes,
+  // is relabelled or selected, so rows taken at the same count are the rows now.
+  struct ListRows {
+    std::vector<std::string> Rows;
+    std::vector<int> Selected;
+  };
+  struct ListRowsKey {
+    TCustomForm* Window = nullptr;
+    TListView* List = nullptr;
+    int PaintRequests = 0;
+    int Count = 0;
+    bool operator==(const ListRowsKey&) const = default;
+  };
+  std::vector<std::pair<ListRowsKey, std::shared_ptr<const ListRows>>> FListRows;
+  std::shared_ptr<const ListRows> TakeRows(TCustomForm* window);
   bool FClosedModified = false;     // the designer was closed with edits unsaved
   std::unique_ptr<FormUnit> FUnit;  // the form's unit, when there is one it follows
   std::unique_ptr<UnitMethods> FMethods;
@@ -453,6 +509,17 @@ class DesignSession {
     int Stamp = -1;
   } FLastText;
   std::string FClipboard;  // form text: the components copied last
+  // A double-click opens the component's editor, which changes nothing by itself: while the
+  // designer hears of no edit and no component or item coming or going during one, the
+  // component's text after it is the text before, not written again (the designer's counts
+  // when it began; none for other gestures).
+  struct DesignerCounts {
+    int Edits = 0;
+    std::uint64_t Notifications = 0;
+    bool operator==(const DesignerCounts&) const = default;
+  };
+  std::optional<DesignerCounts> FDoubleClickFrom;
+  bool UntouchedByDoubleClick() const;
 };
 
 }  // namespace session

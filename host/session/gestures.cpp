@@ -15,8 +15,10 @@ constexpr GestureSpec kGestures[] = {
      "put a palette component on the form, at a point, inside a control"},
     {GestureKind::Move, "move", "move", "COMPONENT X Y [COMPONENT X Y...]", Move,
      "move components, each to its Left and Top in its parent, as one step"},
-    {GestureKind::Size, "size", "size", "CONTROL WIDTH HEIGHT", Size,
-     "size a control: its Width and Height"},
+    {GestureKind::Size, "size", "size", "CONTROL WIDTH HEIGHT [CONTROL WIDTH HEIGHT...]", Size,
+     "size controls, each to its Width and Height, as one step"},
+    {GestureKind::Bounds, "bounds", "bounds", "CONTROL X Y WIDTH HEIGHT", Bounds,
+     "move and size a control at once (a west or north handle), as one step"},
     {GestureKind::Select, "select", "select", "NAME [NAME...]", Names,
      "select objects by name path (LumoListview1.Groups[0])"},
     {GestureKind::DoubleClick, "doubleClick", "dblclick", "COMPONENT", Name,
@@ -80,7 +82,8 @@ constexpr GestureSpec kGestures[] = {
 constexpr const char* kNameKeys[] = {"names"};
 constexpr const char* kDropKeys[] = {"names", "x", "y", "parent"};
 constexpr const char* kMoveKeys[] = {"names", "x", "y", "places"};
-constexpr const char* kSizeKeys[] = {"names", "width", "height"};
+constexpr const char* kSizeKeys[] = {"names", "width", "height", "sizes"};
+constexpr const char* kBoundsKeys[] = {"names", "x", "y", "width", "height"};
 constexpr const char* kPropertyKeys[] = {"property"};
 constexpr const char* kPropertyValueKeys[] = {"property", "text"};
 constexpr const char* kTextKeys[] = {"text"};
@@ -134,6 +137,8 @@ std::span<const char* const> WireKeys(GestureArgs args) {
       return kMoveKeys;
     case Size:
       return kSizeKeys;
+    case Bounds:
+      return kBoundsKeys;
     case Property:
       return kPropertyKeys;
     case PropertyValue:

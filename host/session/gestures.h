@@ -21,7 +21,8 @@ enum class GestureArgs {
   Names,            // select NAME [NAME...]: Names
   Drop,             // drop CLASS [at X Y] [on PARENT]: Names[0], At, Parent
   Move,             // move NAME X Y [NAME X Y...]: Names, At (Names[0]'s), Places (the rest)
-  Size,             // size NAME W H: Names[0], Extent
+  Size,             // size NAME W H [NAME W H...]: Names, Extent (Names[0]'s), Extents (the rest)
+  Bounds,           // bounds NAME X Y W H: Names[0], At, Extent
   Property,         // values PROPERTY: Property
   PropertyValue,    // set PROPERTY VALUE: Property, Text
   OptionalText,     // save [FILE]: Text

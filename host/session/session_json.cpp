@@ -233,6 +233,12 @@ json ToJson(const Gesture& g) {
         for (const GesturePoint& p : g.Places) places.push_back({p.X, p.Y});
         j["places"] = std::move(places);
       }
+    } else if (key == "sizes") {
+      if (!g.Extents.empty()) {
+        json sizes = json::array();
+        for (const GesturePoint& e : g.Extents) sizes.push_back({e.X, e.Y});
+        j["sizes"] = std::move(sizes);
+      }
     } else if (key == "count") {
       if (g.Count != 1) j["count"] = g.Count;
     } else if (key == "width") {

@@ -87,6 +87,20 @@ int Pixels(const json& j, const std::string& key) {
   return static_cast<int>(n);
 }
 
+// "places": [[x, y], ...], "sizes": [[width, height], ...].
+std::vector<session::GesturePoint> Points(const json& j, const std::string& key,
+                                          const char* point) {
+  const std::string shape = "\"" + key + "\" must be an array of " + point + " points";
+  if (!j.is_array()) throw BadRequest(shape);
+  if (j.size() > kMaxNames) throw BadRequest("too many " + key);
+  std::vector<session::GesturePoint> points;
+  for (const json& p : j) {
+    if (!p.is_array() || p.size() != 2) throw BadRequest(shape);
+    points.push_back({Pixels(p[0], key), Pixels(p[1], key)});
+  }
+  return points;
+}
+
 }  // namespace
 
 session::Gesture GestureFromJson(const std::string& body) {
@@ -122,13 +136,9 @@ session::Gesture GestureFromJson(const std::string& body) {
     } else if (key == "y") {
       y = Pixels(value, key);
     } else if (key == "places") {
-      if (!value.is_array()) throw BadRequest("\"places\" must be an array of [x, y] points");
-      if (value.size() > kMaxNames) throw BadRequest("too many places");
-      for (const json& p : value) {
-        if (!p.is_array() || p.size() != 2)
-          throw BadRequest("\"places\" must be an array of [x, y] points");
-        g.Places.push_back({Pixels(p[0], "places"), Pixels(p[1], "places")});
-      }
+      g.Places = Points(value, key, "[x, y]");
+    } else if (key == "sizes") {
+      g.Extents = Points(value, key, "[width, height]");
     } else if (key == "count") {
       if (!value.is_number_integer() || value.get<std::int64_t>() < 1 ||
           value.get<std::int64_t>() > 1000000)
@@ -149,7 +159,7 @@ session::Gesture GestureFromJson(const std::string& body) {
   for (const char* key : keys) {
     const std::string_view k = key;
     const bool optional = k == "parent" || k == "window" || k == "text" || k == "places" ||
-                          k == "count" ||
+                          k == "sizes" || k == "count" ||
                           (gesture->Args == session::GestureArgs::Drop && (k == "x" || k == "y"));
     if (!optional && !j.contains(k))
       throw BadRequest(std::string("a ") + gesture->Wire + " gesture needs \"" + key + "\"");

@@ -85,6 +85,18 @@ async function dragBy(page, selector, dx, dy) {
   await page.mouse.up();
 }
 
+// Drags a selection handle of a component (nw, n, ..., w) by dx, dy from its middle.
+async function dragHandle(page, name, dir, dx, dy) {
+  const box = await page.locator(`.component[data-name="${name}"] .handle.${dir}`).boundingBox();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + dx / 2, y + dy / 2);
+  await page.mouse.move(x + dx, y + dy);
+  await page.mouse.up();
+}
+
 // Presses keys that copy and gives what the browser's clipboard then holds (emptied
 // first: the browser's clipboard outlives each test's pages).
 async function copiedBy(page, keys) {
@@ -121,6 +133,8 @@ async function twoSelected(page) {
 }
 
 const placeOf = (s, name) => [component(s, name).bounds.left, component(s, name).bounds.top];
+const sizeOf = (s, name) => [component(s, name).bounds.width, component(s, name).bounds.height];
+const boundsOf = (s, name) => [...placeOf(s, name), ...sizeOf(s, name)];
 
 async function addRows(page, count) {
   const before = await page.$$eval(`${groups} .row`, (r) => r.length);
@@ -184,6 +198,25 @@ const kHistoryCases = [
     ready: twoSelected,
     act: (page) => page.keyboard.press('Control+ArrowRight'),
     probe: (s) => [placeOf(s, lv), placeOf(s, 'LumoListview2')],
+    redo: 'Control+y',
+  },
+  {
+    // Its left and top edges move with the pointer while the others stay: moved and sized
+    // at once, one step.
+    name: 'a resize by the north-west handle',
+    ready: async (page) => {
+      await dropListView(page, 120, 80);
+      await page.waitForSelector(`.component[data-name="${lv}"] .handle.nw`);
+    },
+    act: (page) => dragHandle(page, lv, 'nw', -37, -21),
+    probe: (s) => boundsOf(s, lv),
+    redo: 'Control+y',
+  },
+  {
+    name: 'a Shift+arrow resize of two components',
+    ready: twoSelected,
+    act: (page) => page.keyboard.press('Shift+ArrowDown'),
+    probe: (s) => [sizeOf(s, lv), sizeOf(s, 'LumoListview2')],
     redo: 'Control+y',
   },
   {

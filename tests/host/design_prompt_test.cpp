@@ -176,13 +176,14 @@ TEST_P(LeavingModified, CancelGoesBackToThePrompt) {
   EXPECT_THAT(ReadFile(Form), HasSubstr("Caption = 'Changed'"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, LeavingModified,
-                         testing::Values(Leaving{"quit", "quit\r"}, Leaving{"exit", "exit\r"},
-                                         Leaving{"CtrlC", "\x03"},
-                                         Leaving{"CtrlCAtOnce", "\x03", true},
-                                         Leaving{"EndOfInput", "\x04"},
-                                         Leaving{"EndOfInputAtOnce", "\x04", true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LeavingModified,
+    testing::Values(Leaving{"quit", "quit\r"}, Leaving{"exit", "exit\r"}, Leaving{"CtrlC", "\x03"},
+                    Leaving{"CtrlCAtOnce", "\x03", true}, Leaving{"EndOfInput", "\x04"},
+                    Leaving{"EndOfInputAtOnce", "\x04", true},
+                    // Tab leaves a blank after the word it completes.
+                    Leaving{"QuitCompletedByTab", "qu\t\r"}, Leaving{"QuitInCapitals", "QUIT\r"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // At the end of input the question reads one more answer; the end of input again leaves,
 // the form unsaved, and says so.
@@ -258,12 +259,31 @@ TEST_F(Prompt, TextOutsideAsciiReachesTheForm) {
   EXPECT_THAT(ReadFile(Form), Not(HasSubstr("'Gre '")));
 }
 
-// Tab completes the word under the cursor from what the session holds.
+// A form with a non-visual component and a list view, for the names gestures take.
+const char* const kListForm =
+    "object Form1: TForm1\r\n"
+    "  Caption = 'Form1'\r\n"
+    "  object ImageList1: TImageList\r\n"
+    "  end\r\n"
+    "  object LumoListview1: TLumoListview\r\n"
+    "  end\r\n"
+    "end\r\n";
+
+// Each line typed, once the prompt is back after it.
+void TypeLines(Terminal& t, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    t.Type(line + "\r");
+    ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  }
+}
+
+// Tab completes the word under the cursor from what the session holds: gestures, names,
+// the inspector's rows by their paths and drop-down values.
 struct Completion {
   const char* Name;
-  bool Selected;         // Form1 is selected first
-  const char* Typed;     // then Tab
-  const char* Expected;  // what the Tab puts after the typed text
+  std::vector<std::string> Setup;  // lines typed first
+  const char* Typed;               // then Tab
+  const char* Expected;            // what the Tab puts after the typed text, or lists
 };
 void PrintTo(const Completion& c, std::ostream* os) {
   *os << c.Name;
@@ -272,27 +292,81 @@ void PrintTo(const Completion& c, std::ostream* os) {
 class TabCompletes : public Prompt, public testing::WithParamInterface<Completion> {};
 
 TEST_P(TabCompletes, TheWordUnderTheCursor) {
+  WriteFile(Form, kListForm);
   Terminal t({"design", Form.string()});
   ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
-  if (GetParam().Selected) {
-    t.Type("select Form1\r");
-    ASSERT_TRUE(t.WaitFor("selection: Form1")) << t.Output();
-    ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
-  }
+  TypeLines(t, GetParam().Setup);
   t.Type(std::string(GetParam().Typed) + "\t");
   EXPECT_TRUE(t.WaitFor(GetParam().Expected)) << t.Output();
-  t.Type("\x15quit\r");  // Ctrl+U: the line is dropped
+  t.Type("\x15quit\r");                     // Ctrl+U: the line is dropped
+  if (t.WaitFor(kQuestion)) t.Type("n\r");  // a setup line changed the form
   EXPECT_EQ(t.Exit(), 0) << t.Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Words, TabCompletes,
-                         testing::Values(Completion{"Gesture", false, "insp", "ect "},
-                                         Completion{"EditorGesture", false, "editor cl", "ose "},
-                                         Completion{"Component", false, "select Fo", "rm1 "},
-                                         Completion{"Property", true, "set Capt", "ion "},
-                                         Completion{"DropDownValue", true, "set FormStyle fsN",
-                                                    "ormal "}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+const std::vector<std::string> kFormSelected{"select Form1"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, TabCompletes,
+    testing::Values(
+        Completion{"Gesture", {}, "insp", "ect "},
+        Completion{"EditorGesture", {}, "editor cl", "ose "},
+        Completion{"Component", {}, "select Fo", "rm1 "},
+        Completion{"Property", kFormSelected, "set Capt", "ion "},
+        Completion{"PropertyInAnyCase", kFormSelected, "set capt", "Caption "},
+        Completion{"DropDownValue", kFormSelected, "set FormStyle fsN", "ormal "},
+        // A collapsed row's sub-properties by their paths; the set, read-only as a whole,
+        // leads on to its members.
+        Completion{"SubPropertyPaths", kFormSelected, "set Font.S", "Font.Size  Font.Style.  \r\n"},
+        Completion{"ASubPropertyPath", kFormSelected, "set Font.Si", "ze "},
+        Completion{"APathThatLeadsOn", kFormSelected, "set Font.Sty", "le."},
+        Completion{"ASetsMembers", kFormSelected, "set font.style.fs",
+                   "Font.Style.fsBold  Font.Style.fsItalic  Font.Style.fsUnderline  "
+                   "Font.Style.fsStrikeOut"},
+        Completion{"AMembersValue", kFormSelected, "set Font.Style.fsBold T", "rue "},
+        Completion{"ASubPropertysDropDownValue", kFormSelected, "pick Font.Charset ANSI",
+                   "_CHARSET "},
+        Completion{"ExpandOffersRowsWithSubProperties", kFormSelected, "expand F", "ont"},
+        Completion{"TheSecondNameOfAMove", {}, "move ImageList1 10 20 Lumo", "Listview1 "},
+        Completion{
+            "TheThirdNameOfAMove", {}, "move ImageList1 1 2 LumoListview1 3 4 Im", "ageList1 "},
+        Completion{"TheSecondNameOfADelete", {}, "delete ImageList1 Lumo", "Listview1 "},
+        Completion{"AParent", {}, "drop TLumoListview on Fo", "rm1 "},
+        Completion{"APaletteClass", {}, "drop TLumoL", "istview "},
+        Completion{"AnOpenWindowsCollection",
+                   {"dblclick LumoListview1"},
+                   "editor Lumo",
+                   "Listview1.Groups "},
+        Completion{"AVerbAfterTheCollection",
+                   {"dblclick LumoListview1"},
+                   "editor LumoListview1.Groups dup",
+                   "licate "},
+        Completion{"HelpOnAnEditorGesture", {}, "help editor move-d", "own "}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Completing a collapsed row's sub-properties expands nothing for good: the inspector shows
+// the rows it showed before, collapsed and expanded.
+TEST_F(Prompt, CompletionLeavesTheInspectorAsItWas) {
+  Terminal t({"design", Form.string()});
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  TypeLines(t, {"select Form1", "expand Font"});
+  t.Type("set Font.Style.fs\t");
+  ASSERT_TRUE(t.WaitFor("Font.Style.fsBold")) << t.Output();
+  t.Type("\x15inspect\r");
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  const std::size_t inspected = t.Output().rfind("inspector:");
+  ASSERT_NE(inspected, std::string::npos) << t.Output();
+  EXPECT_THAT(t.Output().substr(inspected), HasSubstr("Font.Size = "));
+  EXPECT_THAT(t.Output().substr(inspected), Not(HasSubstr("fsBold = ")));
+  TypeLines(t, {"collapse Font"});
+  t.Type("set Font.Si\t");
+  ASSERT_TRUE(t.WaitFor("ze ")) << t.Output();
+  t.Type("\x15inspect\r");
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  EXPECT_THAT(t.Output().substr(t.Output().rfind("inspector:")), Not(HasSubstr("Font.Size = ")));
+  t.Type("quit\r");
+  EXPECT_EQ(t.Exit(), 0) << t.Output();
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+}
 
 TEST_F(Prompt, HelpListsTheGesturesAndOne) {
   Terminal t({"design", Form.string()});
@@ -303,6 +377,13 @@ TEST_F(Prompt, HelpListsTheGesturesAndOne) {
   ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
   t.Type("help editor add\r");
   ASSERT_TRUE(t.WaitFor("the editor window's Add button")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  // Gestures in any letter case and blanks, as a script takes them; the prompt's own words.
+  t.Type("help Editor  Add\r");
+  ASSERT_TRUE(t.WaitFor("the editor window's Add button")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("help exit\r");
+  ASSERT_TRUE(t.WaitFor("leave (asks whether to save a modified form)")) << t.Output();
   ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
   t.Type("help fly\r");
   ASSERT_TRUE(t.WaitFor("help: unknown gesture 'fly'")) << t.Output();

@@ -484,10 +484,11 @@ TEST_P(Failing, SaysWhereAndWhatInOneLineAndLeavesTheFormAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Failing,
     testing::Values(
-        FailingScript{"BadGesture", "drop TLumoListview\nfrobnicate LumoListview1\n",
-                      "2: unknown gesture 'frobnicate' (drop, move, size, select, dblclick, "
-                      "delete, close-designer, inspect, set, values, pick, ellipsis, expand, "
-                      "collapse, editor, show, save, undo, redo, copy, cut, paste)"},
+        FailingScript{
+            "BadGesture", "drop TLumoListview\nfrobnicate LumoListview1\n",
+            "2: unknown gesture 'frobnicate' (drop, move, size, bounds, select, "
+            "dblclick, delete, close-designer, inspect, set, values, pick, ellipsis, expand, "
+            "collapse, editor, show, save, undo, redo, copy, cut, paste)"},
         FailingScript{"BadPoint", "drop TLumoListview\nmove LumoListview1 x 8\n",
                       "2: bad X 'x': a whole number of pixels (usage: move COMPONENT X Y "
                       "[COMPONENT X Y...])"},
@@ -496,6 +497,15 @@ INSTANTIATE_TEST_SUITE_P(
             "drop TLumoListview\ndrop TLumoListview\nmove LumoListview1 8 8 LumoListview2 "
             "8\n",
             "3: usage: move COMPONENT X Y [COMPONENT X Y...]"},
+        FailingScript{
+            "SizeWithAnExtentShort",
+            "drop TLumoListview\ndrop TLumoListview\nsize LumoListview1 8 8 LumoListview2 8\n",
+            "3: usage: size CONTROL WIDTH HEIGHT [CONTROL WIDTH HEIGHT...]"},
+        FailingScript{"SizeOfABadHeight", "drop TLumoListview\nsize LumoListview1 8 tall\n",
+                      "2: bad height 'tall': a whole number of pixels (usage: size CONTROL WIDTH "
+                      "HEIGHT [CONTROL WIDTH HEIGHT...])"},
+        FailingScript{"BoundsWithoutAHeight", "drop TLumoListview\nbounds LumoListview1 0 0 8\n",
+                      "2: usage: bounds CONTROL X Y WIDTH HEIGHT"},
         FailingScript{"MoveUpNoPlaces",
                       "drop TLumoListview\ndblclick LumoListview1\neditor add\neditor select "
                       "0\neditor move-up 0\n",
@@ -521,15 +531,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A NUL byte is shown, not taken for the end of the message.
         FailingScript{
             "NulInAGesture", "drop TLumoListview\nfrob\0nicate x\n"s,
-            "2: unknown gesture 'frob\\0nicate' (drop, move, size, select, dblclick, delete, "
-            "close-designer, inspect, set, values, pick, ellipsis, expand, collapse, editor, show, "
+            "2: unknown gesture 'frob\\0nicate' (drop, move, size, bounds, select, dblclick, "
+            "delete, close-designer, inspect, set, values, pick, ellipsis, expand, collapse, "
+            "editor, show, "
             "save, undo, redo, copy, cut, paste)"},
         FailingScript{"NulInAValue", "drop TLumoListview\nset Left 'tw\0elve'\n"s,
                       "2: EConvertError: 'tw\\0elve' is not a valid integer value"},
         FailingScript{
             "ControlCharacters", "drop TLumoListview\nfrob\x1B[2Jnicate x\n",
-            "2: unknown gesture 'frob\\x1B[2Jnicate' (drop, move, size, select, dblclick, delete, "
-            "close-designer, inspect, set, values, pick, ellipsis, expand, collapse, editor, show, "
+            "2: unknown gesture 'frob\\x1B[2Jnicate' (drop, move, size, bounds, select, dblclick, "
+            "delete, close-designer, inspect, set, values, pick, ellipsis, expand, collapse, "
+            "editor, show, "
             "save, undo, redo, copy, cut, paste)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "ide.h"
 #include "script/gesture_script.h"
@@ -662,17 +664,22 @@ TEST_P(Aligned, KeepsWhatItsAlignmentDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Aligned,
-    testing::Values(AlignedCase{"alTop", "move LumoListview1 50 60", true, false, true, true},
-                    AlignedCase{"alBottom", "move LumoListview1 50 60", true, false, true, true},
-                    AlignedCase{"alLeft", "move LumoListview1 50 60", false, true, true, true},
-                    AlignedCase{"alRight", "move LumoListview1 50 60", false, true, true, true},
-                    AlignedCase{"alTop", "size LumoListview1 7 9", true, true, true, false},
-                    AlignedCase{"alBottom", "size LumoListview1 7 9", true, true, true, false},
-                    AlignedCase{"alLeft", "size LumoListview1 7 9", true, true, false, true},
-                    AlignedCase{"alRight", "size LumoListview1 7 9", true, true, false, true}),
+    testing::Values(
+        AlignedCase{"alTop", "move LumoListview1 50 60", true, false, true, true},
+        AlignedCase{"alBottom", "move LumoListview1 50 60", true, false, true, true},
+        AlignedCase{"alLeft", "move LumoListview1 50 60", false, true, true, true},
+        AlignedCase{"alRight", "move LumoListview1 50 60", false, true, true, true},
+        AlignedCase{"alTop", "size LumoListview1 7 9", true, true, true, false},
+        AlignedCase{"alBottom", "size LumoListview1 7 9", true, true, true, false},
+        AlignedCase{"alLeft", "size LumoListview1 7 9", true, true, false, true},
+        AlignedCase{"alRight", "size LumoListview1 7 9", true, true, false, true},
+        AlignedCase{"alTop", "bounds LumoListview1 50 60 7 9", true, false, true, false},
+        AlignedCase{"alBottom", "bounds LumoListview1 50 60 7 9", true, false, true, false},
+        AlignedCase{"alLeft", "bounds LumoListview1 50 60 7 9", false, true, false, true},
+        AlignedCase{"alRight", "bounds LumoListview1 50 60 7 9", false, true, false, true}),
     [](const auto& info) {
-      return std::string(info.param.Align) + "_" +
-             (std::string(info.param.Line).rfind("move", 0) == 0 ? "Move" : "Size");
+      const std::string verb(info.param.Line, std::string_view(info.param.Line).find(' '));
+      return std::string(info.param.Align) + "_" + char(std::toupper(verb[0])) + verb.substr(1);
     });
 
 TEST_F(Session, PlacesAreSavedAsTheIdeStoresThemAndReadBack) {

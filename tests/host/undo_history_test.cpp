@@ -163,6 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase{
             "MoveSeveral", {}, "move LumoListview1 40 48 ImageList1 200 120 LumoListview2 8 8"},
         GestureCase{"Size", {}, "size LumoListview2 200 96"},
+        GestureCase{"SizeSeveral", {}, "size LumoListview1 120 64 LumoListview2 200 96"},
+        GestureCase{"SizeTheForm", {}, "size Form1 480 320"},
+        GestureCase{"SizeTheFormAndAControl", {}, "size LumoListview2 200 96 Form1 480 320"},
+        GestureCase{"Bounds", {}, "bounds LumoListview2 60 20 150 90"},
+        GestureCase{"BoundsOfAnAlTopControl",
+                    {"select LumoListview2", "set Align alTop"},
+                    "bounds LumoListview2 60 20 150 90"},
         GestureCase{"DeleteWithItems", {}, "delete LumoListview1"},
         GestureCase{"DeleteAReferencedComponent", {}, "delete ImageList1"},
         GestureCase{"DeleteSeveral", {}, "delete LumoListview2 ImageList1 LumoListview1"},
@@ -175,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase{"SetOnAComponent", {"select LumoListview2"}, "set Left 50"},
         GestureCase{"SetToTheDefault", {"select LumoListview2"}, "set Left 0"},
         GestureCase{"SetAReference", {"select LumoListview2"}, "set Images ImageList1"},
+        GestureCase{"SetAlign", {"select LumoListview2"}, "pick Align alTop"},
         GestureCase{"SetOnAnItem", {"select LumoListview1.Groups[1]"}, "set Caption 'Zweite'"},
         GestureCase{"SetOnTwoItemsOfOneValue",
                     {"select LumoListview1.Groups[0] LumoListview1.Groups[2]"},
@@ -331,7 +339,32 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MoveOneComponentTwice",
                     {},
                     "move LumoListview1 40 40 LumoListview1 0 0",
-                    "named twice"}),
+                    "named twice"},
+        RefusalCase{
+            "SizeWithAnUnknownNameLast", {}, "size LumoListview1 40 40 Nobody 10 10", "Nobody"},
+        RefusalCase{"SizeAnAlClientControlAmongOthers",
+                    {"select LumoListview2", "set Align alClient"},
+                    "size LumoListview1 40 40 LumoListview2 10 10",
+                    "alClient"},
+        RefusalCase{"SizeANonVisualComponentAmongOthers",
+                    {},
+                    "size LumoListview1 40 40 Form1 300 200 ImageList1 10 10",
+                    "non-visual"},
+        RefusalCase{"SizeNegativeLast",
+                    {},
+                    "size Form1 300 200 LumoListview1 40 40 LumoListview2 -1 10",
+                    "not a size"},
+        RefusalCase{"SizeOneControlTwice",
+                    {},
+                    "size LumoListview1 40 40 LumoListview1 10 10",
+                    "named twice"},
+        RefusalCase{"BoundsOfAnAlClientControl",
+                    {"select LumoListview2", "set Align alClient"},
+                    "bounds LumoListview2 1 1 10 10",
+                    "alClient"},
+        RefusalCase{"BoundsOfTheForm", {}, "bounds Form1 0 0 300 200", "form itself"},
+        RefusalCase{"BoundsOfANonVisualComponent", {}, "bounds ImageList1 0 0 10 10", "non-visual"},
+        RefusalCase{"BoundsOfANegativeSize", {}, "bounds LumoListview1 30 30 -5 10", "not a size"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Clipboard text the reader refuses a block of, after blocks it took: none of it stays on
@@ -396,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "object LumoListview7: TLumoListview\n"
                          "  Hint = 'open\n"
                          "end\n",
-                         "the pasted text:"},
+                         "the pasted text:4:15: unterminated string"},
         RefusedPasteCase{"ThirdItemsBroken",
                          "object ImageList7: TImageList\n"
                          "end\n"
@@ -408,7 +441,114 @@ INSTANTIATE_TEST_SUITE_P(
                          "      Caption = = 3\n"
                          "    end>\n"
                          "end\n",
-                         "the pasted text:"}),
+                         "the pasted text:8:17: property value expected but '=' found"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A refusal names its place in the text as it was handed over, whichever block of it holds
+// the fault and whatever the session left out of a block before the reader saw it (a
+// reference to a component the form lacks): from the clipboard in the pasted text, from a
+// file in that file, as other file errors read (FILE:LINE:COLUMN).
+struct PastePlaceCase {
+  const char* Name;
+  const char* Text;
+  const char* Place;  // "LINE:COLUMN: what" or "LINE: what", after the source's name
+};
+void PrintTo(const PastePlaceCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class PasteRefusal : public History, public testing::WithParamInterface<PastePlaceCase> {
+ protected:
+  void Expect(const std::string& gesture, const std::string& source) {
+    const std::string before = Saved("before.dfm");
+    try {
+      Step(gesture);
+      ADD_FAILURE() << "no error";
+    } catch (const GestureError& e) {
+      EXPECT_EQ(std::string(e.what()), source + ":" + GetParam().Place);
+    }
+    EXPECT_EQ(Saved("after.dfm"), before);
+  }
+};
+
+TEST_P(PasteRefusal, FromTheClipboardNamesTheLineOfThePastedText) {
+  session->SetClipboard(GetParam().Text);
+  Expect("paste", "the pasted text");
+}
+
+TEST_P(PasteRefusal, FromAFileNamesTheFileAndItsLine) {
+  const std::string file = (Dir / "shelf.txt").string();
+  WriteFile(file, GetParam().Text);
+  Expect("paste --from " + file, file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PasteRefusal,
+    testing::Values(
+        PastePlaceCase{"InTheThirdBlockAfterBlankLines",
+                       "object ImageList7: TImageList\n"
+                       "end\n"
+                       "\n"
+                       "object LumoListview7: TLumoListview\n"
+                       "end\n"
+                       "\n"
+                       "object LumoListview8: TLumoListview\n"
+                       "  Hint = 'open\n"
+                       "end\n",
+                       "8:15: unterminated string"},
+        PastePlaceCase{"DeepInANestedItem",
+                       "object LumoListview7: TLumoListview\n"
+                       "  Groups = <\n"
+                       "    item\n"
+                       "      Caption = 'A'\n"
+                       "      Items = <\n"
+                       "        item\n"
+                       "          ImageIndex = 1 2\n"
+                       "        end>\n"
+                       "    end>\n"
+                       "end\n",
+                       "7:26: property name expected but number found"},
+        PastePlaceCase{"AfterAReferenceLeftOut",
+                       "object LumoListview1: TLumoListview\n"
+                       "  Images = ImageListNowhere\n"
+                       "  Images = ImageList1\n"
+                       "  Hint = 'open\n"
+                       "end\n",
+                       "4:15: unterminated string"},
+        PastePlaceCase{"AtTheEndOfCRLFText",
+                       "object ImageList7: TImageList\r\n"
+                       "end\r\n"
+                       "object LumoListview7: TLumoListview\r\n"
+                       "  Left = (\r\n"
+                       "end\r\n",
+                       "6:1: property value expected but end of file found"},
+        PastePlaceCase{"ALineOutsideAnyObject",
+                       "object ImageList7: TImageList\n"
+                       "end\n"
+                       "  Left = 3\n",
+                       "3: what is pasted is not form text: 'Left = 3' outside any object"},
+        PastePlaceCase{"AHeaderThatIsNotWhole",
+                       "object ImageList7: TImageList\n"
+                       "end\n"
+                       "object Panel1 TPanel\n"
+                       "end\n",
+                       "3: what is pasted is not form text: 'object Panel1 TPanel' is not a line "
+                       "'object Name: TClass'"},
+        PastePlaceCase{"AnObjectWithoutItsEnd",
+                       "object ImageList7: TImageList\n"
+                       "end\n"
+                       "object LumoListview7: TLumoListview\n"
+                       "  Groups = <\n"
+                       "    item\n"
+                       "    end>\n",
+                       "3: what is pasted is not form text: an object without its 'end'"},
+        PastePlaceCase{"ItemsOnTheForm",
+                       "\n"
+                       "item\n"
+                       "  Caption = 'A'\n"
+                       "end\n",
+                       "2: what is pasted is not form text but collection items: paste them in "
+                       "an editor window (editor paste)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The web's JSON can name more components than it gives places for: refused, none moves.
@@ -420,6 +560,19 @@ TEST_F(History, AMoveWithoutAPlaceForEachNameIsRefusedWhole) {
   move.At = host::session::GesturePoint{40, 40};
   move.Places = {{0, 0}};
   EXPECT_THROW(session->Run(move), GestureError);
+  EXPECT_EQ(session->UndoSteps(), 0u);
+  EXPECT_EQ(Saved("after.dfm"), before);
+}
+
+// ... and more components than it gives sizes for: refused, none is sized.
+TEST_F(History, ASizeWithoutASizeForEachNameIsRefusedWhole) {
+  const std::string before = Saved("before.dfm");
+  host::session::Gesture size;
+  size.Kind = host::session::GestureKind::Size;
+  size.Names = {"LumoListview1", "LumoListview2", "Form1"};
+  size.Extent = {40, 40};
+  size.Extents = {{60, 60}};
+  EXPECT_THROW(session->Run(size), GestureError);
   EXPECT_EQ(session->UndoSteps(), 0u);
   EXPECT_EQ(Saved("after.dfm"), before);
 }
@@ -574,6 +727,61 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase{"DuplicateTheGroupWhoseItemsAreShown",
                     {"dblclick LumoListview1", "editor LumoListview1.Groups select 0"},
                     "editor LumoListview1.Groups duplicate"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Steps on the first group, which holds items of its own laid out by hand, and on those
+// items: each undone gives back the bytes before it, each redone the bytes after it, the
+// group's own items too when it comes back (also under a step on those items taken before
+// the group went).
+class GroupSteps : public History, public testing::WithParamInterface<GestureCase> {
+ public:
+  GroupSteps() : History(kNested) {}
+};
+
+TEST_P(GroupSteps, EveryStepUndoneAndRedoneGivesTheBytesOnEitherSide) {
+  const GestureCase& c = GetParam();
+  Steps({"select LumoListview1.Groups[0]", "ellipsis Items"});
+  std::vector<std::string> bytes{Saved("0.dfm")};
+  for (const char* line : c.Setup) {
+    const std::size_t steps = session->UndoSteps();
+    Step(line);
+    if (session->UndoSteps() > steps) bytes.push_back(Saved(std::to_string(bytes.size()) + ".dfm"));
+  }
+  ASSERT_GT(bytes.size(), 1u);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = bytes.size() - 1; i > 0; --i) {
+      Step("undo");
+      EXPECT_EQ(Saved("undone.dfm"), bytes[i - 1]) << "undo to " << i - 1;
+    }
+    EXPECT_EQ(bytes.front(), kNested);
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+      Step("redo");
+      EXPECT_EQ(Saved("redone.dfm"), bytes[i]) << "redo to " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GroupSteps,
+    testing::Values(
+        GestureCase{"DeleteTheGroupWhoseItemsAreShown",
+                    {"dblclick LumoListview1", "editor LumoListview1.Groups select 0",
+                     "editor LumoListview1.Groups delete"},
+                    ""},
+        GestureCase{"DeleteEveryGroup",
+                    {"dblclick LumoListview1", "editor LumoListview1.Groups select all",
+                     "editor LumoListview1.Groups delete"},
+                    ""},
+        GestureCase{"DeleteTheGroupAfterAStepOnItsItems",
+                    {"editor select 1", "editor delete", "editor select 0", "editor down",
+                     "dblclick LumoListview1", "editor LumoListview1.Groups select 0",
+                     "editor LumoListview1.Groups delete"},
+                    ""},
+        GestureCase{"DuplicateTheGroupThenDeleteTheFirst",
+                    {"dblclick LumoListview1", "editor LumoListview1.Groups select 0",
+                     "editor LumoListview1.Groups duplicate",
+                     "editor LumoListview1.Groups select 0", "editor LumoListview1.Groups delete"},
+                    ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(History, AWindowOnTheItemsOfAGroupThatUndoRemovesClosesAndRedoLeavesItClosed) {

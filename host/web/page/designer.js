@@ -22,6 +22,15 @@ const moveGesture = (places) => {
   return g;
 };
 
+// One size gesture of [name, width, height] extents, the first one's in width and height,
+// the others' in sizes: the session sizes them all as one step.
+const sizeGesture = (extents) => {
+  const [[, width, height], ...rest] = extents;
+  const g = { kind: 'size', names: extents.map((e) => e[0]), width, height };
+  if (rest.length) g.sizes = rest.map(([, w, h]) => [w, h]);
+  return g;
+};
+
 export class Designer {
   constructor(paletteEl, formEl, run) {
     this.paletteEl = paletteEl;
@@ -323,11 +332,11 @@ export class Designer {
       if (!done) return;
       box.dataset.style = '';
       if (width === b.width && height === b.height && left === b.left && top === b.top) return;
-      (async () => {
-        if (left !== b.left || top !== b.top)
-          await this.run({ kind: 'move', names: [name], x: left, y: top });
-        await this.run({ kind: 'size', names: [name], width, height });
-      })();
+      // A west or north handle moves the control as it sizes it: one bounds gesture.
+      if (left !== b.left || top !== b.top)
+        this.run({ kind: 'bounds', names: [name], x: left, y: top, width, height });
+      else
+        this.run({ kind: 'size', names: [name], width, height });
     });
   }
 
@@ -400,12 +409,10 @@ export class Designer {
                                                           c.bounds.top + dy])));
         return;
       }
-      for (const c of selected) {
-        const b = c.bounds;
-        if (b.visual)
-          await this.run({ kind: 'size', names: [c.name], width: b.width + dx,
-                           height: b.height + dy });
-      }
+      const sized = selected.filter((c) => c.bounds.visual);
+      if (sized.length)
+        await this.run(sizeGesture(sized.map((c) => [c.name, c.bounds.width + dx,
+                                                     c.bounds.height + dy])));
     }
   }
 
