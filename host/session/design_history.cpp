@@ -398,8 +398,8 @@ void DesignSession::Finish(Capture& cap) {
   }
   for (ComponentChange& x : cap.Components) {
     TComponent* c = root->FindComponent(x.Name);
-    if (c) x.After = Fragment(c, true);
-    if (x.After && x.Before && x.After->Text == x.Before->Text) {
+    if (c) x.After = UntouchedByDoubleClick() && x.Before ? x.Before : Fragment(c, true);
+    if (x.After && x.Before && (x.After == x.Before || x.After->Text == x.Before->Text)) {
       x.After = x.Before;  // unchanged: the text already held stays the one
       FLastText = {c, x.Before, FDesigner->ModifiedCalls()};
       continue;
