@@ -1012,6 +1012,28 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
 
 // --- gestures -----------------------------------------------------------------------------
 
+// A step tells the values that changed by comparing the rows the inspector shows; a row
+// under a collapsed one is not among them, so what setting it changed is told here.
+void DesignSession::SetRow(const std::string& path, const std::string& text, StepResult& result) {
+  Inspector& inspector = FIde.inspector();
+  bool shown = path.find('.') == std::string::npos;  // a row of depth 0 always is
+  if (!shown)
+    for (const InspectorRow& row : inspector.Rows())
+      if (SameText(row.Name, path)) {
+        shown = true;
+        break;
+      }
+  const std::string was = shown ? std::string() : inspector.Value(path);
+  inspector.SetValue(path, text);
+  if (shown) return;
+  Change c;
+  c.Kind = ChangeKind::Property;
+  c.Subject = path;
+  c.Value = inspector.Value(path);
+  c.Old = was;
+  if (c.Value != c.Old) result.Changes.push_back(std::move(c));
+}
+
 StepResult DesignSession::Run(const Gesture& gesture) {
   StepResult result;
   result.Done = gesture;
@@ -1151,7 +1173,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       const std::string& name = property();
       if (FIde.inspector().Attributes(name).Contains(paReadOnly))
         throw GestureError("property " + name + " is read-only");
-      FIde.inspector().SetValue(name, g.Text);
+      SetRow(name, g.Text, result);
       return;
     }
     case GestureKind::Values:
@@ -1165,7 +1187,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
       if (std::find(result.Values.begin(), result.Values.end(), g.Text) == result.Values.end())
         throw GestureError("'" + g.Text + "' is not among the drop-down values of " + name + " (" +
                            Joined(result.Values) + ")");
-      FIde.inspector().SetValue(name, g.Text);
+      SetRow(name, g.Text, result);
       return;
     }
     case GestureKind::Expand:

@@ -431,6 +431,9 @@ class DesignSession {
   TWinControl* ContainerAt(const GesturePoint& at) const;
   void Rename(const std::string& newName);
   std::vector<InspectorRowState> InspectorRows();
+  // Types text into the row at path; when the row is not shown (under a collapsed one),
+  // result tells what it changed.
+  void SetRow(const std::string& path, const std::string& text, StepResult& result);
   // The selection and the inspector's rows now, taken again only when what they follow from
   // changed since they were last taken.
   std::shared_ptr<const SelectionRecord> TakeSelection();
