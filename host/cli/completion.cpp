@@ -1,8 +1,10 @@
 #include "cli/completion.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "rtl/sysutils.h"
 #include "session/design_session.h"
@@ -162,25 +164,73 @@ std::vector<std::string> DropDownValues(DesignSession& session, const std::strin
   }
 }
 
+// The words a gesture's usage writes as they stand (drop's at and on, paste's --from),
+// those not yet on the line.
+void Keywords(const session::GestureSpec& gesture, const std::vector<std::string>& words,
+              std::vector<std::string>& out) {
+  std::istringstream usage(gesture.Arguments);
+  for (std::string w; usage >> w;) {
+    w.erase(std::remove_if(w.begin(), w.end(), [](char c) { return c == '[' || c == ']'; }),
+            w.end());
+    const bool literal =
+        !w.empty() && (std::islower(static_cast<unsigned char>(w[0])) || w.starts_with("--"));
+    if (literal && std::none_of(words.begin(), words.end(),
+                                [&](const std::string& on) { return SameText(on, w); }))
+      AddOnce(out, w);
+  }
+}
+
+// The files and folders (with a slash after them) of the folder word names so far, by the
+// path as typed; hidden ones only when a dot is typed.
+void Files(const std::string& word, std::vector<std::string>& out) {
+  namespace fs = std::filesystem;
+  const std::size_t slash = word.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : word.substr(0, slash + 1);
+  const bool hidden = word.size() > folder.size() && word[folder.size()] == '.';
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(".") && !hidden) continue;
+    std::error_code kind;
+    AddOnce(out, folder + name + (it->is_directory(kind) ? "/" : ""));
+  }
+  std::sort(out.begin(), out.end());
+}
+
+// After the gesture's fixed arguments: a file after --from or --to, else the usage's words.
+void Options(const session::GestureSpec& gesture, const std::vector<std::string>& words,
+             const std::string& word, std::vector<std::string>& out) {
+  const std::string& last = words.back();
+  if (last == "--from" || last == "--to")
+    Files(word, out);
+  else
+    Keywords(gesture, words, out);
+}
+
 // editor [COLLECTION] VERB ...: the window's collection (an open window's) or a verb first,
 // a verb after a collection.
-std::vector<std::string> EditorWords(DesignSession& session,
-                                     const std::vector<std::string>& words) {
+std::vector<std::string> EditorWords(DesignSession& session, const std::vector<std::string>& words,
+                                     const std::string& word) {
   std::vector<std::string> out;
   if (words.size() == 1) {
     EditorVerbs(out);
     for (const session::EditorWindowState& e : session.State().Editors)
       if (!e.Collection.empty()) AddOnce(out, e.Collection);
-  } else if (words.size() == 2 && !session::FindVerb("editor " + words[1])) {
-    EditorVerbs(out);
+    return out;
   }
+  const session::GestureSpec* gesture = session::FindVerb("editor " + words[1]);
+  if (!gesture && words.size() == 2) EditorVerbs(out);
+  if (!gesture && words.size() > 2) gesture = session::FindVerb("editor " + words[2]);
+  if (gesture && gesture->Args == GestureArgs::EditorClipboard) Options(*gesture, words, word, out);
   return out;
 }
 
 }  // namespace
 
-std::vector<std::string> Completions(DesignSession& session, const std::string& before,
-                                     const std::string& word) {
+std::vector<std::string> Completions(DesignSession& session,
+                                     const std::vector<std::string>& palette,
+                                     const std::string& before, const std::string& word) {
   const std::vector<std::string> words = WordsOf(before);
   std::vector<std::string> out;
   if (words.empty()) {
@@ -194,7 +244,7 @@ std::vector<std::string> Completions(DesignSession& session, const std::string& 
     if (words.size() == 2 && SameText(words[1], "editor")) EditorVerbs(out);
     return out;
   }
-  if (SameText(verb, "editor")) return EditorWords(session, words);
+  if (SameText(verb, "editor")) return EditorWords(session, words, word);
   if (SameText(words.back(), "on")) {
     Components(session, out);
     return out;
@@ -213,6 +263,19 @@ std::vector<std::string> Completions(DesignSession& session, const std::string& 
     case GestureArgs::Move:  // NAME X Y, again and again
     case GestureArgs::Size:  // NAME WIDTH HEIGHT, again and again
       if (at % 3 == 0) Components(session, out);
+      break;
+    case GestureArgs::Drop:  // CLASS [at X Y] [on PARENT]
+      if (at == 0) {
+        for (const std::string& c : palette) AddOnce(out, c);
+      } else if (!SameText(words.back(), "at") && !SameText(words[words.size() - 2], "at")) {
+        Keywords(*gesture, words, out);
+      }
+      break;
+    case GestureArgs::Clipboard:
+      Options(*gesture, words, word, out);
+      break;
+    case GestureArgs::OptionalText:  // save [FILE]
+      if (at == 0) Files(word, out);
       break;
     case GestureArgs::Property:
     case GestureArgs::PropertyValue:

@@ -253,26 +253,52 @@ class Printer {
 // "help": every gesture with its line of help; "help GESTURE": that one.
 // Empty when there is no such gesture.
 std::string PromptHelp(const std::string& topic) {
-  std::vector<const session::GestureSpec*> shown;
+  // The prompt's own words, after the gestures.
+  struct Own {
+    const char* Usage;
+    const char* Help;
+    const char* Alias;
+  };
+  static constexpr Own kOwn[] = {
+      {"help [GESTURE]", "this help", nullptr},
+      {"quit", "leave (asks whether to save a modified form)", "exit"},
+  };
+  std::vector<std::pair<std::string, std::string>> shown;  // usage, help
   for (const session::GestureSpec& g : session::Gestures()) {
     const std::string verb = g.Verb;
     // "help editor" shows every editor gesture, "help editor add" the one.
-    if (topic.empty() || topic == verb || (g.Alias && topic == g.Alias) ||
-        verb.rfind(topic + " ", 0) == 0)
-      shown.push_back(&g);
+    if (topic.empty() || SameText(topic, verb) || (g.Alias && SameText(topic, g.Alias)) ||
+        (verb.size() > topic.size() && verb[topic.size()] == ' ' &&
+         SameText(verb.substr(0, topic.size()), topic)))
+      shown.emplace_back(session::Usage(g), g.Help);
   }
-  if (shown.empty()) return {};
+  for (const Own& own : kOwn) {
+    const std::string usage = own.Usage;
+    if (topic.empty() || SameText(topic, usage.substr(0, usage.find(' '))) ||
+        (own.Alias && SameText(topic, own.Alias)))
+      shown.emplace_back(usage, own.Help);
+  }
   std::size_t width = 0;
-  for (const session::GestureSpec* g : shown) width = std::max(width, session::Usage(*g).size());
+  for (const auto& [usage, help] : shown) width = std::max(width, usage.size());
   std::string out;
-  for (const session::GestureSpec* g : shown) {
-    const std::string usage = session::Usage(*g);
-    out += "  " + usage + std::string(width - usage.size() + 2, ' ') + g->Help + "\n";
+  for (const auto& [usage, help] : shown) {
+    out += "  ";
+    out += usage;
+    out.append(width - usage.size() + 2, ' ');
+    out += help;
+    out += "\n";
   }
-  if (topic.empty())
-    out += "  help [GESTURE]" + std::string(width > 14 ? width - 14 + 2 : 2, ' ') +
-           "this help\n  quit" + std::string(width > 4 ? width - 4 + 2 : 2, ' ') +
-           "leave (asks whether to save a modified form)\n";
+  return out;
+}
+
+// The words of a line, one blank between them.
+std::string WordsOf(const std::string& line) {
+  std::istringstream in(line);
+  std::string out;
+  for (std::string w; in >> w;) {
+    if (!out.empty()) out += ' ';
+    out += w;
+  }
   return out;
 }
 
@@ -325,7 +351,8 @@ Leave AskToLeave(LineEditor& editor, session::DesignSession& session, Printer& p
       std::cout.flush();
       return Leave::Yes;
     }
-    if (a == "y" || a == "Y" || a == "yes") {
+    a = WordsOf(a);
+    if (SameText(a, "y") || SameText(a, "yes")) {
       try {
         StepResult step;
         if (script::RunLine(session, "save", "<prompt>", line, step))
@@ -339,8 +366,8 @@ Leave AskToLeave(LineEditor& editor, session::DesignSession& session, Printer& p
         return Leave::No;
       }
     }
-    if (a == "n" || a == "N" || a == "no") return Leave::Yes;
-    if (a == "c" || a == "C" || a == "cancel") return Leave::No;
+    if (SameText(a, "n") || SameText(a, "no")) return Leave::Yes;
+    if (SameText(a, "c") || SameText(a, "cancel")) return Leave::No;
   }
 }
 
@@ -348,11 +375,11 @@ Leave AskToLeave(LineEditor& editor, session::DesignSession& session, Printer& p
 // that cannot run says why and the prompt goes on. Ctrl+C clears a line being typed.
 // askToLeave: quit, exit, end of input and Ctrl+C on an empty line ask whether to save a
 // modified form.
-void Prompt(session::DesignSession& session, Printer& printer,
-            const std::function<json(int line)>& pictures, bool askToLeave) {
+void Prompt(session::DesignSession& session, const std::vector<std::string>& palette,
+            Printer& printer, const std::function<json(int line)>& pictures, bool askToLeave) {
   Utf8Input utf8;  // before the editor, which reads characters in the locale's encoding
   LineEditor editor([&](const std::string& before, const std::string& word) {
-    return Completions(session, before, word);
+    return Completions(session, palette, before, word);
   });
 
   const std::string prompt = session.File().filename().string() + "> ";
@@ -366,17 +393,17 @@ void Prompt(session::DesignSession& session, Printer& printer,
       if (!askToLeave || AskToLeave(editor, session, printer, line, ended) == Leave::Yes) break;
       continue;
     }
-    const std::string first = entry.substr(0, entry.find_first_of(" \t"));
-    if (entry == "quit" || entry == "exit") {
+    // The prompt's own words, in any letter case, with blanks around them as Tab leaves them.
+    const std::string words = WordsOf(entry);
+    const std::string first = words.substr(0, words.find(' '));
+    if (SameText(words, "quit") || SameText(words, "exit")) {
       if (!askToLeave || AskToLeave(editor, session, printer, line, false) == Leave::Yes) break;
       continue;
     }
     if (entry.find_first_not_of(" \t") != std::string::npos) editor.Remember(entry);
     try {
-      if (first == "help") {
-        const std::size_t at = entry.find_first_not_of(" \t", 4);
-        std::string topic = at == std::string::npos ? "" : entry.substr(at);
-        topic.erase(topic.find_last_not_of(" \t") + 1);
+      if (SameText(first, "help")) {
+        const std::string topic = words.size() > 5 ? words.substr(5) : std::string();
         const std::string help = PromptHelp(topic);
         if (help.empty())
           printer.Error("help: unknown gesture '" + topic + "' ('help' lists every gesture)");
@@ -454,7 +481,10 @@ void RunDesign(const DesignCommand& command, Output& out) {
     }
   } else {
     Printer echoless(out, *session, false);  // the prompt shows the line already
-    Prompt(*session, echoless, pictures, !command.Save);
+    std::vector<std::string> palette;        // what drop takes, as the page's palette offers it
+    for (const web::PalettePage& page : PaletteOf(started.ide()))
+      palette.insert(palette.end(), page.Classes.begin(), page.Classes.end());
+    Prompt(*session, palette, echoless, pictures, !command.Save);
   }
 
   if (command.Save) {

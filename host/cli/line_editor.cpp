@@ -145,7 +145,8 @@ void Replace(EditLine* el, const std::string& typed, const std::string& with) {
   el_insertstr(el, with.c_str());
 }
 
-// Tab: the one word that fits is completed (with a blank after it, unless it leads on),
+// Tab: the one word that fits is completed (with a blank after it, unless it leads on: a
+// path that goes on after a dot or a slash),
 // several complete as far as they agree, and when they agree no further they are listed.
 unsigned char OnTab(EditLine* el, int) {
   LineEditor::State* s = StateOf(el);
@@ -161,7 +162,7 @@ unsigned char OnTab(EditLine* el, int) {
   if (fits.empty()) return CC_REFRESH_BEEP;
   if (fits.size() == 1) {
     const std::string& word = fits.front();
-    Replace(el, typed, word.back() == '.' ? word : word + " ");
+    Replace(el, typed, word.back() == '.' || word.back() == '/' ? word : word + " ");
     return CC_REFRESH;
   }
   std::size_t common = fits.front().size();

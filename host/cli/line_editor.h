@@ -19,7 +19,8 @@ class LineEditor {
   // The words that can stand where the word under the cursor starts, given the line
   // before that word and what is typed of it; Tab offers those that begin with what is
   // typed, in any letter case, and puts the word as offered in its place. A word ending in
-  // a dot leads on (Font. to Font.Size): no blank follows it.
+  // a dot or a slash leads on (Font. to Font.Size, a folder to its files): no blank
+  // follows it.
   using Completer =
       std::function<std::vector<std::string>(const std::string& before, const std::string& word)>;
 

@@ -24,23 +24,6 @@ extern "C" void OnInterrupt(int) {
   gInterrupted = 1;
 }
 
-// Every component a session drops: the IDE's own on their pages, then the packages'.
-std::vector<web::PalettePage> PaletteOf(Ide& ide) {
-  std::vector<web::PalettePage> pages;
-  for (const session::StandardComponent& c : session::StandardComponents()) {
-    auto page = std::find_if(pages.begin(), pages.end(),
-                             [&](const web::PalettePage& p) { return p.Name == c.Page; });
-    if (page == pages.end()) page = pages.insert(pages.end(), {c.Page, {}});
-    page->Classes.emplace_back(c.Class);
-  }
-  for (const PalettePage& page : ide.registries().Palette.Pages()) {
-    web::PalettePage p{page.Name, {}};
-    for (const PaletteEntry& e : page.Components) p.Classes.emplace_back(e.Class->Name);
-    pages.push_back(std::move(p));
-  }
-  return pages;
-}
-
 }  // namespace
 
 void RunServe(const ServeCommand& command, Output& out) {

@@ -1,5 +1,6 @@
 #include "cli/session_start.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "cli/output.h"
@@ -27,6 +28,22 @@ StartedSession::StartedSession(const SessionOptions& options, const std::string&
 
 StartedSession::~StartedSession() {
   FSession.reset();  // the designer closes while the IDE is still there
+}
+
+std::vector<web::PalettePage> PaletteOf(Ide& ide) {
+  std::vector<web::PalettePage> pages;
+  for (const session::StandardComponent& c : session::StandardComponents()) {
+    auto page = std::find_if(pages.begin(), pages.end(),
+                             [&](const web::PalettePage& p) { return p.Name == c.Page; });
+    if (page == pages.end()) page = pages.insert(pages.end(), {c.Page, {}});
+    page->Classes.emplace_back(c.Class);
+  }
+  for (const PalettePage& page : ide.registries().Palette.Pages()) {
+    web::PalettePage p{page.Name, {}};
+    for (const PaletteEntry& e : page.Components) p.Classes.emplace_back(e.Class->Name);
+    pages.push_back(std::move(p));
+  }
+  return pages;
 }
 
 }  // namespace host::cli

@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "ide.h"
 #include "session/design_session.h"
+#include "web/design_server.h"
 
 namespace host::cli {
 
@@ -29,5 +31,8 @@ class StartedSession {
   std::unique_ptr<Ide> FIde;
   std::unique_ptr<session::DesignSession> FSession;
 };
+
+// Every component a session drops: the IDE's own on their pages, then the packages'.
+std::vector<web::PalettePage> PaletteOf(Ide& ide);
 
 }  // namespace host::cli

@@ -176,13 +176,14 @@ TEST_P(LeavingModified, CancelGoesBackToThePrompt) {
   EXPECT_THAT(ReadFile(Form), HasSubstr("Caption = 'Changed'"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, LeavingModified,
-                         testing::Values(Leaving{"quit", "quit\r"}, Leaving{"exit", "exit\r"},
-                                         Leaving{"CtrlC", "\x03"},
-                                         Leaving{"CtrlCAtOnce", "\x03", true},
-                                         Leaving{"EndOfInput", "\x04"},
-                                         Leaving{"EndOfInputAtOnce", "\x04", true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LeavingModified,
+    testing::Values(Leaving{"quit", "quit\r"}, Leaving{"exit", "exit\r"}, Leaving{"CtrlC", "\x03"},
+                    Leaving{"CtrlCAtOnce", "\x03", true}, Leaving{"EndOfInput", "\x04"},
+                    Leaving{"EndOfInputAtOnce", "\x04", true},
+                    // Tab leaves a blank after the word it completes.
+                    Leaving{"QuitCompletedByTab", "qu\t\r"}, Leaving{"QuitInCapitals", "QUIT\r"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // At the end of input the question reads one more answer; the end of input again leaves,
 // the form unsaved, and says so.
@@ -330,6 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
             "TheThirdNameOfAMove", {}, "move ImageList1 1 2 LumoListview1 3 4 Im", "ageList1 "},
         Completion{"TheSecondNameOfADelete", {}, "delete ImageList1 Lumo", "Listview1 "},
         Completion{"AParent", {}, "drop TLumoListview on Fo", "rm1 "},
+        Completion{"APaletteClass", {}, "drop TLumoL", "istview "},
         Completion{"AnOpenWindowsCollection",
                    {"dblclick LumoListview1"},
                    "editor Lumo",
@@ -375,6 +377,13 @@ TEST_F(Prompt, HelpListsTheGesturesAndOne) {
   ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
   t.Type("help editor add\r");
   ASSERT_TRUE(t.WaitFor("the editor window's Add button")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  // Gestures in any letter case and blanks, as a script takes them; the prompt's own words.
+  t.Type("help Editor  Add\r");
+  ASSERT_TRUE(t.WaitFor("the editor window's Add button")) << t.Output();
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("help exit\r");
+  ASSERT_TRUE(t.WaitFor("leave (asks whether to save a modified form)")) << t.Output();
   ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
   t.Type("help fly\r");
   ASSERT_TRUE(t.WaitFor("help: unknown gesture 'fly'")) << t.Output();

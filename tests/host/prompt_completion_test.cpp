@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/completion.h"
+#include "cli/session_start.h"
 #include "support/session_fixture.h"
 
 namespace {
@@ -32,9 +33,13 @@ class Completion : public test_support::SessionOnForm {
 
   // The words offered where the last word of line starts (after its last blank).
   std::vector<std::string> Offered(const std::string& line) {
+    std::vector<std::string> palette;
+    for (const host::web::PalettePage& page : host::cli::PaletteOf(ide))
+      palette.insert(palette.end(), page.Classes.begin(), page.Classes.end());
     const std::size_t start = line.find_last_of(' ') + 1;
     std::vector<std::string> fits;
-    for (const std::string& w : Completions(*session, line.substr(0, start), line.substr(start)))
+    for (const std::string& w :
+         Completions(*session, palette, line.substr(0, start), line.substr(start)))
       if (w.size() >= line.size() - start &&
           std::equal(line.begin() + static_cast<std::ptrdiff_t>(start), line.end(), w.begin(),
                      [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
@@ -108,11 +113,37 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{"OneNameForBounds", kNone, "bounds LumoListview1 1 2 3 4 ", kNone},
         OfferCase{"OneNameForADoubleClick", kNone, "dblclick ImageList1 ", kNone},
         OfferCase{"NoVerbAfterAnEditorVerb", {"dblclick LumoListview1"}, "editor select ", kNone},
-        OfferCase{"NothingAfterAnUnknownGesture", kNone, "fly ", kNone}),
+        OfferCase{"NothingAfterAnUnknownGesture", kNone, "fly ", kNone},
+        OfferCase{"ThePalettesClasses", kNone, "drop TLumoL", {"TLumoListview"}},
+        OfferCase{"TheIDEsOwnClasses", kNone, "drop TImage", {"TImageList"}},
+        OfferCase{"DropsWordsAfterTheClass", kNone, "drop TImageList ", {"at", "on"}},
+        OfferCase{"NoWordsForDropsPlace", kNone, "drop TImageList at 1 ", kNone},
+        OfferCase{"DropsOtherWordAfterItsPlace", kNone, "drop TImageList at 1 2 ", {"on"}},
+        OfferCase{"PastesWords", kNone, "paste ", {"on", "--from"}},
+        OfferCase{"PastesOtherWord", kNone, "paste --from shelf.txt ", {"on"}},
+        OfferCase{"AnEditorCopysWord", {"dblclick LumoListview1"}, "editor copy ", {"--to"}},
+        OfferCase{"AnEditorPastesWordAfterTheCollection",
+                  {"dblclick LumoListview1"},
+                  "editor LumoListview1.Groups paste ",
+                  {"--from"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A completion that expanded a row for the moment leaves the inspector's rows as they were,
 // and makes no step.
+// The files of the folder a word names, a folder with a slash to go on with, named as typed.
+TEST_F(Completion, OffersTheFilesOfAFolder) {
+  test_support::WriteFile(Dir / "shelf.txt", "");
+  std::filesystem::create_directory(Dir / "shop");
+  test_support::WriteFile(Dir / "shop" / "a.txt", "");
+  test_support::WriteFile(Dir / ".hidden", "");
+  const std::string folder = Dir.string() + "/";
+  EXPECT_THAT(Offered("paste --from " + folder + "sh"),
+              ElementsAreArray({folder + "shelf.txt", folder + "shop/"}));
+  EXPECT_THAT(Offered("save " + folder + "shop/"), ElementsAreArray({folder + "shop/a.txt"}));
+  EXPECT_THAT(Offered("copy --to " + folder + "."), ElementsAreArray({folder + ".hidden"}));
+  EXPECT_THAT(Offered("paste --from " + folder + "nowhere/"), IsEmpty());
+}
+
 TEST_F(Completion, LeavesTheSessionAsItWas) {
   // The rows shown: each path, and whether it is expanded.
   auto shown = [&] {

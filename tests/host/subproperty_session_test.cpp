@@ -185,6 +185,61 @@ INSTANTIATE_TEST_SUITE_P(
                                    "    Font.Pitch = fpFixed\n    ParentFont = False\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A step tells each value it changed, whether the row is shown or sits under a collapsed
+// one (so a person at the prompt never reads "(no change)" for a change), each once.
+struct SubPropertyTold {
+  const char* Name;
+  std::vector<std::string> Setup;  // after selecting the list view
+  const char* Line;
+  std::vector<std::string> Told;  // "row = value (was old)", in the step's order
+};
+
+void PrintTo(const SubPropertyTold& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class TellsASubPropertysChange : public SubProperties,
+                                 public testing::WithParamInterface<SubPropertyTold> {};
+
+TEST_P(TellsASubPropertysChange, OnceWhereverItsRowIs) {
+  Steps({"select LumoListview1"});
+  for (const std::string& line : GetParam().Setup) Step(line);
+  std::vector<std::string> told;
+  for (const host::session::Change& c : Step(GetParam().Line).Changes)
+    if (c.Kind == host::session::ChangeKind::Property)
+      told.push_back(c.Subject + " = " + c.Value + " (was " + c.Old + ")");
+  EXPECT_EQ(told, GetParam().Told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TellsASubPropertysChange,
+    testing::Values(
+        SubPropertyTold{"UnderCollapsedFont",
+                        {},
+                        "set Font.Size 12",
+                        {"Font.Size = 12 (was 8)", "ParentFont = False (was True)"}},
+        SubPropertyTold{"AMemberUnderCollapsedFont",
+                        {},
+                        "set Font.Style.fsBold True",
+                        {"Font.Style.fsBold = True (was False)", "ParentFont = False (was True)"}},
+        SubPropertyTold{"PickedUnderCollapsedFont",
+                        {},
+                        "pick font.color clRed",
+                        {"font.color = clRed (was clWindowText)", "ParentFont = False (was True)"}},
+        SubPropertyTold{"AMemberUnderCollapsedStyle",
+                        {"expand Font"},
+                        "set Font.Style.fsBold True",
+                        {"Font.Style.fsBold = True (was False)", "Font.Style = [fsBold] (was [])",
+                         "ParentFont = False (was True)"}},
+        SubPropertyTold{"Shown",
+                        {"expand Font"},
+                        "set Font.Size 12",
+                        {"Font.Height = -16 (was -11)", "Font.Size = 12 (was 8)",
+                         "ParentFont = False (was True)"}},
+        SubPropertyTold{
+            "TheValueItHad", {}, "set Font.Style.fsBold False", {"ParentFont = False (was True)"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(SubProperties, StyleMembersAddUpAndComeOffAgain) {
   Steps({"select LumoListview1", "set Font.Style.fsBold True", "set Font.Style.fsUnderline True",
          "set Font.Style.fsBold False", "save"});
