@@ -90,23 +90,42 @@ std::vector<Inspector::Candidate> Inspector::Candidates(const std::vector<TPersi
                                                         bool makeEditors, std::string_view only) {
   std::vector<Candidate> out;
   if (selection.empty()) return out;
-  if (std::any_of(selection.begin(), selection.end(), [](TPersistent* p) { return IsStandIn(p); }))
+  // What a property is for an object follows from its class alone: each class of the
+  // selection is looked at once, however many of its objects are selected (a multi-selection
+  // of a collection's items is mostly of one class).
+  std::vector<TClass> classes;        // the selection's classes, in the order they come
+  std::vector<std::size_t> classOf;   // each object's place in classes
+  std::vector<TPersistent*> samples;  // an object of each class
+  classOf.reserve(selection.size());
+  for (TPersistent* p : selection) {
+    const TClass cls = p->ClassType();
+    std::size_t at = classOf.empty() ? 0 : classOf.back();
+    if (at >= classes.size() || classes[at] != cls)
+      at = static_cast<std::size_t>(std::find(classes.begin(), classes.end(), cls) -
+                                    classes.begin());
+    if (at == classes.size()) {
+      classes.push_back(cls);
+      samples.push_back(p);
+    }
+    classOf.push_back(at);
+  }
+  if (std::any_of(samples.begin(), samples.end(), [](TPersistent* p) { return IsStandIn(p); }))
     return StandInCandidates(selection, only);
   const int count = static_cast<int>(selection.size());
-  TClass first = selection.front()->ClassType();
+  TClass first = classes.front();
+  std::vector<PPropInfo> props(classes.size());
   for (PPropInfo prop : GetPropList(first)) {
     if (!only.empty() && !SameText(prop->Name, only)) continue;
     // A redeclared property shows once, as its nearest declaration.
     if (GetPropInfo(first, prop->Name) != prop) continue;
-    std::vector<PPropInfo> props{prop};
+    props[0] = prop;
     TPropertyEditorClass editorClass = FEditors.EditorClassFor(prop->PropType, first, prop->Name);
     bool common = static_cast<bool>(editorClass);
-    for (int i = 1; common && i < count; ++i) {
-      TClass cls = selection[static_cast<std::size_t>(i)]->ClassType();
-      PPropInfo other = GetPropInfo(cls, prop->Name);
+    for (std::size_t k = 1; common && k < classes.size(); ++k) {
+      PPropInfo other = GetPropInfo(classes[k], prop->Name);
       common = other && other->PropType == prop->PropType &&
-               FEditors.EditorClassFor(other->PropType, cls, other->Name) == editorClass;
-      if (common) props.push_back(other);
+               FEditors.EditorClassFor(other->PropType, classes[k], other->Name) == editorClass;
+      props[k] = other;
     }
     if (!common) continue;
     Candidate c{prop, editorClass, nullptr, {}, {}};
@@ -114,7 +133,7 @@ std::vector<Inspector::Candidate> Inspector::Candidates(const std::vector<TPersi
       c.Editor = TPropertyEditor::CreateEditor(editorClass, FDesigner, count);
       for (int i = 0; i < count; ++i)
         c.Editor->SetPropEntry(i, selection[static_cast<std::size_t>(i)],
-                               props[static_cast<std::size_t>(i)]);
+                               props[classOf[static_cast<std::size_t>(i)]]);
       c.Editor->Initialize();
       if (count > 1 && !c.Editor->GetAttributes().Contains(paMultiSelect)) continue;
     }
@@ -246,18 +265,21 @@ void Inspector::Expand(std::string_view path) {
   // The rows it is under are expanded with it, so that it shows.
   if (!FindEditor(path, nullptr)) {
     if (!IsExpanded(canonical)) FExpanded.push_back(canonical);
+    ++FExpansionChanges;
     return;
   }
   for (std::size_t dot = canonical.find('.'); dot != std::string::npos;
        dot = canonical.find('.', dot + 1))
     if (!IsExpanded(canonical.substr(0, dot))) FExpanded.push_back(canonical.substr(0, dot));
   if (!IsExpanded(canonical)) FExpanded.push_back(canonical);
+  ++FExpansionChanges;
 }
 
 void Inspector::Collapse(std::string_view path) {
   std::string canonical;
   ExpanderEditor(path, canonical);
   std::erase_if(FExpanded, [&](const std::string& p) { return UnderOrAt(p, canonical); });
+  ++FExpansionChanges;
 }
 
 std::vector<std::string> Inspector::PropertyNames() {

@@ -8,6 +8,7 @@
 // editor outlives the package that provided it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,9 @@ class Inspector {
   // paSubProperties raises EPropertyError "Property <path> has no sub-properties".
   void Expand(std::string_view path);
   void Collapse(std::string_view path);
+  // How often the rows expanded changed (Expand, Collapse): rows taken at the same count,
+  // the same selection and the same values are the rows now.
+  std::uint64_t ExpansionChanges() const noexcept { return FExpansionChanges; }
 
   // The property's editor for the current selection, set up and initialized; the caller's
   // reference is the only one.
@@ -125,6 +129,7 @@ class Inspector {
   PropertyEditorRegistry& FEditors;
   IntfPtr<IDesigner> FDesigner;
   std::vector<std::string> FExpanded;  // paths of the rows expanded
+  std::uint64_t FExpansionChanges = 0;
 };
 
 }  // namespace host

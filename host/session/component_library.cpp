@@ -1,6 +1,8 @@
 #include "session/component_library.h"
 
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "LumoListviewD10/LumoCollection.h"
 #include "LumoListviewD10/LumoListview.h"
@@ -66,12 +68,86 @@ void EndItemChanges(TPersistent* collection, bool added) {
   if (auto* c = ObjectAs<TLumoCollection>(collection)) c->EndChanges(added);
 }
 
-void DeleteItems(TPersistent* collection, const std::vector<int>& descending) {
-  if (auto* c = ObjectAs<TLumoCollection>(collection)) {
-    for (int i : descending) c->Delete(i);
-  } else if (auto* c = ObjectAs<TCollection>(collection)) {
-    for (int i : descending) c->Delete(i);
+std::vector<TPersistent*> DetachItems(TPersistent* collection, const std::vector<int>& ascending) {
+  auto* c = ObjectAs<TLumoCollection>(collection);
+  if (!c) throw EListError("Only the library's collections give their items out");
+  std::vector<TLumoCollectionItem*> taken = c->DetachItems(ascending);
+  return {taken.begin(), taken.end()};
+}
+
+void InsertItems(TPersistent* collection, const std::vector<TPersistent*>& items,
+                 const std::vector<int>& places) {
+  auto* c = ObjectAs<TLumoCollection>(collection);
+  if (!c) throw EListError("Only the library's collections take items in");
+  // Items taken out of the library's collections are its items: the collection checks
+  // their class as it takes them, so they are not looked at here.
+  std::vector<TLumoCollectionItem*> put(items.size());
+  for (std::size_t k = 0; k < items.size(); ++k)
+    put[k] = static_cast<TLumoCollectionItem*>(items[k]);
+  c->InsertItems(put, places);
+}
+
+namespace {
+
+TLumoCollectionItem* CopyOf(
+    TLumoCollectionItem* item,
+    const std::function<void(TPersistent*, TPersistent*, TPersistent*)>& copied,
+    TPersistent* collection) {
+  auto* copy = static_cast<TLumoCollectionItem*>(item->ClassType()->Create());
+  try {
+    copy->Assign(item);
+    copied(item, copy, collection);
+    auto* group = ObjectAs<TLumoGroup>(item);
+    TLumoCollection* items = group ? group->ItemsIfMade() : nullptr;
+    if (items && items->GetCount() > 0) {
+      TLumoCollection* into = static_cast<TLumoGroup*>(copy)->Items();
+      const int n = items->GetCount();
+      std::vector<TLumoCollectionItem*> copies;
+      std::vector<int> places;
+      copies.reserve(static_cast<std::size_t>(n));
+      try {
+        for (int i = 0; i < n; ++i) {
+          copies.push_back(CopyOf(items->GetItem(i), copied, into));
+          places.push_back(i);
+        }
+      } catch (...) {
+        for (TLumoCollectionItem* c : copies) TObject::Free(c);
+        throw;
+      }
+      into->InsertItems(copies, places);
+    }
+  } catch (...) {
+    TObject::Free(copy);
+    throw;
   }
+  return copy;
+}
+
+}  // namespace
+
+TPersistent* CopyItem(TPersistent* item,
+                      const std::function<void(TPersistent*, TPersistent*, TPersistent*)>& copied) {
+  auto* i = ObjectAs<TLumoCollectionItem>(item);
+  if (!i) throw EListError("Only the library's items are copied");
+  return CopyOf(i, copied, i->Collection());
+}
+
+void FreeItems(const std::vector<TPersistent*>& items) {
+  for (TPersistent* item : items) TObject::Free(item);
+}
+
+std::size_t ItemBytes(TPersistent* item) {
+  auto* i = ObjectAs<TLumoCollectionItem>(item);
+  if (!i) return 0;
+  std::size_t bytes = ObjectAs<TLumoGroup>(i) ? sizeof(TLumoGroup) : sizeof(TLumoCollectionItem);
+  if (i->Caption().size() > 14) bytes += i->Caption().size() * sizeof(char16_t);
+  if (auto* group = ObjectAs<TLumoGroup>(i))
+    if (TLumoCollection* items = group->ItemsIfMade()) {
+      bytes += sizeof(TLumoCollection) +
+               static_cast<std::size_t>(items->GetCount()) * sizeof(TLumoCollectionItem*);
+      for (int k = 0; k < items->GetCount(); ++k) bytes += ItemBytes(items->GetItem(k));
+    }
+  return bytes;
 }
 
 void ArrangeItems(TPersistent* collection, std::vector<int> target) {

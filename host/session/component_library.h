@@ -3,6 +3,8 @@
 // edits, as the window tells it. Everything else the session does is generic.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +34,24 @@ std::vector<TPersistent*> CollectionItems(TPersistent* collection);
 // The change bracket: the designer hears one modification when the outermost closes.
 void BeginItemChanges(TPersistent* collection, bool deleting);
 void EndItemChanges(TPersistent* collection, bool added);
-// Frees the items at those positions (descending).
-void DeleteItems(TPersistent* collection, const std::vector<int>& descending);
+// Takes the items at those positions (ascending) out of the collection without freeing
+// them, the designer hearing of each as of a deletion; they are then the caller's, to put
+// back (InsertItems) or to free (FreeItems).
+std::vector<TPersistent*> DetachItems(TPersistent* collection, const std::vector<int>& ascending);
+// Puts items taken out of a collection of the same kind in at places (ascending, places in
+// the list after); the collection owns them again.
+void InsertItems(TPersistent* collection, const std::vector<TPersistent*>& items,
+                 const std::vector<int>& places);
+// A copy of an item of one of the library's collections (ItemLevel), in no collection, with
+// the items of its own collections copied too; copied hears of each item copied and its
+// copy, the item first, with the collection the copy stands in (for the item: the item's).
+TPersistent* CopyItem(TPersistent* item,
+                      const std::function<void(TPersistent* item, TPersistent* copy,
+                                               TPersistent* collection)>& copied);
+// Frees items in no collection.
+void FreeItems(const std::vector<TPersistent*>& items);
+// The memory an item in no collection holds, with the items of its own collections.
+std::size_t ItemBytes(TPersistent* item);
 // Moves each item to a new place: the item now at i to target[i] (target holds each place
 // once); only the items that are not in their place move.
 void ArrangeItems(TPersistent* collection, std::vector<int> target);

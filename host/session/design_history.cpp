@@ -76,6 +76,16 @@ std::optional<ItemsChange> ItemsStep(ItemWatch& w);
 
 }  // namespace
 
+HeldItems::~HeldItems() {
+  FreeItems(FItems);
+}
+
+std::size_t HeldItems::Bytes() const {
+  std::size_t bytes = FItems.capacity() * sizeof(TPersistent*);
+  for (TPersistent* item : FItems) bytes += ItemBytes(item);
+  return bytes;
+}
+
 DesignSession::Capture::WatchOff::~WatchOff() {
   if (Designer) Designer->SetRemovalWatch(nullptr);
 }
@@ -158,7 +168,7 @@ std::size_t DesignSession::HistoryBytes() const {
       count(x.After);
     }
     if (const auto& x = step.Items) {
-      bytes += x->Collection.size() + x->RemovedBlocks.Bytes() + x->AddedBlocks.Bytes() +
+      bytes += x->Collection.size() + x->Out.Bytes() +
                (x->Removed.size() + x->Added.size() + x->StayOrder.size()) * sizeof(int);
     }
     bytes += step.SelectionBefore.Bytes() + step.SelectionAfter.Bytes();
@@ -320,18 +330,28 @@ DesignSession::Capture DesignSession::Begin(const Gesture& g) {
           take(OwningComponent(collection));
           break;
         }
-        // The collection's items, each kept as it goes: the step holds what changed.
+        // The collection's items, each copied as it goes: the step holds what changed.
         auto watch = std::make_unique<ItemWatch>();
         watch->Collection = collection;
         watch->Path = NamePath(collection);
         watch->Before = CollectionItems(collection);
-        watch->Writer = std::make_unique<TItemBlockWriter>(root, FDocument);
         ItemWatch* w = watch.get();
-        FDesigner->SetRemovalWatch([w](TPersistent* gone) {
-          if (CollectionOf(gone) != w->Collection) return;
-          w->Writer->Append(w->Collection, gone, w->GoneBlocks);
-          w->Gone.push_back(gone);
-        });
+        FDesigner->SetRemovalWatch(
+            [w,
+             records = std::function<void(TPersistent*, TPersistent*, TPersistent*)>(
+                 [doc = &FDocument](TPersistent* item, TPersistent* copy, TPersistent* collection) {
+                   MoveItemRecord(*doc, item, copy, collection);
+                 })](TPersistent* gone) {
+              if (CollectionOf(gone) != w->Collection) return;
+              TPersistent* copy = CopyItem(gone, records);
+              try {
+                w->Copies.Add(copy);
+              } catch (...) {
+                FreeItems({copy});
+                throw;
+              }
+              w->Gone.push_back(gone);
+            });
         cap.Watching.Designer = FDesigner;
         cap.Items = std::move(watch);
         break;
@@ -378,8 +398,8 @@ void DesignSession::Finish(Capture& cap) {
   }
   for (ComponentChange& x : cap.Components) {
     TComponent* c = root->FindComponent(x.Name);
-    if (c) x.After = Fragment(c, true);
-    if (x.After && x.Before && x.After->Text == x.Before->Text) {
+    if (c) x.After = UntouchedByDoubleClick() && x.Before ? x.Before : Fragment(c, true);
+    if (x.After && x.Before && (x.After == x.Before || x.After->Text == x.Before->Text)) {
       x.After = x.Before;  // unchanged: the text already held stays the one
       FLastText = {c, x.Before, FDesigner->ModifiedCalls()};
       continue;
@@ -449,18 +469,21 @@ std::optional<ItemsChange> ItemsStep(ItemWatch& w) {
   for (std::size_t i = 0; i < w.Before.size(); ++i) before.Put(w.Before[i], i);
   std::vector<TPersistent*> stayedBefore, stayedAfter;
   stayedBefore.reserve(w.Before.size());
-  std::vector<std::size_t> blocks;
+  // Copies of items the gesture made and freed again are freed: only the items before
+  // count.
+  std::vector<TPersistent*> copies = w.Copies.Release();
+  std::vector<TPersistent*> removed;
   for (std::size_t i = 0; i < w.Before.size(); ++i) {
-    if (const std::size_t* block = gone.Find(w.Before[i])) {
+    if (const std::size_t* at = gone.Find(w.Before[i])) {
       out.Removed.push_back(static_cast<int>(i));
-      blocks.push_back(*block);
+      removed.push_back(std::exchange(copies[*at], nullptr));
     } else {
       stayedBefore.push_back(w.Before[i]);
     }
   }
-  // Blocks of items the gesture made and freed again are left out: only the items before
-  // count.
-  out.RemovedBlocks = w.GoneBlocks.Pick(blocks);
+  std::erase(copies, nullptr);
+  FreeItems(copies);
+  out.Out = HeldItems(std::move(removed), w.Collection);
   stayedAfter.reserve(after.size());
   for (std::size_t j = 0; j < after.size(); ++j) {
     if (!before.Find(after[j]) || gone.Find(after[j]))
@@ -483,26 +506,37 @@ std::optional<ItemsChange> ItemsStep(ItemWatch& w) {
       out.StayOrder.push_back(static_cast<int>(*at));
     }
   }
-  for (int j : out.Added)
-    w.Writer->Append(w.Collection, after[static_cast<std::size_t>(j)], out.AddedBlocks);
   return out;
 }
 
 }  // namespace
 
-// Takes an items step back (forward: again), in one change bracket of the collection, the
-// items that stay untouched but for their places.
+// Takes an items step back (forward: again), in one change bracket of the collection: the
+// items of the other side go out of the collection into the step, the step's own come back
+// to their places, the items that stay untouched but for their places.
 void DesignSession::ReplayItems(const ItemsChange& x, bool forward) {
   TPersistent* collection = Resolve(x.Collection);
-  if (!CollectionCount(collection)) throw GestureError(x.Collection + " is no collection now");
+  const std::optional<int> count = CollectionCount(collection);
+  if (!count) throw GestureError(x.Collection + " is no collection now");
   const std::vector<int>& drop = forward ? x.Removed : x.Added;
   const std::vector<int>& put = forward ? x.Added : x.Removed;
-  const TItemBlocks& blocks = forward ? x.AddedBlocks : x.RemovedBlocks;
+  // What the step holds fits the collection, or nothing changes.
+  const auto fits = [](const std::vector<int>& places, std::size_t size) {
+    return places.empty() ||
+           (places.front() >= 0 && static_cast<std::size_t>(places.back()) < size);
+  };
+  const std::size_t stayers =
+      static_cast<std::size_t>(*count) - std::min(drop.size(), std::size_t(*count));
+  if (x.Out.Items().size() != put.size() || drop.size() > static_cast<std::size_t>(*count) ||
+      !fits(drop, static_cast<std::size_t>(*count)) || !fits(put, stayers + put.size()) ||
+      (!x.StayOrder.empty() &&
+       static_cast<std::size_t>(x.StayFirst) + x.StayOrder.size() > stayers))
+    throw EListError("The items the step holds do not fit " + x.Collection);
   BeginItemChanges(collection, true);
   try {
-    DeleteItems(collection, std::vector<int>(drop.rbegin(), drop.rend()));
+    HeldItems taken(DetachItems(collection, drop), collection);
     if (!x.StayOrder.empty()) {
-      std::vector<int> target(CollectionItems(collection).size());
+      std::vector<int> target(stayers);
       for (std::size_t i = 0; i < target.size(); ++i) target[i] = static_cast<int>(i);
       for (std::size_t j = 0; j < x.StayOrder.size(); ++j) {
         const int after = x.StayFirst + static_cast<int>(j);
@@ -515,36 +549,15 @@ void DesignSession::ReplayItems(const ItemsChange& x, bool forward) {
       ArrangeItems(collection, std::move(target));
     }
     if (!put.empty()) {
-      const std::size_t stayers = CollectionItems(collection).size();
-      TReadOptions options;
-      options.KeepUnknown = true;
-      options.DesignMethods = true;
-      options.FileName = FFile.string();
-      std::size_t made = 0;
-      try {
-        made = ReadItemBlocks(blocks, collection, Root(), options, FDocument).size();
-      } catch (...) {
-        // The items read so far go again: the collection stays as the step found it.
-        std::vector<int> extra;
-        for (int i = static_cast<int>(CollectionItems(collection).size()) - 1;
-             i >= static_cast<int>(stayers); --i)
-          extra.push_back(i);
-        DeleteItems(collection, extra);
-        throw;
-      }
-      if (made != put.size()) throw EListError("The items read are not the items the step holds");
-      // The stayers keep their order in the places the items read leave them; the items read
-      // go to theirs.
-      std::vector<int> target(stayers + made);
-      std::size_t next = 0;
-      int place = 0;
-      for (std::size_t i = 0; i < stayers; ++i, ++place) {
-        while (next < put.size() && put[next] == place) ++next, ++place;
-        target[i] = place;
-      }
-      for (std::size_t k = 0; k < made; ++k) target[stayers + k] = put[k];
-      ArrangeItems(collection, std::move(target));
+      InsertItems(collection, x.Out.Items(), put);
+      TPersistent* from = x.Out.From();
+      std::vector<TPersistent*> back = x.Out.Release();
+      // Back in another collection than they came out of (a group put back as a copy holds
+      // a collection of its own): the document's records follow them.
+      if (from != collection)
+        for (TPersistent* item : back) MoveItemRecord(FDocument, item, item, collection);
     }
+    x.Out = std::move(taken);
   } catch (...) {
     EndItemChanges(collection, !put.empty());
     throw;
@@ -595,6 +608,7 @@ void DesignSession::Replay(const Step& step, bool forward) {
   FDesigner->Modified();
   IntfPtr<IDesignerSelections> list = CreateSelectionList();
   // An object the step's other side does not have stays unselected.
+  std::vector<std::pair<TPersistent*, const std::vector<int>*>> items;  // by collection
   for (const SelectionRecord::Entry& e :
        (forward ? step.SelectionAfter : step.SelectionBefore).Entries) {
     TPersistent* obj = nullptr;
@@ -606,6 +620,7 @@ void DesignSession::Replay(const Step& step, bool forward) {
     if (e.Items.empty()) list->Add(obj);
     for (int index : e.Items)
       if (TPersistent* item = CollectionItem(obj, index)) list->Add(item);
+    if (!e.Items.empty()) items.emplace_back(obj, &e.Items);
   }
   FDesigner->SetSelections(list.get());
   // The editor windows select again the rows of their items the selection holds, as the
@@ -614,13 +629,14 @@ void DesignSession::Replay(const Step& step, bool forward) {
   for (TCustomForm* w : Windows()) {
     TPersistent* collection = EditedCollection(w);
     if (!collection) continue;
-    TListView* rows = ListOf(w);
+    const int count = ListOf(w)->Items()->Count();
+    const std::optional<int> held = CollectionCount(collection);
     RowSelection picked;
-    for (int i = 0; i < list->GetCount(); ++i) {
-      int index = -1;
-      if (ItemCollection(list->Get(i), index) == collection && index < rows->Items()->Count())
-        picked.Ranges.push_back({index, index});
-    }
+    for (const auto& [obj, indexes] : items)
+      if (obj == collection)
+        for (int index : *indexes)
+          if (index >= 0 && index < count && held && index < *held)
+            picked.Ranges.push_back({index, index});
     if (!picked.Ranges.empty()) SelectRows(w, picked);
   }
 }

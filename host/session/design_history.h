@@ -36,32 +36,61 @@ struct PropertyChange {
   std::string New;
 };
 
+// Items out of their collection, as a step holds them: freed with it.
+class HeldItems {
+ public:
+  HeldItems() = default;
+  HeldItems(std::vector<TPersistent*> items, TPersistent* from)
+      : FItems(std::move(items)), FFrom(from) {}
+  HeldItems(HeldItems&& other) noexcept
+      : FItems(std::exchange(other.FItems, {})), FFrom(other.FFrom) {}
+  HeldItems& operator=(HeldItems&& other) noexcept {
+    std::swap(FItems, other.FItems);
+    std::swap(FFrom, other.FFrom);
+    return *this;
+  }
+  ~HeldItems();
+  const std::vector<TPersistent*>& Items() const noexcept { return FItems; }
+  void Add(TPersistent* item) { FItems.push_back(item); }
+  // The collection they came out of (their document records name it).
+  TPersistent* From() const noexcept { return FFrom; }
+  // The items, no longer held: their new collection owns them.
+  std::vector<TPersistent*> Release() noexcept { return std::exchange(FItems, {}); }
+  std::size_t Bytes() const;
+
+ private:
+  std::vector<TPersistent*> FItems;
+  TPersistent* FFrom = nullptr;
+};
+
 // The items of one collection a step changed, the items that stayed left as they are: the
-// items that went (their places in the list before, ascending, and their blocks), the items
-// that came (their places in the list after, and their blocks), and a new order of those
-// that stayed: from the stayer at StayFirst on, StayOrder gives for each stayer in the order
-// after its place among the stayers in the order before (less StayFirst).
+// places in the list before of the items that went (ascending), the places in the list
+// after of the items that came, and a new order of those that stayed: from the stayer at
+// StayFirst on, StayOrder gives for each stayer in the order after its place among the
+// stayers in the order before (less StayFirst). The items of the side the form does not
+// hold are the step's own (Out): the very objects, taken out of the collection and put back
+// again, so that every record of them stays theirs; those that went are, once, copies made
+// while the designer heard of their going (the package's delete frees them).
 struct ItemsChange {
   std::string Collection;  // its name path
   std::vector<int> Removed;
-  TItemBlocks RemovedBlocks;
   std::vector<int> Added;
-  TItemBlocks AddedBlocks;
   int StayFirst = 0;
   std::vector<int> StayOrder;
+  // Done: the items that went; undone: those that came. A replay swaps them.
+  mutable HeldItems Out;
   bool Empty() const { return Removed.empty() && Added.empty() && StayOrder.empty(); }
 };
 
 // A gesture in an editor window on one of the library's collections: the collection, its
-// items before, and the blocks of the items that went, written as the designer heard of
-// each going (while it was still whole).
+// items before, and a copy of each item that went, made as the designer heard of its going
+// (while it was still whole), the document's records of it given to the copy.
 struct ItemWatch {
   TPersistent* Collection = nullptr;
   std::string Path;
   std::vector<TPersistent*> Before;
-  std::vector<TPersistent*> Gone;  // in the order they went, a block each
-  TItemBlocks GoneBlocks;
-  std::unique_ptr<TItemBlockWriter> Writer;
+  std::vector<TPersistent*> Gone;  // in the order they went
+  HeldItems Copies;                // a copy of each, in that order
 };
 
 // A selection as the history keeps it, in selection order: an object by its name path

@@ -414,15 +414,20 @@ void DesignSession::Rename(const std::string& newName) {
 struct DesignSession::Snapshot {
   struct Window {
     TCustomForm* Form;
-    EditorWindowState State;
+    std::string Collection;
+    std::string Caption;
+    std::string Status;
+    std::vector<ToolButtonState> Buttons;
+    // Shared with the snapshots before it while the list asked for no repaint in between.
+    std::shared_ptr<const ListRows> List;
   };
   bool Open = false;
   bool Modified = false;
   // The form, then its components; shared with the snapshots before it while no component
-  // came, went or was edited in between.
+  // came, went or was edited in between. The same for the selection and the inspector.
   std::shared_ptr<const std::vector<ComponentState>> Components;
-  std::vector<std::string> Selection;
-  std::vector<InspectorRowState> Inspector;
+  std::shared_ptr<const SelectionRecord> Selection;
+  std::shared_ptr<const std::vector<InspectorRowState>> Inspector;
   std::vector<Window> Windows;
   TCustomForm* Front = nullptr;
   std::size_t ModalEdits = 0;
@@ -722,6 +727,58 @@ void DesignSession::SelectRows(TCustomForm* window, const RowSelection& rows) {
 
 // --- state --------------------------------------------------------------------------------
 
+DesignSession::SelectionKey DesignSession::CurrentSelectionKey() const {
+  return {FDesigner, FDesigner->Selection(), FDesigner->SelectionChanges(),
+          FDesigner->ModifiedCalls(), FDesigner->Notifications()};
+}
+
+std::shared_ptr<const SelectionRecord> DesignSession::TakeSelection() {
+  SelectionKey key = CurrentSelectionKey();
+  if (!FSelection || !(FSelectionKey == key)) {
+    FSelection = std::make_shared<const SelectionRecord>(KeepSelection());
+    FSelectionKey = std::move(key);
+  }
+  return FSelection;
+}
+
+std::shared_ptr<const std::vector<InspectorRowState>> DesignSession::TakeInspector() {
+  SelectionKey key = CurrentSelectionKey();
+  const std::uint64_t expansions = FIde.inspector().ExpansionChanges();
+  if (!FInspector || !(FInspectorKey == key) || FInspectorExpansions != expansions) {
+    FInspector = std::make_shared<const std::vector<InspectorRowState>>(InspectorRows());
+    FInspectorKey = std::move(key);
+    FInspectorExpansions = expansions;
+  }
+  return FInspector;
+}
+
+std::shared_ptr<const DesignSession::ListRows> DesignSession::TakeRows(TCustomForm* window) {
+  TListView* list = FindList(window);
+  if (!list) return std::make_shared<const ListRows>();
+  TListItems* items = list->Items();
+  const ListRowsKey key{window, list, list->PaintRequests(), items->Count()};
+  auto at = std::find_if(FListRows.begin(), FListRows.end(),
+                         [&](const auto& entry) { return entry.first.Window == window; });
+  if (at != FListRows.end() && at->first == key) return at->second;
+  auto rows = std::make_shared<ListRows>();
+  const int n = items->Count();
+  rows->Rows.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    TListItem* item = items->Item(i);
+    rows->Rows.push_back(item->Caption());
+    if (item->Selected()) rows->Selected.push_back(i);
+  }
+  // Rows taken while the list is between BeginUpdate and EndUpdate may change without a
+  // repaint request until it ends: they are not kept.
+  if (items->UpdateCount() > 0) return rows;
+  if (at == FListRows.end()) {
+    FListRows.emplace_back(key, rows);
+  } else {
+    *at = {key, rows};
+  }
+  return rows;
+}
+
 DesignSession::Snapshot DesignSession::Take() {
   Snapshot s;
   s.Open = FDesigner != nullptr;
@@ -747,28 +804,21 @@ DesignSession::Snapshot DesignSession::Take() {
       FComponentsKey = key;
     }
     s.Components = FComponents;
-    s.Selection = SelectedPaths();
-    s.Inspector = InspectorRows();
+    s.Selection = TakeSelection();
+    s.Inspector = TakeInspector();
     s.ModalEdits = FDesigner->ModalEdits().size();
+  } else {
+    FSelection.reset();
+    FInspector.reset();
   }
-  for (TCustomForm* w : Windows()) {
-    EditorWindowState ws;
-    ws.Collection = NamePath(EditedCollection(w));
-    ws.Caption = w->Caption();
-    if (TListView* list = FindList(w)) {
-      const int n = list->Items()->Count();
-      ws.Rows.reserve(static_cast<std::size_t>(n));
-      for (int i = 0; i < n; ++i) {
-        TListItem* item = list->Items()->Item(i);
-        ws.Rows.push_back(item->Caption());
-        if (item->Selected()) ws.Selected.push_back(i);
-      }
-    }
-    ws.Status = StatusOf(w);
-    ws.Buttons = ToolButtons(w);
-    ws.Foreground = w == FFront;
-    s.Windows.push_back({w, std::move(ws)});
-  }
+  const std::vector<TCustomForm*>& windows = Windows();
+  // Windows that closed are forgotten, so that another one made where one was starts anew.
+  std::erase_if(FListRows, [&](const auto& entry) {
+    return std::find(windows.begin(), windows.end(), entry.first.Window) == windows.end();
+  });
+  for (TCustomForm* w : windows)
+    s.Windows.push_back(
+        {w, NamePath(EditedCollection(w)), w->Caption(), StatusOf(w), ToolButtons(w), TakeRows(w)});
   s.Front = FFront;
   return s;
 }
@@ -793,14 +843,31 @@ DesignState DesignSession::State() {
   d.UndoSteps = UndoSteps();
   d.RedoSteps = RedoSteps();
   if (s.Components) d.Components = *s.Components;
-  d.Selection = std::move(s.Selection);
+  if (s.Selection) d.Selection = s.Selection->Paths();
   d.Grid = {kDesignGrid.Step, kDesignGrid.Show, kDesignGrid.Snap};
-  d.Inspector = std::move(s.Inspector);
-  for (auto& w : s.Windows) d.Editors.push_back(std::move(w.State));
+  if (s.Inspector) d.Inspector = *s.Inspector;
+  for (auto& w : s.Windows)
+    d.Editors.push_back({std::move(w.Collection), std::move(w.Caption), std::move(w.Buttons),
+                         w.List->Rows, w.List->Selected, std::move(w.Status), w.Form == s.Front});
   return d;
 }
 
+DesignState DesignSession::FreshState() {
+  FComponents.reset();
+  FSelection.reset();
+  FInspector.reset();
+  FListRows.clear();
+  return State();
+}
+
 namespace {
+
+bool SameSelection(const SelectionRecord& a, const SelectionRecord& b) {
+  return std::equal(a.Entries.begin(), a.Entries.end(), b.Entries.begin(), b.Entries.end(),
+                    [](const SelectionRecord::Entry& x, const SelectionRecord::Entry& y) {
+                      return x.Path == y.Path && x.Items == y.Items;
+                    });
+}
 
 // A new change of that kind at the end of out, for its fields to be filled.
 Change& Add(std::vector<Change>& out, ChangeKind kind) {
@@ -859,16 +926,24 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
   }
   if (before.Open && !after.Open) Add(out, ChangeKind::DesignerClosed);
 
-  if (after.Selection != before.Selection) Add(out, ChangeKind::Selection).Items = after.Selection;
-  if (after.Selection != before.Selection || after.Inspector.size() != before.Inspector.size()) {
-    if (after.Open) Add(out, ChangeKind::Inspector).Inspector = after.Inspector;
-  } else {
-    for (std::size_t i = 0; i < after.Inspector.size(); ++i)
-      if (after.Inspector[i].Value != before.Inspector[i].Value) {
+  static const SelectionRecord kNoSelection;
+  static const std::vector<InspectorRowState> kNoRows;
+  const SelectionRecord& selectedBefore = before.Selection ? *before.Selection : kNoSelection;
+  const SelectionRecord& selectedAfter = after.Selection ? *after.Selection : kNoSelection;
+  const bool selectionChanged =
+      before.Selection != after.Selection && !SameSelection(selectedBefore, selectedAfter);
+  if (selectionChanged) Add(out, ChangeKind::Selection).Items = selectedAfter.Paths();
+  const auto& rowsBefore = before.Inspector ? *before.Inspector : kNoRows;
+  const auto& rowsAfter = after.Inspector ? *after.Inspector : kNoRows;
+  if (selectionChanged || rowsAfter.size() != rowsBefore.size()) {
+    if (after.Open) Add(out, ChangeKind::Inspector).Inspector = rowsAfter;
+  } else if (before.Inspector != after.Inspector) {
+    for (std::size_t i = 0; i < rowsAfter.size(); ++i)
+      if (rowsAfter[i].Value != rowsBefore[i].Value) {
         Change& c = Add(out, ChangeKind::Property);
-        c.Subject = after.Inspector[i].Name;
-        c.Value = after.Inspector[i].Value;
-        c.Old = before.Inspector[i].Value;
+        c.Subject = rowsAfter[i].Name;
+        c.Value = rowsAfter[i].Value;
+        c.Old = rowsBefore[i].Value;
       }
   }
 
@@ -884,46 +959,47 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
   };
   for (const auto& b : before.Windows)
     if (find(after.Windows, b.Form) == after.Windows.end())
-      Add(out, ChangeKind::EditorClosed).Subject = b.State.Collection;
+      Add(out, ChangeKind::EditorClosed).Subject = b.Collection;
   for (const auto& a : after.Windows) {
     const auto b = find(before.Windows, a.Form);
-    const std::string& name = a.State.Collection;
+    const std::string& name = a.Collection;
     if (b == before.Windows.end()) {
       Change& c = Add(out, ChangeKind::EditorOpened);
       c.Subject = name;
-      c.Value = a.State.Status;
-      c.Caption = a.State.Caption;
-      c.Items = a.State.Rows;
-      c.Rows = a.State.Selected;
-      c.Buttons = a.State.Buttons;
+      c.Value = a.Status;
+      c.Caption = a.Caption;
+      c.Items = a.List->Rows;
+      c.Rows = a.List->Selected;
+      c.Buttons = a.Buttons;
       continue;
     }
-    if (a.State.Rows != b->State.Rows) {
+    const bool sameList = a.List == b->List;
+    if (!sameList && a.List->Rows != b->List->Rows) {
       Change& c = Add(out, ChangeKind::EditorRows);
       c.Subject = name;
-      c.Items = a.State.Rows;
-      c.RowEdits = RowEditsBetween(b->State.Rows, a.State.Rows);
+      c.Items = a.List->Rows;
+      c.RowEdits = RowEditsBetween(b->List->Rows, a.List->Rows);
     }
-    if (a.State.Selected != b->State.Selected) {
+    if (!sameList && a.List->Selected != b->List->Selected) {
       Change& c = Add(out, ChangeKind::EditorSelection);
       c.Subject = name;
-      c.Rows = a.State.Selected;
+      c.Rows = a.List->Selected;
     }
-    if (a.State.Buttons != b->State.Buttons) {
+    if (a.Buttons != b->Buttons) {
       Change& c = Add(out, ChangeKind::EditorButtons);
       c.Subject = name;
-      c.Buttons = a.State.Buttons;
+      c.Buttons = a.Buttons;
     }
-    if (a.State.Status != b->State.Status) {
+    if (a.Status != b->Status) {
       Change& c = Add(out, ChangeKind::EditorStatus);
       c.Subject = name;
-      c.Value = a.State.Status;
-      c.Old = b->State.Status;
+      c.Value = a.Status;
+      c.Old = b->Status;
     }
   }
   if (after.Front && after.Front != before.Front &&
       find(before.Windows, after.Front) != before.Windows.end())
-    Add(out, ChangeKind::Foreground).Subject = find(after.Windows, after.Front)->State.Collection;
+    Add(out, ChangeKind::Foreground).Subject = find(after.Windows, after.Front)->Collection;
   if (after.Modified != before.Modified)
     Add(out, ChangeKind::Modified).Value = after.Modified ? "true" : "false";
   return out;
@@ -959,6 +1035,9 @@ StepResult DesignSession::Run(const Gesture& gesture) {
   Snapshot before, after;
   try {
     before = Take();
+    FDoubleClickFrom.reset();
+    if (gesture.Kind == GestureKind::DoubleClick && FDesigner)
+      FDoubleClickFrom = DesignerCounts{FDesigner->ModifiedCalls(), FDesigner->Notifications()};
     Capture capture = Begin(gesture);
     Perform(gesture, result);
     FIde.desktop().ProcessMessages();
@@ -982,6 +1061,12 @@ StepResult DesignSession::Run(const Gesture& gesture) {
                         std::make_move_iterator(changes.end()));
   if (gesture.Kind == GestureKind::Show) result.State = State();
   return result;
+}
+
+bool DesignSession::UntouchedByDoubleClick() const {
+  return FDoubleClickFrom && FDesigner &&
+         *FDoubleClickFrom ==
+             DesignerCounts{FDesigner->ModifiedCalls(), FDesigner->Notifications()};
 }
 
 void DesignSession::Perform(const Gesture& g, StepResult& result) {
@@ -1069,7 +1154,7 @@ void DesignSession::Perform(const Gesture& g, StepResult& result) {
     }
     case GestureKind::Inspect:
       Designer();
-      result.Rows = InspectorRows();
+      result.Rows = *TakeInspector();
       return;
     case GestureKind::Set: {
       if (SameText(g.Property, "Name")) {

@@ -328,7 +328,13 @@ class DesignSession {
   // Runs one gesture and the messages it posts. A gesture that raises leaves what it did
   // before the error in place (as the IDE does); the form file is untouched.
   StepResult Run(const Gesture& gesture);
+  // What the IDE shows now. Parts of it that nothing changed since they were last taken
+  // (the components, the selection, the inspector's rows, an editor window's rows) are
+  // shared with the last time rather than taken again.
   DesignState State();
+  // The same with every part taken anew (and kept from then on): what State() gives,
+  // whatever was kept.
+  DesignState FreshState();
   // Hands each window the IDE shows to draw, one after another: the designed form (while
   // the designer is open), the inspector, then the editor windows in the order they
   // opened. The one way a front gets at the windows themselves, to draw them and nothing
@@ -428,6 +434,10 @@ class DesignSession {
   // Types text into the row at path; when the row is not shown (under a collapsed one),
   // result tells what it changed.
   void SetRow(const std::string& path, const std::string& text, StepResult& result);
+  // The selection and the inspector's rows now, taken again only when what they follow from
+  // changed since they were last taken.
+  std::shared_ptr<const SelectionRecord> TakeSelection();
+  std::shared_ptr<const std::vector<InspectorRowState>> TakeInspector();
   void OpenUnit();
 
   class UnitMethods;
@@ -450,6 +460,40 @@ class DesignSession {
   };
   std::shared_ptr<const std::vector<ComponentState>> FComponents;
   ComponentsKey FComponentsKey;
+  // The selection and the inspector's rows on it as last taken, and what they were taken
+  // at: the selection, the designer's counts and the rows expanded. Any change to what the
+  // inspector shows goes with one of them (a value set or an object changed tells the
+  // designer Modified), so a gesture that changes none of them pays nothing for either.
+  struct SelectionKey {
+    FormDesigner* Designer = nullptr;
+    std::vector<TPersistent*> Selected;
+    int SelectionChanges = 0;
+    int Edits = 0;
+    std::uint64_t Notifications = 0;
+    bool operator==(const SelectionKey&) const = default;
+  };
+  SelectionKey CurrentSelectionKey() const;
+  std::shared_ptr<const SelectionRecord> FSelection;
+  SelectionKey FSelectionKey;
+  std::shared_ptr<const std::vector<InspectorRowState>> FInspector;
+  SelectionKey FInspectorKey;
+  std::uint64_t FInspectorExpansions = 0;
+  // The rows of each open editor window's list as last taken, with the list's repaint
+  // requests and row count then: a list asks for a repaint whenever a row comes, goes,
+  // is relabelled or selected, so rows taken at the same count are the rows now.
+  struct ListRows {
+    std::vector<std::string> Rows;
+    std::vector<int> Selected;
+  };
+  struct ListRowsKey {
+    TCustomForm* Window = nullptr;
+    TListView* List = nullptr;
+    int PaintRequests = 0;
+    int Count = 0;
+    bool operator==(const ListRowsKey&) const = default;
+  };
+  std::vector<std::pair<ListRowsKey, std::shared_ptr<const ListRows>>> FListRows;
+  std::shared_ptr<const ListRows> TakeRows(TCustomForm* window);
   bool FClosedModified = false;     // the designer was closed with edits unsaved
   std::unique_ptr<FormUnit> FUnit;  // the form's unit, when there is one it follows
   std::unique_ptr<UnitMethods> FMethods;
@@ -465,6 +509,17 @@ class DesignSession {
     int Stamp = -1;
   } FLastText;
   std::string FClipboard;  // form text: the components copied last
+  // A double-click opens the component's editor, which changes nothing by itself: while the
+  // designer hears of no edit and no component or item coming or going during one, the
+  // component's text after it is the text before, not written again (the designer's counts
+  // when it began; none for other gestures).
+  struct DesignerCounts {
+    int Edits = 0;
+    std::uint64_t Notifications = 0;
+    bool operator==(const DesignerCounts&) const = default;
+  };
+  std::optional<DesignerCounts> FDoubleClickFrom;
+  bool UntouchedByDoubleClick() const;
 };
 
 }  // namespace session

@@ -345,38 +345,6 @@ void ReadFragmentTree(const std::shared_ptr<Tree>& tree, TComponent* root, TComp
                       const TReadOptions& options, const ErrorContext& errors, Document* doc,
                       const FragmentPlaces& places, bool atEnd);
 
-// Item blocks (streaming_fragments.cpp): collection items as form text while they are out
-// of their collection, with the document's records of each item and of the items of its
-// own collections, in the order their "item" lines stand in the text.
-struct ItemBlocksData {
-  std::string Text;               // the blocks end to end
-  std::vector<std::size_t> Ends;  // where each block's text ends
-  std::vector<std::optional<ItemRecord>> Records;
-  std::vector<std::size_t> RecordEnds;  // where each block's records end
-};
-// The writer of item blocks: one writer for many items of one form.
-class ItemWriter {
- public:
-  ItemWriter(TComponent* root, const Document* doc);
-  ~ItemWriter();
-  ItemWriter(const ItemWriter&) = delete;
-  ItemWriter& operator=(const ItemWriter&) = delete;
-  // Appends the block of item (of collection) to out's text, its records to out's records.
-  void Append(TPersistent* collection, TPersistent* item, ItemBlocksData& out);
-
- private:
-  struct State;
-  std::unique_ptr<State> FState;
-};
-// Reads the items of tree's top object's first property (a collection value) into
-// collection as new items at its end, as ReadItemsTree does; records: what the document
-// knew of them when they were written, one for each "item" of the text (or none: each is
-// recorded as the text read).
-void ReadItemTree(const std::shared_ptr<Tree>& tree, TComponent* root, TPersistent* collection,
-                  const TReadOptions& options, const ErrorContext& errors, Document* doc,
-                  std::span<const std::optional<ItemRecord>> records,
-                  std::vector<TPersistent*>& made);
-
 // Collection items (streaming_items.cpp): the items at indexes of a collection of root's
 // form, written as the whole file would have them, at indent (the blanks before their
 // `item` in the file, which the writer works out); and the items of a parsed collection

@@ -130,29 +130,6 @@ class Reader {
     if (doc && doc->Root == FRoot) KeepFragment(doc, places, atEnd);
   }
 
-  // RunItems, the items' records then replaced by the ones given (the item the record was
-  // of, and so on through the items of its collections) when there is one for every item
-  // read.
-  void RunItemsAsTheyWere(TPersistent* collection, FValue& v, Document* doc,
-                          std::span<const std::optional<ItemRecord>> records,
-                          std::vector<TPersistent*>& made) {
-    RunItems(collection, v, collection->GetNamePath(), 0, nullptr, made);
-    if (!doc || doc->Root != FRoot) return;
-    const bool complete =
-        records.size() == FPendingItems.size() &&
-        std::all_of(records.begin(), records.end(),
-                    [](const std::optional<ItemRecord>& r) { return r.has_value(); });
-    // With a record for every item, the text read is recorded nowhere: no snapshot of it.
-    if (!complete) KeepFragment(doc, {}, false);
-    if (records.size() != FPendingItems.size()) return;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      if (!records[i]) continue;
-      ItemRecord r = *records[i];
-      r.Collection = FPendingItems[i].Collection;
-      doc->Items.insert_or_assign(FPendingItems[i].Item, std::move(r));
-    }
-  }
-
   // Reads the items of a parsed collection value as new items at the end of collection,
   // each told by its index from firstIndex on in messages; doc, root's document, gets their
   // records. made gets each item as it is added, so that a caller can free them again.
@@ -841,17 +818,6 @@ class Reader {
 void ReadTree(const std::shared_ptr<Tree>& tree, TComponent* root, const TReadOptions& options,
               const ErrorContext& errors, std::unique_ptr<Document>* keep) {
   Reader(tree, root, options, errors, keep).Run();
-}
-
-void ReadItemTree(const std::shared_ptr<Tree>& tree, TComponent* root, TPersistent* collection,
-                  const TReadOptions& options, const ErrorContext& errors, Document* doc,
-                  std::span<const std::optional<ItemRecord>> records,
-                  std::vector<TPersistent*>& made) {
-  if (tree->Root.Props.empty() || tree->Root.Props.front().Value.Kind != VKind::Collection)
-    throw EReadError("No items to read");
-  std::unique_ptr<Document> none;
-  Reader(tree, root, options, errors, doc ? &none : nullptr)
-      .RunItemsAsTheyWere(collection, tree->Root.Props.front().Value, doc, records, made);
 }
 
 void ReadItemsTree(const std::shared_ptr<Tree>& tree, FValue& items, TComponent* root,

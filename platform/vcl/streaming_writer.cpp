@@ -175,27 +175,6 @@ class Writer {
     return std::move(FOut);
   }
 
-  // One item of a collection as its block, "item" to "end" (no indent), appended to text;
-  // the records of it and of the items of its collections go to records, in the order
-  // their "item" lines are written.
-  void RunItem(TPersistent* collection, TPersistent* item, std::string& text,
-               std::vector<std::optional<ItemRecord>>& records) {
-    FOut = std::move(text);
-    FItemRecords = &records;
-    const ItemRecord* rec = ItemRecordOf(item, collection);
-    const FItem* node = rec ? rec->Node : nullptr;
-    records.push_back(rec ? std::optional(*rec) : std::nullopt);
-    FOut += node && !node->Head.empty() ? node->Head : std::string_view("item");
-    EndLine();
-    WriteProps(item, node ? &node->Props : nullptr,
-               rec ? rec->Snapshot : std::span<const std::uint64_t>(), 2);
-    FOut += node && !node->End.empty() ? node->End : std::string_view("end");
-    EndLine();
-    FItemRecords = nullptr;
-    text = std::move(FOut);
-    FOut.clear();
-  }
-
   // Items of a collection of the root's form, each `item ... end` at the blanks its `item`
   // has in the file (indent gets them): the collection's property line is where its
   // holder's properties are, a component's two inside its object line, an item's two
@@ -745,7 +724,6 @@ class Writer {
       TPersistent* item = access->Item(collection, i);
       const ItemRecord* rec = ItemRecordOf(item, collection);
       const FItem* node = rec ? rec->Node : nullptr;
-      if (FItemRecords) FItemRecords->push_back(rec ? std::optional(*rec) : std::nullopt);
       Indent(indent + 2);
       if (node && !node->Head.empty())
         FOut += node->Head;
@@ -777,26 +755,9 @@ class Writer {
   std::unordered_map<const TComponent*, int> FIndex;
   std::unordered_map<const TMenuItem*, TComponent*> FMenus;
   std::unordered_map<const TComponent*, std::vector<TComponent*>> FChildren;
-  std::vector<std::optional<ItemRecord>>* FItemRecords = nullptr;  // RunItem's
 };
 
 }  // namespace
-
-struct ItemWriter::State {
-  State(TComponent* root, const Document* doc) : Out(root, doc) {}
-  Writer Out;
-};
-
-ItemWriter::ItemWriter(TComponent* root, const Document* doc)
-    : FState(std::make_unique<State>(root, doc && doc->Root == root ? doc : nullptr)) {}
-
-ItemWriter::~ItemWriter() = default;
-
-void ItemWriter::Append(TPersistent* collection, TPersistent* item, ItemBlocksData& out) {
-  FState->Out.RunItem(collection, item, out.Text, out.Records);
-  out.Ends.push_back(out.Text.size());
-  out.RecordEnds.push_back(out.Records.size());
-}
 
 std::string WriteTree(TComponent* root, const Document* doc) {
   return Writer(root, doc && doc->Root == root ? doc : nullptr).Run();

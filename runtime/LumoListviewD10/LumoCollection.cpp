@@ -238,6 +238,77 @@ void TLumoCollection::Delete(int index) {
   FreeItem(item);
 }
 
+std::vector<TLumoCollectionItem*> TLumoCollection::DetachItems(std::span<const int> indexes) {
+  for (std::size_t k = 0; k < indexes.size(); ++k) {
+    CheckIndex(indexes[k]);
+    if (k > 0 && indexes[k] <= indexes[k - 1])
+      throw EListError("Indexes out of order (" + IntToStr(indexes[k]) + ")");
+  }
+  std::vector<TLumoCollectionItem*> out(indexes.size());
+  if (indexes.empty()) return out;
+  TImplicitBracket bracket(*this, true, false);
+  Compact();
+  // Downwards, as a deletion of many goes: every index still to come lies below the holes
+  // made so far, so its slot is still the item's own, whatever the designer's parties ask.
+  std::size_t k = indexes.size();
+  try {
+    while (k > 0) {
+      const auto at = static_cast<std::size_t>(indexes[k - 1]);
+      TLumoCollectionItem* item = FItems[at];
+      FItems[at] = nullptr;
+      ++FHoles;
+      FMinHole = at;
+      out[k - 1] = item;
+      --k;
+      if (IDesignerHook* designer = Designer()) designer->Notification(item, opRemove);
+      item->FCollection = nullptr;
+    }
+  } catch (...) {
+    // The items announced so far are gone for everyone: they are freed as a deletion frees
+    // them.
+    for (std::size_t i = k; i < out.size(); ++i) {
+      out[i]->FCollection = nullptr;
+      TObject::Free(out[i]);
+    }
+    throw;
+  }
+  return out;
+}
+
+void TLumoCollection::InsertItems(std::span<TLumoCollectionItem* const> items,
+                                  std::span<const int> places) {
+  if (items.size() != places.size()) throw EListError("Every item needs a place");
+  const std::size_t after = static_cast<std::size_t>(GetCount()) + items.size();
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (places[k] < 0 || static_cast<std::size_t>(places[k]) >= after ||
+        (k > 0 && places[k] <= places[k - 1]))
+      throw EListError("List index out of bounds (" + IntToStr(places[k]) + ")");
+    // The items lie anywhere in memory: the one a few places ahead is asked for early.
+    if (k + kLookAhead < items.size() && items[k + kLookAhead]) Prefetch(items[k + kLookAhead]);
+    TLumoCollectionItem* item = items[k];
+    if (!item || item->FCollection || !item->InheritsFrom(FItemClass.get()))
+      throw EListError("Not an item this collection can take");
+  }
+  if (items.empty()) return;
+  TImplicitBracket bracket(*this, false, true);
+  Compact();
+  const auto first = static_cast<std::size_t>(places.front());
+  // The items from the first place on, merged with the new ones from the back, in place.
+  std::size_t from = FItems.size();
+  FItems.resize(after);
+  std::size_t to = after;
+  for (std::size_t k = items.size(); k-- > 0;) {
+    const auto place = static_cast<std::size_t>(places[k]);
+    while (to > place + 1) FItems[--to] = FItems[--from];
+    FItems[--to] = items[k];
+    items[k]->FCollection = this;
+    items[k]->FIndex = places[k];
+  }
+  // The items that moved up keep their old numbers until asked.
+  FStaleFrom = std::min(FStaleFrom, first);
+  FAdded = true;
+}
+
 void TLumoCollection::Exchange(int index1, int index2) {
   CheckIndex(index1);
   CheckIndex(index2);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -134,6 +135,20 @@ class PACKAGE_API TLumoCollection : public TPersistent {
   // Swaps two items; EListError for an index out of range.
   virtual void Exchange(int index1, int index2);
   int IndexOf(const TLumoCollectionItem* item);
+
+  // Takes the items at indexes (ascending, each once) out of the collection without freeing
+  // them, in one pass: the designer hears of each as of a deletion, while it is still in the
+  // collection. They are then in no collection, the caller's to put back (InsertItems, into
+  // this collection or another of the same item class) or to free. EListError for indexes
+  // out of range or out of order, before anything changes. Inside its own change bracket
+  // when none is open.
+  std::vector<TLumoCollectionItem*> DetachItems(std::span<const int> indexes);
+  // Puts items that are in no collection into this one, items[k] at places[k] (ascending,
+  // each a place in the list after), the items there moving up, in one pass. EListError for
+  // places out of range or out of order, or an item in a collection or of another class,
+  // before anything changes. Counts as an add: inside its own change bracket when none is
+  // open, the list view lays out its items when the bracket closes.
+  void InsertItems(std::span<TLumoCollectionItem* const> items, std::span<const int> places);
 
   // The list view that (through the owners) holds this collection, or null.
   TCustomLumoListview* GetOwnerListview() const;

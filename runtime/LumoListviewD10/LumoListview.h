@@ -39,6 +39,8 @@ class PACKAGE_API TLumoGroup : public TLumoCollectionItem {
   // Made on first use, so a large collection of groups costs no collection per group
   // until one is looked at.
   TLumoCollection* Items() const;
+  // The items when they were made, else null (none made for asking).
+  TLumoCollection* ItemsIfMade() const noexcept { return FItems; }
   TCustomLumoListview* GetOwnerListview() const;
 
  private:

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -133,6 +135,91 @@ TEST(LumoCollection, AddCopiesAnItemGivenAsData) {
   EXPECT_EQ(copy->ImageIndex(), 4);
   EXPECT_EQ(c.Add(nullptr)->ImageIndex(), -1);
   EXPECT_EQ(c.Add(nullptr)->GetDisplayText(), u"TLumoCollectionItem");
+}
+
+// Items taken out of a collection and put back, as the undo history does: the items left
+// and the items put back stand in order with the right indexes, also with deletions still
+// open in the bracket; the items out belong to no collection.
+struct DetachCase {
+  const char* Name;
+  int Count;
+  std::vector<int> Deleted;  // deleted first, inside the bracket (descending)
+  std::vector<int> Taken;    // then taken out (ascending, indexes after the deletions)
+};
+void PrintTo(const DetachCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class DetachAndInsert : public testing::TestWithParam<DetachCase> {};
+
+TEST_P(DetachAndInsert, TheItemsLeftAndPutBackStandInOrder) {
+  const DetachCase& c = GetParam();
+  TLumoCollection items(nullptr);
+  for (int i = 0; i < c.Count; ++i) items.Add(nullptr)->SetCaption(AnsiToWide(std::to_string(i)));
+  auto captions = [](TLumoCollection& from) {
+    std::vector<std::string> out;
+    for (int i = 0; i < from.GetCount(); ++i) {
+      out.push_back(WideToAnsi(from.GetItem(i)->Caption()));
+      EXPECT_EQ(from.GetItem(i)->Index(), i) << out.back();
+    }
+    return out;
+  };
+  items.BeginChanges(true);
+  for (int i : c.Deleted) items.Delete(i);
+  std::vector<std::string> expected;
+  for (int i = 0; i < c.Count; ++i)
+    if (std::find(c.Deleted.begin(), c.Deleted.end(), i) == c.Deleted.end())
+      expected.push_back(std::to_string(i));
+  std::vector<TLumoCollectionItem*> out = items.DetachItems(c.Taken);
+  ASSERT_EQ(out.size(), c.Taken.size());
+  std::vector<std::string> left = expected;
+  for (std::size_t k = c.Taken.size(); k-- > 0;) {
+    EXPECT_EQ(WideToAnsi(out[k]->Caption()), expected[static_cast<std::size_t>(c.Taken[k])]);
+    EXPECT_EQ(out[k]->Collection(), nullptr);
+    EXPECT_EQ(out[k]->Index(), -1);
+    left.erase(left.begin() + c.Taken[k]);
+  }
+  EXPECT_EQ(captions(items), left);
+  items.InsertItems(out, c.Taken);
+  items.EndChanges(false);
+  EXPECT_EQ(captions(items), expected);
+  for (TLumoCollectionItem* item : out) EXPECT_EQ(item->Collection(), &items);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DetachAndInsert,
+    testing::Values(DetachCase{"None", 4, {}, {}}, DetachCase{"TheFirst", 4, {}, {0}},
+                    DetachCase{"TheLast", 4, {}, {3}},
+                    DetachCase{"EveryOther", 9, {}, {0, 2, 4, 6, 8}},
+                    DetachCase{"Every", 5, {}, {0, 1, 2, 3, 4}},
+                    DetachCase{"AfterDeletionsInTheBracket", 10, {8, 5, 1}, {0, 3, 6}},
+                    DetachCase{"BelowAndAboveTheHoles", 10, {6}, {1, 2, 7, 8}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Indexes out of range or out of order, and items that belong to a collection or are of
+// another class, are refused before anything changes.
+TEST(LumoCollection, DetachAndInsertRefuseWhatDoesNotFit) {
+  TLumoCollection items(nullptr);
+  for (int i = 0; i < 4; ++i) items.Add(nullptr)->SetCaption(AnsiToWide(std::to_string(i)));
+  const int modified = items.ModifiedCount();
+  for (const std::vector<int>& bad : {std::vector<int>{4}, {-1}, {2, 1}, {1, 1}, {0, 4}})
+    EXPECT_THROW(items.DetachItems(bad), EListError) << bad.size();
+  EXPECT_EQ(items.GetCount(), 4);
+  EXPECT_EQ(items.ModifiedCount(), modified);
+
+  std::vector<TLumoCollectionItem*> out = items.DetachItems(std::vector<int>{1, 3});
+  ASSERT_EQ(out.size(), 2u);
+  TLumoCollection groups(nullptr, TLumoCollectionItemClass::Of<TLumoGroup>());
+  EXPECT_THROW(groups.InsertItems(out, std::vector<int>{0, 1}), EListError) << "another class";
+  std::vector<TLumoCollectionItem*> inside{out[0], items.GetItem(0)};
+  EXPECT_THROW(items.InsertItems(inside, std::vector<int>{0, 1}), EListError) << "in one";
+  for (const std::vector<int>& bad : {std::vector<int>{0}, {1, 0}, {2, 2}, {0, 4}, {-1, 1}})
+    EXPECT_THROW(items.InsertItems(out, bad), EListError) << bad.size();
+  EXPECT_EQ(items.GetCount(), 2);
+  items.InsertItems(out, std::vector<int>{1, 3});
+  std::vector<std::u16string> all;
+  for (int i = 0; i < items.GetCount(); ++i) all.emplace_back(items.GetItem(i)->Caption());
+  EXPECT_THAT(all, ElementsAre(u"0", u"1", u"2", u"3"));
 }
 
 TEST_F(EditorFixture, EveryCollectionKnowsItsListView) {
@@ -338,6 +425,29 @@ TEST_F(EditorFixture, APartyThatLeavesWhileOthersHearOfAnItemHearsNoMore) {
   EXPECT_THAT(second->Deleted, ElementsAre(items[0]));
   TObject::Free(second);
   TObject::Free(first);
+}
+
+// Items taken out are heard of as deleted items are (and leave the designer's selection),
+// in the order a deletion of many goes; put back, they are heard of as one modification.
+TEST_F(EditorFixture, ItemsTakenOutAreHeardOfAsDeletedAndPutBackAsAModification) {
+  TLumoCollection* groups = listview->Groups();
+  Fill(groups, 4, "Group");
+  std::vector<TPersistent*> items{groups->GetItem(0), groups->GetItem(1), groups->GetItem(2),
+                                  groups->GetItem(3)};
+  auto* party = New<TListeningWindow>();
+  Select({items[0], items[2], items[3]});
+  ide.desktop().ProcessMessages();
+  designer->SetModified(false);
+  std::vector<TLumoCollectionItem*> out = groups->DetachItems(std::vector<int>{0, 2});
+  EXPECT_THAT(party->Deleted, ElementsAre(items[2], items[0]));
+  EXPECT_THAT(designer->Selection(), ElementsAre(items[3]));
+  EXPECT_TRUE(designer->IsModified());
+  designer->SetModified(false);
+  groups->InsertItems(out, std::vector<int>{0, 2});
+  EXPECT_THAT(party->Deleted, ElementsAre(items[2], items[0]));
+  EXPECT_TRUE(designer->IsModified());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(groups->GetItem(i), items[static_cast<std::size_t>(i)]);
+  TObject::Free(party);
 }
 
 TEST_F(EditorFixture, ATaskPanelFormIsMadeWithoutAFormFile) {

@@ -198,6 +198,53 @@ TEST_F(StandIn, SeveralAreCheckedBeforeAnyChanges) {
   EXPECT_EQ(ReadFile(Form), kForm);
 }
 
+// A stand-in whose file keeps its Left and Width as names: a move or size of several
+// components that reaches it is refused before the ones named first change.
+const std::string kOddPlaces =
+    "object Form1: TForm\r\n"
+    "  ClientHeight = 300\r\n"
+    "  ClientWidth = 400\r\n"
+    "  object Thing1: TThing\r\n"
+    "    Left = 8\r\n"
+    "    Width = 50\r\n"
+    "    Height = 20\r\n"
+    "  end\r\n"
+    "  object Odd1: TThing\r\n"
+    "    Left = Far\r\n"
+    "    Width = Wide\r\n"
+    "    Height = 20\r\n"
+    "  end\r\n"
+    "end\r\n";
+
+class StandInPlaces : public test_support::SessionOnForm,
+                      public testing::WithParamInterface<RefusedCase> {
+ protected:
+  StandInPlaces() : SessionOnForm("stand-in-places", kOddPlaces) {}
+};
+
+TEST_P(StandInPlaces, AreCheckedBeforeAnyComponentChanges) {
+  try {
+    Step(GetParam().Line);
+    FAIL() << "no error for " << GetParam().Line;
+  } catch (const PackageError& e) {
+    EXPECT_EQ(e.Message(), GetParam().Message);
+  }
+  EXPECT_FALSE(session->IsModified());
+  EXPECT_EQ(session->UndoSteps(), 0u);
+  Step("save");
+  EXPECT_EQ(ReadFile(Form), kOddPlaces);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StandInPlaces,
+    testing::Values(RefusedCase{"Move", "move Thing1 24 24 Odd1 30 30",
+                                "Left holds an identifier, and '30' is not an identifier"},
+                    RefusedCase{"Size", "size Thing1 60 60 Odd1 70 70",
+                                "Width holds an identifier, and '70' is not an identifier"},
+                    RefusedCase{"Bounds", "bounds Odd1 30 30 70 70",
+                                "Left holds an identifier, and '30' is not an identifier"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(StandIn, ACollectionIsEditedItemByItemInTheIdesEditor) {
   Step("select Thing1");
   EXPECT_THAT(session->State().Inspector.at(8).Attributes, ElementsAre("dialog"));

@@ -729,6 +729,61 @@ INSTANTIATE_TEST_SUITE_P(
                     "editor LumoListview1.Groups duplicate"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Steps on the first group, which holds items of its own laid out by hand, and on those
+// items: each undone gives back the bytes before it, each redone the bytes after it, the
+// group's own items too when it comes back (also under a step on those items taken before
+// the group went).
+class GroupSteps : public History, public testing::WithParamInterface<GestureCase> {
+ public:
+  GroupSteps() : History(kNested) {}
+};
+
+TEST_P(GroupSteps, EveryStepUndoneAndRedoneGivesTheBytesOnEitherSide) {
+  const GestureCase& c = GetParam();
+  Steps({"select LumoListview1.Groups[0]", "ellipsis Items"});
+  std::vector<std::string> bytes{Saved("0.dfm")};
+  for (const char* line : c.Setup) {
+    const std::size_t steps = session->UndoSteps();
+    Step(line);
+    if (session->UndoSteps() > steps) bytes.push_back(Saved(std::to_string(bytes.size()) + ".dfm"));
+  }
+  ASSERT_GT(bytes.size(), 1u);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = bytes.size() - 1; i > 0; --i) {
+      Step("undo");
+      EXPECT_EQ(Saved("undone.dfm"), bytes[i - 1]) << "undo to " << i - 1;
+    }
+    EXPECT_EQ(bytes.front(), kNested);
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+      Step("redo");
+      EXPECT_EQ(Saved("redone.dfm"), bytes[i]) << "redo to " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GroupSteps,
+    testing::Values(
+        GestureCase{"DeleteTheGroupWhoseItemsAreShown",
+                    {"dblclick LumoListview1", "editor LumoListview1.Groups select 0",
+                     "editor LumoListview1.Groups delete"},
+                    ""},
+        GestureCase{"DeleteEveryGroup",
+                    {"dblclick LumoListview1", "editor LumoListview1.Groups select all",
+                     "editor LumoListview1.Groups delete"},
+                    ""},
+        GestureCase{"DeleteTheGroupAfterAStepOnItsItems",
+                    {"editor select 1", "editor delete", "editor select 0", "editor down",
+                     "dblclick LumoListview1", "editor LumoListview1.Groups select 0",
+                     "editor LumoListview1.Groups delete"},
+                    ""},
+        GestureCase{"DuplicateTheGroupThenDeleteTheFirst",
+                    {"dblclick LumoListview1", "editor LumoListview1.Groups select 0",
+                     "editor LumoListview1.Groups duplicate",
+                     "editor LumoListview1.Groups select 0", "editor LumoListview1.Groups delete"},
+                    ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(History, AWindowOnTheItemsOfAGroupThatUndoRemovesClosesAndRedoLeavesItClosed) {
   Steps({"dblclick LumoListview1", "editor add", "select LumoListview1.Groups[3]", "ellipsis Items",
          "editor add"});

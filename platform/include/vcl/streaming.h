@@ -63,8 +63,6 @@ PLATFORM_EXCEPTION(EWriteError, EFilerError);
 
 namespace form_streaming {
 struct Document;
-struct ItemBlocksData;
-class ItemWriter;
 }  // namespace form_streaming
 
 // The classes a form file may name. The platform's own visual classes are always known;
@@ -228,54 +226,13 @@ PLATFORM_API void ReadComponentFragment(const TComponentFragment& fragment, TCom
                                         TComponent* parent, const TReadOptions& options,
                                         TFormDocument& document);
 
-// Collection items as form text while they are out of their collection, for a design
-// session's undo of changes to a collection: each item's block ("item", its properties,
-// "end") as WriteComponentText would write it with the document, with what the document
-// knew of the item and of the items of its own collections, so that the items read back
-// into the same form are written as they were. Copies share what they hold.
-class PLATFORM_API TItemBlocks {
- public:
-  TItemBlocks();
-  ~TItemBlocks();
-  TItemBlocks(const TItemBlocks&);
-  TItemBlocks& operator=(const TItemBlocks&);
-  TItemBlocks(TItemBlocks&&) noexcept;
-  TItemBlocks& operator=(TItemBlocks&&) noexcept;
-
-  std::size_t Count() const noexcept;
-  // The memory the blocks hold: their text and records.
-  std::size_t Bytes() const noexcept;
-  // Block i's text (i below Count()).
-  std::string_view Text(std::size_t i) const;
-  // The blocks at those indexes (each below Count()), in that order.
-  TItemBlocks Pick(const std::vector<std::size_t>& indexes) const;
-
- private:
-  friend struct TItemBlocksAccess;
-  std::shared_ptr<form_streaming::ItemBlocksData> FData;
-};
-
-// Writes the blocks of items of one form; made once for many items.
-class PLATFORM_API TItemBlockWriter {
- public:
-  TItemBlockWriter(TComponent* root, const TFormDocument& document);
-  ~TItemBlockWriter();
-  TItemBlockWriter(const TItemBlockWriter&) = delete;
-  TItemBlockWriter& operator=(const TItemBlockWriter&) = delete;
-  // Adds the block of item, an item of collection, after those blocks already holds.
-  void Append(TPersistent* collection, TPersistent* item, TItemBlocks& blocks);
-
- private:
-  std::unique_ptr<form_streaming::ItemWriter> FWriter;
-};
-
-// Reads the blocks into collection (of a component of root) as new items at its end, in
-// order, and gives them. Recorded in document when it is root's, as the items were before
-// they went. Errors as for ReadComponentText (the items made so far stay).
-PLATFORM_API std::vector<TPersistent*> ReadItemBlocks(const TItemBlocks& blocks,
-                                                      TPersistent* collection, TComponent* root,
-                                                      const TReadOptions& options,
-                                                      TFormDocument& document);
+// Gives to what document knew of item: to, an item of collection, is then written as item
+// would have been, and item no longer is. A design session's undo history calls it for the
+// copy of an item taken out of its collection, and (to the same as item) for an item put
+// back into another collection than the one it came from. The items of item's own
+// collections take a call each. Nothing when document knew nothing of item.
+PLATFORM_API void MoveItemRecord(TFormDocument& document, const TPersistent* item, TPersistent* to,
+                                 TPersistent* collection);
 
 // The kind of a value in a form file, as far as its text tells.
 enum class TUnknownValueKind { Integer, Float, String, Identifier, Set, List, Collection, Binary };
