@@ -382,8 +382,9 @@ void Prompt(session::DesignSession& session, const std::vector<std::string>& pal
     return Completions(session, palette, before, word);
   });
 
-  const std::string prompt = session.File().filename().string() + "> ";
   for (int line = 1;; ++line) {
+    // The file the session designs: a save under another name moves it there.
+    const std::string prompt = session.File().filename().string() + "> ";
     std::string entry;
     const LineEditor::Got got = editor.Read(prompt, entry);
     if (got != LineEditor::Got::Line) {
