@@ -542,12 +542,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailingScript{
             "SizeWithAnExtentShort",
             "drop TLumoListview\ndrop TLumoListview\nsize LumoListview1 8 8 LumoListview2 8\n",
-            "3: usage: size CONTROL WIDTH HEIGHT [CONTROL WIDTH HEIGHT...]"},
+            "3: usage: size CONTROL W H [CONTROL W H...]"},
         FailingScript{"SizeOfABadHeight", "drop TLumoListview\nsize LumoListview1 8 tall\n",
-                      "2: bad height 'tall': a whole number of pixels (usage: size CONTROL WIDTH "
-                      "HEIGHT [CONTROL WIDTH HEIGHT...])"},
+                      "2: bad height 'tall': a whole number of pixels (usage: size CONTROL W H "
+                      "[CONTROL W H...])"},
         FailingScript{"BoundsWithoutAHeight", "drop TLumoListview\nbounds LumoListview1 0 0 8\n",
-                      "2: usage: bounds CONTROL X Y WIDTH HEIGHT"},
+                      "2: usage: bounds CONTROL X Y W H"},
         FailingScript{"MoveUpNoPlaces",
                       "drop TLumoListview\ndblclick LumoListview1\neditor add\neditor select "
                       "0\neditor move-up 0\n",
