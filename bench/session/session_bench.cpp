@@ -241,6 +241,30 @@ void BM_Session(benchmark::State& state) {
 }
 BENCHMARK(BM_Session)->Apply(Sizes);
 
+// --- the session's own cost of a gesture --------------------------------------------------
+
+// `inspect` in a session whose collection editor shows the n rows with every other one
+// selected (the inspector on n/2 items): the gesture changes nothing and hands back the
+// inspector's rows, so its time is what the session itself pays per gesture at that size,
+// the state taken before and after and the two compared. Target: under the floor.
+void BM_GestureOnHalfSelected(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  host::Ide ide;
+  ide.LoadDefaultPackages(IDE_BIN_DIR);
+  DesignSession session(ide, FormFile(n));
+  Gesture dblclick = Make(GestureKind::DoubleClick);
+  dblclick.Names = {kListView};
+  session.Run(dblclick);
+  Gesture selectEveryOther = Make(GestureKind::EditorSelect);
+  for (int row = 0; row < n; row += 2) selectEveryOther.Rows.Ranges.push_back({row, row});
+  session.Run(selectEveryOther);
+  const Gesture inspect = Make(GestureKind::Inspect);
+  for (auto _ : state) benchmark::DoNotOptimize(session.Run(inspect).Rows.data());
+  if (session.State().Selection.size() != static_cast<std::size_t>((n + 1) / 2))
+    state.SkipWithError("the session does not hold every other row selected");
+}
+BENCHMARK(BM_GestureOnHalfSelected)->Apply(Sizes);
+
 // --- one gesture on a form of many components --------------------------------------------
 
 // The form file of n list views side by side, written once per n.
@@ -435,6 +459,8 @@ class TFloorTable : public bench::FloorReport {
       const bool readWrite = name == "BM_Read" || name == "BM_Write";
       // Undo and redo of the delete cost what it changed: within 3x at the largest size.
       const bool undoRedo = name == "  undo delete" || name == "  redo delete";
+      // The session's own cost of a gesture: under the floor at the largest size.
+      const bool overhead = name == "BM_GestureOnHalfSelected";
       // A form of n components has no items: only its growth is read.
       const bool components = name == "BM_SelectFormAmongComponents";
       bool within = true;
@@ -446,6 +472,7 @@ class TFloorTable : public bench::FloorReport {
         }
         if (readWrite && size == sizes.back()) within = within && *ratio <= 10.0;
         if (undoRedo && size == sizes.back()) within = within && *ratio <= 3.0;
+        if (overhead && size == sizes.back()) within = within && *ratio < 1.0;
         Table("%8.1fx", *ratio);
       }
       if (auto growth = Growth(name)) {
@@ -457,6 +484,7 @@ class TFloorTable : public bench::FloorReport {
       Table("  %s (%sgrowth <= %.0fx)\n", within ? "met" : "MISSED",
             readWrite  ? "<= 10x, "
             : undoRedo ? "<= 3x, "
+            : overhead ? "< 1x, "
                        : "",
             bench::kGrowthLimit);
     }
@@ -475,8 +503,13 @@ class TFloorTable : public bench::FloorReport {
   long FHistorySize = 0;
 
   static std::vector<std::string> Order() {
-    std::vector<std::string> order = {bench::kFloor,  "BM_Read",    "BM_Write",
-                                      "BM_WriteFile", "BM_Session", "BM_SelectFormAmongComponents"};
+    std::vector<std::string> order = {bench::kFloor,
+                                      "BM_Read",
+                                      "BM_Write",
+                                      "BM_WriteFile",
+                                      "BM_Session",
+                                      "BM_SelectFormAmongComponents",
+                                      "BM_GestureOnHalfSelected"};
     for (const char* step : kSteps) order.push_back(std::string("  ") + step);
     order.push_back("  delete every other");
     order.push_back("  move one row");

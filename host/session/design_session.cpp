@@ -732,21 +732,26 @@ DesignSession::SelectionKey DesignSession::CurrentSelectionKey() const {
           FDesigner->ModifiedCalls(), FDesigner->Notifications()};
 }
 
+// Compared in place: a selection of many items is not copied to be compared.
+bool DesignSession::SelectionStands(const SelectionKey& key) const {
+  return key.Designer == FDesigner && key.SelectionChanges == FDesigner->SelectionChanges() &&
+         key.Edits == FDesigner->ModifiedCalls() &&
+         key.Notifications == FDesigner->Notifications() && key.Selected == FDesigner->Selection();
+}
+
 std::shared_ptr<const SelectionRecord> DesignSession::TakeSelection() {
-  SelectionKey key = CurrentSelectionKey();
-  if (!FSelection || !(FSelectionKey == key)) {
+  if (!FSelection || !SelectionStands(FSelectionKey)) {
     FSelection = std::make_shared<const SelectionRecord>(KeepSelection());
-    FSelectionKey = std::move(key);
+    FSelectionKey = CurrentSelectionKey();
   }
   return FSelection;
 }
 
 std::shared_ptr<const std::vector<InspectorRowState>> DesignSession::TakeInspector() {
-  SelectionKey key = CurrentSelectionKey();
   const std::uint64_t expansions = FIde.inspector().ExpansionChanges();
-  if (!FInspector || !(FInspectorKey == key) || FInspectorExpansions != expansions) {
+  if (!FInspector || !SelectionStands(FInspectorKey) || FInspectorExpansions != expansions) {
     FInspector = std::make_shared<const std::vector<InspectorRowState>>(InspectorRows());
-    FInspectorKey = std::move(key);
+    FInspectorKey = CurrentSelectionKey();
     FInspectorExpansions = expansions;
   }
   return FInspector;

@@ -473,6 +473,7 @@ class DesignSession {
     bool operator==(const SelectionKey&) const = default;
   };
   SelectionKey CurrentSelectionKey() const;
+  bool SelectionStands(const SelectionKey& key) const;
   std::shared_ptr<const SelectionRecord> FSelection;
   SelectionKey FSelectionKey;
   std::shared_ptr<const std::vector<InspectorRowState>> FInspector;

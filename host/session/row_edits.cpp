@@ -49,13 +49,17 @@ std::vector<RowEdit> RowEditsBetween(const std::vector<std::string>& was,
       if (was[i] != now[i]) out.push_back(Edit(RowEdit::What::Relabelled, i, now[i], was[i]));
     return out;
   }
+  // Unmatched rows: at least one for each row the longer stretch has more.
   std::vector<std::size_t> rows;
+  rows.reserve(wasEnd > nowEnd ? wasEnd - nowEnd : nowEnd - wasEnd);
   if (wasEnd - head > nowEnd - head) {
     if (Unmatched(was, head, wasEnd, now, head, nowEnd, rows)) {
+      out.reserve(rows.size());
       for (std::size_t i : rows) out.push_back(Edit(RowEdit::What::Removed, i, was[i]));
       return out;
     }
   } else if (Unmatched(now, head, nowEnd, was, head, wasEnd, rows)) {
+    out.reserve(rows.size());
     for (std::size_t i : rows) out.push_back(Edit(RowEdit::What::Added, i, now[i]));
     return out;
   }
