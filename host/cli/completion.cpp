@@ -1,8 +1,8 @@
 #include "cli/completion.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <optional>
 #include <sstream>
 #include <system_error>
 

@@ -3,6 +3,7 @@
 // is the form's IDesigner and the IDesignerHook its components report to.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -165,24 +166,36 @@ class DesignerHost {
   // unregisters during the walk is skipped.
   template <class F>
   void Broadcast(F&& f) {
-    // A handful of parties is the rule: their copy stays on the stack, since a notification
-    // goes for every item freed in a collection. The first party of the copy is registered;
-    // each after it is looked up again only once the parties changed during the walk.
-    constexpr std::size_t kInline = 16;
-    IDesignNotification* inline_copy[kInline];
-    const std::size_t count = CopyDesignNotifications(inline_copy, kInline);
+    // A notification goes for every item freed in a collection, so the parties are copied
+    // once per change of the registry, not once per notification. A walk over several keeps
+    // a copy of its own (on the stack for a handful): a party may register or unregister
+    // meanwhile, and a nested notification may take a new copy. The first party is
+    // registered; each after it is looked up again only once the parties changed.
+    const std::uint64_t changes = DesignNotificationChanges();
+    if (changes != FPartiesAt) {
+      FParties = DesignNotifications();
+      FPartiesAt = changes;
+    }
+    const std::size_t count = FParties.size();
     if (count == 0) return;
-    const std::uint64_t changes = count > 1 ? DesignNotificationChanges() : 0;
+    if (count == 1) {
+      IDesignNotification* const only = FParties.front();
+      f(only);
+      return;
+    }
     auto registered = [changes](IDesignNotification* n) {
       return DesignNotificationChanges() == changes || IsDesignNotificationRegistered(n);
     };
+    constexpr std::size_t kInline = 16;
     if (count <= kInline) {
+      IDesignNotification* inline_copy[kInline];
+      std::copy_n(FParties.begin(), count, inline_copy);
       f(inline_copy[0]);
       for (std::size_t i = 1; i < count; ++i)
         if (registered(inline_copy[i])) f(inline_copy[i]);
       return;
     }
-    const std::vector<IDesignNotification*> parties = DesignNotifications();
+    const std::vector<IDesignNotification*> parties = FParties;
     for (std::size_t i = 0; i < parties.size(); ++i)
       if (i == 0 || registered(parties[i])) f(parties[i]);
   }
@@ -194,6 +207,9 @@ class DesignerHost {
 
   Desktop& FDesktop;
   std::vector<FormDesigner*> FDesigners;  // each holds one reference
+  // The registered parties as they stood when DesignNotificationChanges() was FPartiesAt.
+  std::vector<IDesignNotification*> FParties;
+  std::uint64_t FPartiesAt = UINT64_MAX;
 };
 
 }  // namespace host

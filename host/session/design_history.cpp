@@ -609,6 +609,8 @@ void DesignSession::Replay(const Step& step, bool forward) {
   IntfPtr<IDesignerSelections> list = CreateSelectionList();
   // An object the step's other side does not have stays unselected.
   std::vector<std::pair<TPersistent*, const std::vector<int>*>> items;  // by collection
+  TPersistent* listed = nullptr;
+  std::vector<TPersistent*> all;  // listed's items
   for (const SelectionRecord::Entry& e :
        (forward ? step.SelectionAfter : step.SelectionBefore).Entries) {
     TPersistent* obj = nullptr;
@@ -617,10 +619,19 @@ void DesignSession::Replay(const Step& step, bool forward) {
     } catch (const GestureError&) {
       continue;
     }
-    if (e.Items.empty()) list->Add(obj);
+    if (e.Items.empty()) {
+      list->Add(obj);
+      continue;
+    }
+    // A collection's items listed once for all its entries, then each looked up by place.
+    if (obj != listed) {
+      all = CollectionItems(obj);
+      listed = obj;
+    }
     for (int index : e.Items)
-      if (TPersistent* item = CollectionItem(obj, index)) list->Add(item);
-    if (!e.Items.empty()) items.emplace_back(obj, &e.Items);
+      if (index >= 0 && static_cast<std::size_t>(index) < all.size())
+        list->Add(all[static_cast<std::size_t>(index)]);
+    items.emplace_back(obj, &e.Items);
   }
   FDesigner->SetSelections(list.get());
   // The editor windows select again the rows of their items the selection holds, as the

@@ -91,19 +91,48 @@ void TListItem::SetCaption(std::string&& caption) {
   if (InList()) FOwner->Changed(this, ctText);
 }
 
-void TListItem::SetCaptionWide(std::u16string_view caption) {
-  const auto narrow = [](char16_t c) { return c < 256 ? static_cast<char>(c) : '?'; };
-  if (caption.size() == FCaption.size()) {
-    // Every character compared, with no branch per character: the compiler takes several
-    // at once, and a refill of many rows mostly finds them equal.
-    unsigned differ = 0;
-    const char* text = FCaption.data();
-    for (std::size_t i = 0; i < caption.size(); ++i)
-      differ |= static_cast<unsigned char>(narrow(caption[i]) ^ text[i]);
-    if (differ == 0) return;
+namespace {
+// A character as 8-bit text: past 8 bits it reads as '?'.
+constexpr char Narrow(char16_t c) noexcept {
+  return c < 256 ? static_cast<char>(c) : '?';
+}
+
+// Whether the n wide characters read as the n 8-bit ones. First each 8-bit character,
+// widened, is compared with its wide one with no branch per character: from eight on in
+// blocks of eight that the compiler takes at once, the last block overlapping the one
+// before it instead of a tail one by one (a refill of many rows mostly finds short captions
+// equal). Only when that finds a difference, each wide character past 8 bits may still read
+// as a '?' of the text.
+bool SameText(const char16_t* wide, const char* text, std::size_t n) noexcept {
+  constexpr std::size_t kBlock = 8;
+  const auto widened = [&](std::size_t at) {
+    return static_cast<char16_t>(wide[at] ^ static_cast<unsigned char>(text[at]));
+  };
+  char16_t differ = 0;
+  if (n < kBlock) {
+    for (std::size_t i = 0; i < n; ++i) differ |= widened(i);
+  } else {
+    const auto block = [&](std::size_t at) {
+      char16_t bits = 0;
+      for (std::size_t k = 0; k < kBlock; ++k) bits |= widened(at + k);
+      return bits;
+    };
+    for (std::size_t at = 0; at + kBlock < n; at += kBlock) differ |= block(at);
+    differ |= block(n - kBlock);
   }
+  if (differ == 0) return true;
+  for (std::size_t i = 0; i < n; ++i)
+    if (Narrow(wide[i]) != text[i]) return false;
+  return true;
+}
+}  // namespace
+
+void TListItem::SetCaptionWide(std::u16string_view caption) {
+  if (caption.size() == FCaption.size() &&
+      SameText(caption.data(), FCaption.data(), caption.size()))
+    return;
   FCaption.resize(caption.size());
-  std::transform(caption.begin(), caption.end(), FCaption.begin(), narrow);
+  std::transform(caption.begin(), caption.end(), FCaption.begin(), Narrow);
   if (InList()) FOwner->Changed(this, ctText);
 }
 

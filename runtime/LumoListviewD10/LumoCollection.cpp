@@ -48,8 +48,8 @@ IMPLEMENT_CLASS(TLumoCollection);
 
 // --- items -----------------------------------------------------------------------------
 
-TItemCaption::~TItemCaption() {
-  if (FSize > kInline) delete[] Heap();
+void TItemCaption::FreeHeap() noexcept {
+  delete[] Heap();
 }
 
 void TItemCaption::Assign(std::u16string_view text) {
@@ -81,8 +81,6 @@ void TItemCaption::AssignAnsi(std::string_view text) {
     wide[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
   Assign(std::u16string_view(wide, text.size()));
 }
-
-TLumoCollectionItem::~TLumoCollectionItem() = default;
 
 void* TLumoCollectionItem::operator new(std::size_t size) {
   return lumo_detail::AllocateItem(size);
@@ -213,13 +211,16 @@ IDesignerHook* TLumoCollection::Designer() {
 }
 
 void TLumoCollection::FreeItem(TLumoCollectionItem* item) {
-  if (IDesignerHook* designer = Designer()) designer->Notification(item, opRemove);
+  // Inside a bracket the designer looked up at its first deletion, without a call.
+  IDesignerHook* designer =
+      FChangeLevel > 0 && FBracketDesignerKnown ? FBracketDesigner : Designer();
+  if (designer) designer->Notification(item, opRemove);
   item->FCollection = nullptr;
   TObject::Free(item);
 }
 
 void TLumoCollection::Delete(int index) {
-  CheckIndex(index);
+  if (static_cast<unsigned>(index) >= static_cast<unsigned>(GetCount())) CheckIndex(index);
   TImplicitBracket bracket(*this, true, false);
   auto at = static_cast<std::size_t>(index);
   if (FHoles > 0 && at >= FMinHole) Compact();

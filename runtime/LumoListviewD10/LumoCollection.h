@@ -28,7 +28,9 @@ struct IDesignerHook;
 class PACKAGE_API TItemCaption {
  public:
   TItemCaption() noexcept {}
-  ~TItemCaption();
+  ~TItemCaption() {
+    if (FSize > kInline) FreeHeap();
+  }
   TItemCaption(const TItemCaption&) = delete;
   TItemCaption& operator=(const TItemCaption&) = delete;
 
@@ -41,6 +43,7 @@ class PACKAGE_API TItemCaption {
 
  private:
   static constexpr std::size_t kInline = 14;
+  void FreeHeap() noexcept;
   char16_t* Heap() const noexcept {
     char16_t* heap;
     std::memcpy(&heap, FText, sizeof heap);
@@ -55,7 +58,7 @@ class PACKAGE_API TLumoCollectionItem : public TPersistent {
 
  public:
   TLumoCollectionItem() = default;
-  ~TLumoCollectionItem() override;
+  ~TLumoCollectionItem() override = default;
   // Items, of this class and of every descendant, live in the package's item heap, which
   // keeps the items made one after another side by side.
   static void* operator new(std::size_t size);

@@ -388,7 +388,9 @@ TEST_F(EditorFixture, TheDesignerHearsOfChangesAndOfItemsThatGo) {
   EXPECT_EQ(designer->ItemsModifiedSent(), sent + 1);  // one burst, one notification
 }
 
-// A party that records the items it hears of; on the first it may make another leave.
+// A party that records the items it hears of; on the first it may make another leave, or
+// bring another in and then change the designer's selection (a notification inside the one
+// it hears).
 class TListeningWindow : public TDesignWindow {
   DECLARE_CLASS(TListeningWindow, TDesignWindow)
 
@@ -399,9 +401,19 @@ class TListeningWindow : public TDesignWindow {
     Deleted.push_back(item);
     if (TListeningWindow* other = std::exchange(Silences, nullptr))
       UnregisterDesignNotification(other);
+    if (TListeningWindow* other = std::exchange(Brings, nullptr)) {
+      RegisterDesignNotification(other);
+      if (designer) designer->ClearSelection();
+    }
+  }
+  void SelectionChanged(IDesigner* designer, IDesignerSelections* selection) override {
+    TDesignWindow::SelectionChanged(designer, selection);
+    ++SelectionsHeard;
   }
   std::vector<TPersistent*> Deleted;
   TListeningWindow* Silences = nullptr;
+  TListeningWindow* Brings = nullptr;
+  int SelectionsHeard = 0;
 };
 IMPLEMENT_CLASS(TListeningWindow);
 
@@ -425,6 +437,36 @@ TEST_F(EditorFixture, APartyThatLeavesWhileOthersHearOfAnItemHearsNoMore) {
   EXPECT_THAT(second->Deleted, ElementsAre(items[0]));
   TObject::Free(second);
   TObject::Free(first);
+}
+
+// A party that comes while others hear of an item hears of the items that go after it, not
+// of that one: whether the one who brings it is the only party or the first of two, and
+// although the selection it hears changing in between went to it already.
+TEST_F(EditorFixture, APartyThatComesWhileOthersHearOfAnItemHearsOnlyTheItemsAfter) {
+  for (const bool second_party : {false, true}) {
+    SCOPED_TRACE(second_party ? "two parties" : "one party");
+    TLumoCollection* groups = listview->Groups();
+    Fill(groups, 2, "Group");
+    std::vector<TPersistent*> items{groups->GetItem(0), groups->GetItem(1)};
+    auto* first = New<TListeningWindow>();
+    auto* second = second_party ? New<TListeningWindow>() : nullptr;
+    auto* late = New<TListeningWindow>();
+    UnregisterDesignNotification(late);
+    first->Brings = late;
+    groups->BeginChanges(true);
+    groups->Delete(1);
+    EXPECT_EQ(late->SelectionsHeard, 1);  // the selection cleared while the others heard
+    groups->Delete(0);
+    groups->EndChanges(false);
+    EXPECT_THAT(first->Deleted, ElementsAre(items[1], items[0]));
+    if (second) {
+      EXPECT_THAT(second->Deleted, ElementsAre(items[1], items[0]));
+    }
+    EXPECT_THAT(late->Deleted, ElementsAre(items[0]));
+    TObject::Free(late);
+    TObject::Free(second);
+    TObject::Free(first);
+  }
 }
 
 // Items taken out are heard of as deleted items are (and leave the designer's selection),

@@ -109,13 +109,16 @@ class Prompt : public testing::Test {
 };
 
 // Waits for each line's answer before typing the next, as a person reads before typing.
-void ChangeCaption(Terminal& t) {
+void ChangeCaptionAt(Terminal& t, const std::string& prompt) {
   t.Type("select Form1\r");
   ASSERT_TRUE(t.WaitFor("selection: Form1")) << t.Output();
-  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  ASSERT_TRUE(t.WaitFor(prompt)) << t.Output();
   t.Type("set Caption Changed\r");
   ASSERT_TRUE(t.WaitFor("Caption = Changed (was Form1)")) << t.Output();
-  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  ASSERT_TRUE(t.WaitFor(prompt)) << t.Output();
+}
+void ChangeCaption(Terminal& t) {
+  ChangeCaptionAt(t, "Unit1.dfm> ");
 }
 
 // The ways of leaving the prompt, each with a modified form: typed as a person types them,
@@ -221,6 +224,22 @@ TEST_F(Prompt, CtrlCWhileTypingClearsTheLine) {
   EXPECT_EQ(t.Exit(), 0) << t.Output();
   EXPECT_THAT(t.Output(), Not(HasSubstr(kQuestion)));
   EXPECT_THAT(t.Output(), Not(HasSubstr("Caption = Dropped")));
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+}
+
+// A save under another name moves the session to that file: the prompt and the question
+// name it, and leaving saves there.
+TEST_F(Prompt, ThePromptNamesTheFileASaveMovedTo) {
+  Terminal t({"design", Form.string()});
+  ASSERT_TRUE(t.WaitFor("Unit1.dfm> ")) << t.Output();
+  t.Type("save " + (Dir / "Other.dfm").string() + "\r");
+  ASSERT_TRUE(t.WaitFor("Other.dfm> ")) << t.Output();
+  ChangeCaptionAt(t, "Other.dfm> ");
+  t.Type("quit\r");
+  ASSERT_TRUE(t.WaitFor("Save changes to Other.dfm? [y]es/[n]o/[c]ancel")) << t.Output();
+  t.Type("y\r");
+  EXPECT_EQ(t.Exit(), 0) << t.Output();
+  EXPECT_THAT(ReadFile(Dir / "Other.dfm"), HasSubstr("Caption = 'Changed'"));
   EXPECT_EQ(ReadFile(Form), kPlainForm);
 }
 
