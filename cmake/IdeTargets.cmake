@@ -58,6 +58,10 @@ function(add_platform_library name)
   add_library(${name} SHARED ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${ARG_LINK} ${CMAKE_DL_LIBS})
+  # Its own calls go straight to its own functions (no one replaces them), and the compiler
+  # may inline them into each other.
+  target_compile_options(${name} PRIVATE -fno-semantic-interposition)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
   ide_embed_resources(${name})
 endfunction()
 

@@ -178,12 +178,16 @@ void PrintState(std::ostream& out, const DesignState& s) {
 }
 
 void PrintStep(std::ostream& out, const StepResult& step) {
+  const session::GestureKind kind = step.Done.Kind;
+  // A copy leaves the form as it is: it says where the text went.
+  const bool copies = kind == session::GestureKind::Copy || kind == session::GestureKind::Cut ||
+                      kind == session::GestureKind::EditorCopy;
+  if (copies)
+    out << "  copied to " << (step.Done.Text.empty() ? "the clipboard" : step.Done.Text) << "\n";
   for (const Change& c : step.Changes) PrintChange(out, c);
   // A gesture that asks for nothing to be shown says when it did nothing at all.
-  const session::GestureKind kind = step.Done.Kind;
-  if (step.Changes.empty() && kind != session::GestureKind::Inspect &&
-      kind != session::GestureKind::Values && kind != session::GestureKind::Show &&
-      kind != session::GestureKind::Copy)
+  if (step.Changes.empty() && !copies && kind != session::GestureKind::Inspect &&
+      kind != session::GestureKind::Values && kind != session::GestureKind::Show)
     out << "  (no change)\n";
   if (step.Done.Kind == session::GestureKind::Inspect) {
     out << "  inspector:" << (step.Rows.empty() ? " (no rows)" : "") << "\n";

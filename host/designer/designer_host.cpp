@@ -81,10 +81,16 @@ TMethod FormDesigner::CreateMethod(const std::string& name, PTypeInfo eventType)
 void FormDesigner::Notification(TPersistent* instance, TOperation operation) {
   ++FNotifications;
   if (operation != opRemove || !FRoot) return;
+  // One comes for every item a collection frees: with no watch, no selection and nothing
+  // announced, straight to the parties.
+  if ((FRemovalWatch || !FSelection.empty() || !FAnnounced.empty()) && !Removing(instance)) return;
+  FHost.Broadcast([&](IDesignNotification* n) { n->ItemDeleted(this, instance); });
+}
+
+bool FormDesigner::Removing(TPersistent* instance) {
   if (FRemovalWatch) FRemovalWatch(instance);
   if (!FSelection.empty()) std::erase(FSelection, instance);
-  if (!FAnnounced.empty() && FAnnounced.contains(instance)) return;
-  FHost.Broadcast([&](IDesignNotification* n) { n->ItemDeleted(this, instance); });
+  return FAnnounced.empty() || !FAnnounced.contains(instance);
 }
 
 TComponent* FormDesigner::AddComponent(TClass cls, const std::string& name) {
@@ -192,6 +198,11 @@ void DesignerHost::TypeInto(TWinControl* control, std::string_view text) {
     control->SendKeyDown(key, {});
     control->SendChar(ch);
   }
+}
+
+void DesignerHost::LoadParties(std::uint64_t changes) {
+  FParties = DesignNotifications();
+  FPartiesAt = changes;
 }
 
 void DesignerHost::ScheduleItemsModified(FormDesigner& designer) {

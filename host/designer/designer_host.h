@@ -110,6 +110,9 @@ class FormDesigner : public TImplements<TInterfacedObject, IDesigner, IDesignerH
  private:
   friend class DesignerHost;
   void SelectionChanged();
+  // What an object that goes does to the watch and the selection; false when the host
+  // announced it itself (its parties heard of it already).
+  bool Removing(TPersistent* instance);
   void Detach();
 
   DesignerHost& FHost;
@@ -167,25 +170,34 @@ class DesignerHost {
   template <class F>
   void Broadcast(F&& f) {
     // A notification goes for every item freed in a collection, so the parties are copied
-    // once per change of the registry, not once per notification. A walk over several keeps
-    // a copy of its own (on the stack for a handful): a party may register or unregister
-    // meanwhile, and a nested notification may take a new copy. The first party is
-    // registered; each after it is looked up again only once the parties changed.
+    // once per change of the registry, not once per notification, and one party (the rule)
+    // is called straight away.
     const std::uint64_t changes = DesignNotificationChanges();
-    if (changes != FPartiesAt) {
-      FParties = DesignNotifications();
-      FPartiesAt = changes;
-    }
-    const std::size_t count = FParties.size();
-    if (count == 0) return;
-    if (count == 1) {
+    if (changes != FPartiesAt) [[unlikely]]
+      LoadParties(changes);
+    if (FParties.size() == 1) [[likely]] {
       IDesignNotification* const only = FParties.front();
       f(only);
       return;
     }
+    if (!FParties.empty()) BroadcastToSeveral(f, changes);
+  }
+
+ private:
+  friend class FormDesigner;
+  void ScheduleItemsModified(FormDesigner& designer);
+  // FParties as the registry stands at changes.
+  void LoadParties(std::uint64_t changes);
+  // Broadcast to several parties. The walk keeps a copy of its own (on the stack for a
+  // handful): a party may register or unregister meanwhile, and a nested notification may
+  // take a new copy. The first party is registered; each after it is looked up again only
+  // once the parties changed.
+  template <class F>
+  [[gnu::noinline]] void BroadcastToSeveral(F& f, std::uint64_t changes) {
     auto registered = [changes](IDesignNotification* n) {
       return DesignNotificationChanges() == changes || IsDesignNotificationRegistered(n);
     };
+    const std::size_t count = FParties.size();
     constexpr std::size_t kInline = 16;
     if (count <= kInline) {
       IDesignNotification* inline_copy[kInline];
@@ -199,10 +211,6 @@ class DesignerHost {
     for (std::size_t i = 0; i < parties.size(); ++i)
       if (i == 0 || registered(parties[i])) f(parties[i]);
   }
-
- private:
-  friend class FormDesigner;
-  void ScheduleItemsModified(FormDesigner& designer);
   bool HoldsPackageClasses(const FormDesigner& designer) const;
 
   Desktop& FDesktop;

@@ -139,7 +139,10 @@ void FreeItems(const std::vector<TPersistent*>& items) {
 std::size_t ItemBytes(TPersistent* item) {
   auto* i = ObjectAs<TLumoCollectionItem>(item);
   if (!i) return 0;
-  std::size_t bytes = ObjectAs<TLumoGroup>(i) ? sizeof(TLumoGroup) : sizeof(TLumoCollectionItem);
+  // An item or a group takes one slot of the package's item heap, a cache line; a caption
+  // longer than the 14 code units the item holds has a block of its own.
+  static_assert(sizeof(TLumoGroup) <= 64);
+  std::size_t bytes = 64;
   if (i->Caption().size() > 14) bytes += i->Caption().size() * sizeof(char16_t);
   if (auto* group = ObjectAs<TLumoGroup>(i))
     if (TLumoCollection* items = group->ItemsIfMade()) {

@@ -12,8 +12,6 @@ IMPLEMENT_CLASS(TStringList);
 
 // --- TPersistent -----------------------------------------------------------------------
 
-TPersistent::~TPersistent() = default;
-
 void TPersistent::Assign(TPersistent* source) {
   throw EConvertError("Cannot assign a " + (source ? source->ClassName() : std::string("nil")) +
                       " to a " + ClassName());

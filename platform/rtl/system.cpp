@@ -69,8 +69,6 @@ void CompleteConstruction(TObject* obj) {
   }
 }
 
-TObject::~TObject() = default;
-
 bool TObject::GetInterface(const TGUID&, void** obj) {
   *obj = nullptr;
   return false;

@@ -226,7 +226,7 @@ void TLumoCollection::Delete(int index) {
   if (FHoles > 0 && at >= FMinHole) Compact();
   TLumoCollectionItem* item = FItems[at];
   // Deleting many goes downwards, so the indexes still to come keep their items.
-  if (at >= kLookAhead) lumo_detail::PrefetchForFree(FItems[at - kLookAhead]);
+  if (at >= kFreeLookAhead) lumo_detail::PrefetchForFree(FItems[at - kFreeLookAhead]);
   if (FChangeLevel > 0 && !FItems.empty()) {
     // Below every hole: the slot is the item's own, and the items before it keep theirs.
     FItems[at] = nullptr;

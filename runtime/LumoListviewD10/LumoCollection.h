@@ -174,7 +174,10 @@ class PACKAGE_API TLumoCollection : public TPersistent {
 
  private:
   // How far ahead a walk over the items asks for the item it will read.
-  static constexpr std::size_t kLookAhead = 16;
+  static constexpr std::size_t kLookAhead = 64;
+  // How far ahead a deletion of many asks for the item it will free: further, since freeing
+  // one costs less than its wait (and a deletion of every other item goes two places a step).
+  static constexpr std::size_t kFreeLookAhead = 64;
   // Asks early for an item a walk will read.
   static void Prefetch(const TLumoCollectionItem* item) noexcept {
 #if defined(__GNUC__)

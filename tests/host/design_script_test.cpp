@@ -131,6 +131,48 @@ std::string StepText(const std::string& out, const std::string& header) {
   return out.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at);
 }
 
+// A copy changes nothing on the form and says where its text went, the clipboard or a file.
+TEST_F(Folder, ACopySaysWhereItsTextWent) {
+  const std::string shelf = (Dir / "shelf.txt").string();
+  const CommandRun r = Design(
+      "drop TLumoListview\n"
+      "copy\n"
+      "copy --to " +
+      shelf +
+      "\n"
+      "dblclick LumoListview1\n"
+      "editor add\n"
+      "editor select 0\n"
+      "editor copy\n"
+      "select LumoListview1\n"
+      "cut\n");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::string steps = (Dir / "steps.txt").string();
+  EXPECT_THAT(r.Out, HasSubstr(steps + ":2: copy\n  copied to the clipboard\n" + steps + ":3:"));
+  EXPECT_THAT(
+      r.Out, HasSubstr(":3: copy --to " + shelf + "\n  copied to " + shelf + "\n" + steps + ":4:"));
+  EXPECT_THAT(r.Out, HasSubstr(":7: editor copy\n  copied to the clipboard\n" + steps + ":8:"));
+  EXPECT_THAT(r.Out, HasSubstr(":9: cut\n  copied to the clipboard\n  deleted LumoListview1\n"));
+  EXPECT_THAT(ReadFile(shelf), StartsWith("object LumoListview1: TLumoListview"));
+}
+
+// A paste from a file that the form reader refuses names the file and the line there, after
+// the script's own place.
+TEST_F(Folder, ARefusedPasteNamesThePastedFileAndItsLine) {
+  const std::string shelf = (Dir / "shelf.txt").string();
+  WriteFile(shelf,
+            "object ImageList7: TImageList\n"
+            "end\n"
+            "object LumoListview7: TLumoListview\n"
+            "  Hint = 'open\n"
+            "end\n");
+  const CommandRun r = Design("drop TImageList\npaste --from " + shelf + "\n");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "idehost: " + (Dir / "steps.txt").string() + ":2: " + shelf +
+                       ":4:15: unterminated string\n");
+  EXPECT_EQ(ReadFile(Form), kPlainForm);
+}
+
 TEST_F(Folder, AStepPrintsTheRowsItChangedAndShowPrintsThemAll) {
   WriteFile(Form, FormWithGroups(10000));
   const CommandRun r = Design(

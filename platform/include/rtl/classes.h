@@ -12,7 +12,7 @@ class PLATFORM_API TPersistent : public TObject {
   DECLARE_CLASS(TPersistent, TObject)
 
  public:
-  ~TPersistent() override;
+  ~TPersistent() override = default;
   virtual void Assign(TPersistent* source);
   virtual std::string GetNamePath();
 

@@ -293,7 +293,7 @@ class PLATFORM_API TObject {
   TObject() = default;
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
-  virtual ~TObject();
+  virtual ~TObject() = default;
 
   virtual TClass ClassType() const noexcept { return &Meta; }
   std::string ClassName() const { return std::string(ClassType()->Name); }

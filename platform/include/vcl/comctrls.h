@@ -159,7 +159,7 @@ class PLATFORM_API TListItems : public TPersistent {
   std::vector<TListItem*> FRows;
   int FCount = 0;
   static constexpr std::size_t kBlockRows = 256;
-  static constexpr std::size_t kLookAhead = 16;
+  static constexpr std::size_t kLookAhead = 64;
   std::vector<std::unique_ptr<TListItem[]>> FBlocks;
   int FUpdateCount = 0;
   // The mark of the selected rows: every row is deselected at once by taking a new mark,
