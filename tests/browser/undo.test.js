@@ -319,11 +319,21 @@ test('Ctrl+Z typed into an inspector field is the field\'s own', async () => {
   try {
     const { page, server } = d;
     await dropListView(page);
+    const sent = [];
+    page.on('request', (r) => {
+      if (r.url().endsWith('/api/gesture')) sent.push(r.postDataJSON().kind);
+    });
     const field = '#inspector-rows tr[data-name="Hint"] input';
     await page.click(field);
     await page.keyboard.type('abc');
     await page.keyboard.press('Control+z');
-    await page.waitForTimeout(200);
+    // A gesture of the page after the key: requests are told in the order the page sends
+    // them, so once this one is, any the key gave is too.
+    const later = page.waitForRequest((r) => r.url().endsWith('/api/gesture') &&
+                                      r.postDataJSON().kind === 'select');
+    await page.click('#designer .form-caption');
+    await later;
+    assert.ok(!sent.includes('undo'), sent.join(', '));
     // The list view is still there: the key undid typing, not the drop.
     assert.ok(component(await sessionState(server), lv));
     assert.deepEqual(d.errors, []);

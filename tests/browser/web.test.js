@@ -210,6 +210,10 @@ test('a value the editor refuses shows its message; Ctrl+A and Delete empty the 
   await page.waitForSelector(`${row(0)}.selected`);
   const refused = [];
   page.on('response', (r) => { if (r.status() === 422) refused.push(r.url()); });
+  const sets = [];
+  page.on('request', (r) => {
+    if (r.url().endsWith('/api/gesture') && r.postDataJSON().kind === 'set') sets.push(r.postDataJSON());
+  });
   await page.fill('#inspector-rows tr[data-name="ImageIndex"] input', 'abc');
   await page.press('#inspector-rows tr[data-name="ImageIndex"] input', 'Enter');
   await page.waitForSelector('#message.error');
@@ -218,10 +222,15 @@ test('a value the editor refuses shows its message; Ctrl+A and Delete empty the 
   await page.waitForFunction(
     () => document.querySelector('#inspector-rows tr[data-name="ImageIndex"] input').value === '-1');
   await page.click('#inspector-selection');
-  await page.waitForTimeout(200);
+  // A gesture of the page after leaving the box: requests are told in the order the page
+  // sends them, so once this one is, any that leaving gave is too.
+  const later = page.waitForRequest((r) => r.url().endsWith('/api/gesture') &&
+                                    r.postDataJSON().kind === 'editorSelect');
+  await page.click(row(0));
+  await later;
+  assert.deepEqual(sets, [{ kind: 'set', property: 'ImageIndex', text: 'abc' }]);
   assert.equal(refused.length, 1, refused.join(', '));
 
-  await page.click(row(0));
   await page.keyboard.press('Control+a');
   await page.waitForFunction((sel) => document.querySelector(sel).textContent === 'Selected: 2',
                              status);
@@ -280,6 +289,14 @@ test('the ellipsis opens a collection editor; Shift+click selects a range; a lon
                              `${items} .row.selected`);
   assert.deepEqual(await page.$$eval(`${items} .row.selected`, (r) => r.map((x) => x.dataset.index)),
                    ['290', '291', '292', '293', '294', '295']);
+  // A plain click on one of them selects it alone.
+  await page.click(`${items} .row[data-index="292"]`);
+  await page.waitForFunction((sel) => document.querySelector(sel).textContent === 'Selected: 1',
+                             `${items} .statusbar`);
+  await page.waitForFunction((sel) => document.querySelectorAll(sel).length === 1,
+                             `${items} .row.selected`);
+  assert.deepEqual(await page.$$eval(`${items} .row.selected`, (r) => r.map((x) => x.dataset.index)),
+                   ['292']);
   await page.click(`${items} .caption .close`);
   await page.waitForFunction((sel) => !document.querySelector(sel), items);
   await page.close();

@@ -19,6 +19,7 @@ export class EditorWindow {
     this.slices = new Map();  // version -> { from, rows }
     this.anchor = 0;
     this.pending = null;
+    this.pressedRow = null;  // the selected row pressed while the list holds the pointer
 
     this.root = document.createElement('div');
     this.root.className = 'editor';
@@ -166,13 +167,17 @@ export class EditorWindow {
   }
 
   click(e) {
+    // A press on a selected row holds the pointer on the list, for a drag: the click then
+    // lands on the list itself and is the pressed row's.
     const row = e.target.closest('.row');
+    const pressed = this.pressedRow;
+    this.pressedRow = null;
     if (this.dragged) {
       this.dragged = false;  // the end of a drag, not a click
       return;
     }
-    if (!row) return;
-    const index = Number(row.dataset.index);
+    if (!row && pressed === null) return;
+    const index = row ? Number(row.dataset.index) : pressed;
     const selected = this.editor.selected;
     let ranges;
     if (e.shiftKey) {
@@ -271,6 +276,7 @@ export class EditorWindow {
       setTimeout(() => { this.dragged = false; }, 0);
       this.moveBy(places);
     };
+    this.pressedRow = grabbed;
     try {
       this.list.setPointerCapture(e.pointerId);
     } catch {
