@@ -212,7 +212,8 @@ test('a value the editor refuses shows its message; Ctrl+A and Delete empty the 
   page.on('response', (r) => { if (r.status() === 422) refused.push(r.url()); });
   const sets = [];
   page.on('request', (r) => {
-    if (r.url().endsWith('/api/gesture') && r.postDataJSON().kind === 'set') sets.push(r.postDataJSON());
+    const g = r.url().endsWith('/api/gesture') ? r.postDataJSON() : null;
+    if (g?.kind === 'set') sets.push(g);
   });
   await page.fill('#inspector-rows tr[data-name="ImageIndex"] input', 'abc');
   await page.press('#inspector-rows tr[data-name="ImageIndex"] input', 'Enter');
