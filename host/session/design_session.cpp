@@ -761,7 +761,7 @@ std::shared_ptr<const DesignSession::ListRows> DesignSession::TakeRows(TCustomFo
   TListView* list = FindList(window);
   if (!list) return std::make_shared<const ListRows>();
   TListItems* items = list->Items();
-  const ListRowsKey key{window, list, list->PaintRequests(), items->Count()};
+  const ListRowsKey key{window, list, list->Handle(), list->PaintRequests(), items->Count()};
   auto at = std::find_if(FListRows.begin(), FListRows.end(),
                          [&](const auto& entry) { return entry.first.Window == window; });
   if (at != FListRows.end() && at->first == key) return at->second;

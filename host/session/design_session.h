@@ -479,9 +479,10 @@ class DesignSession {
   std::shared_ptr<const std::vector<InspectorRowState>> FInspector;
   SelectionKey FInspectorKey;
   std::uint64_t FInspectorExpansions = 0;
-  // The rows of each open editor window's list as last taken, with the list's repaint
-  // requests and row count then: a list asks for a repaint whenever a row comes, goes,
-  // is relabelled or selected, so rows taken at the same count are the rows now.
+  // The rows of each open editor window's list as last taken, with the list (its handle,
+  // which no other window has ever had) and its repaint requests and row count then: a list
+  // asks for a repaint whenever a row comes, goes, is relabelled or selected, so rows taken
+  // at the same count are the rows now.
   struct ListRows {
     std::vector<std::string> Rows;
     std::vector<int> Selected;
@@ -489,6 +490,7 @@ class DesignSession {
   struct ListRowsKey {
     TCustomForm* Window = nullptr;
     TListView* List = nullptr;
+    HWND Handle = nullptr;
     int PaintRequests = 0;
     int Count = 0;
     bool operator==(const ListRowsKey&) const = default;

@@ -306,6 +306,34 @@ TEST_F(InspectorTest, ShowsThePropertiesCommonToTheSelection) {
   EXPECT_THROW(ide.inspector().Value("Count"), EPropertyError);
 }
 
+// Objects of several classes in turn: each one is read and set through its own class's
+// property, wherever it stands in the selection.
+TEST_F(InspectorTest, ASelectionOfClassesInTurnReachesEachObjectThroughItsOwnClass) {
+  auto* a = new TBase(root);
+  auto* other = new TOther(root);
+  auto* leaf = new TLeaf(root);
+  auto* other2 = new TOther(root);
+  auto* b = new TBase(root);
+  form.Select({a, other, leaf, other2, b});
+  EXPECT_THAT(Names(), ElementsAre("Size", "Caption"));
+  ide.inspector().SetValue("Size", "7");
+  ide.inspector().SetValue("Caption", "Same");
+  for (TBase* x : {a, static_cast<TBase*>(leaf), b}) {
+    EXPECT_EQ(x->Size, 7);
+    EXPECT_EQ(x->Caption, "Same");
+    EXPECT_EQ(x->Count, 0u);
+  }
+  for (TOther* x : {other, other2}) {
+    EXPECT_EQ(x->Size, 7);
+    EXPECT_EQ(x->Caption, "Same");
+    EXPECT_EQ(x->Count, 0);
+  }
+  EXPECT_EQ(ide.inspector().Value("Size"), "7");
+  other2->Size = 3;  // one of the second class differs: the values are not one
+  EXPECT_EQ(ide.inspector().Value("Size"), "");
+  EXPECT_EQ(ide.inspector().Value("Caption"), "Same");
+}
+
 TEST_F(InspectorTest, LeavesOutHiddenPropertiesAndSingleObjectEditorsOnSeveralObjects) {
   auto* a = new TBase(root);
   auto* b = new TBase(root);

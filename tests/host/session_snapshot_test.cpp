@@ -10,6 +10,7 @@
 
 #include "session/session_json.h"
 #include "support/session_fixture.h"
+#include "vcl/comctrls.h"
 
 namespace {
 
@@ -146,6 +147,54 @@ INSTANTIATE_TEST_SUITE_P(
         SnapshotCase{"Paste", {"select LumoListview1", "copy"}, "paste"},
         SnapshotCase{"Show", {"dblclick LumoListview1", "editor select 1"}, "show"},
         SnapshotCase{"CloseTheDesigner", {"dblclick LumoListview1"}, "close-designer"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The session keeps a window's rows while its list asks for no repaint: every change of
+// the rows or of their selection asks for one, inside an update bracket when it closes.
+struct ListChange {
+  const char* Name;
+  void (*Change)(TListView& list);
+};
+void PrintTo(const ListChange& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class ListRepaint : public testing::TestWithParam<ListChange> {};
+
+TEST_P(ListRepaint, EveryChangeOfTheRowsAsksForARepaint) {
+  for (const bool bracketed : {false, true}) {
+    TListView list;
+    list.SetMultiSelect(true);
+    for (const char* caption : {"a", "b", "c", "d"}) list.Items()->Add()->SetCaption(caption);
+    list.Items()->Item(1)->SetSelected(true);
+    const int before = list.PaintRequests();
+    if (bracketed) list.Items()->BeginUpdate();
+    GetParam().Change(list);
+    if (bracketed) list.Items()->EndUpdate();
+    EXPECT_GT(list.PaintRequests(), before) << (bracketed ? "in an update bracket" : "alone");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListRepaint,
+    testing::Values(
+        ListChange{"Add", [](TListView& l) { l.Items()->Add(); }},
+        ListChange{"Delete", [](TListView& l) { l.Items()->Delete(0); }},
+        ListChange{"DeleteTheSelected", [](TListView& l) { l.Items()->Delete(1); }},
+        ListChange{"Clear", [](TListView& l) { l.Items()->Clear(); }},
+        ListChange{"Truncate", [](TListView& l) { l.Items()->Truncate(2); }},
+        ListChange{"Relabel", [](TListView& l) { l.Items()->Item(2)->SetCaption("z"); }},
+        ListChange{"RelabelWide", [](TListView& l) { l.Items()->Item(2)->SetCaptionWide(u"z"); }},
+        ListChange{"Picture", [](TListView& l) { l.Items()->Item(2)->SetImageIndex(3); }},
+        ListChange{"SelectARow", [](TListView& l) { l.Items()->Item(3)->SetSelected(true); }},
+        ListChange{"DeselectARow", [](TListView& l) { l.Items()->Item(1)->SetSelected(false); }},
+        ListChange{"SelectOne", [](TListView& l) { l.SetSelected(l.Items()->Item(0)); }},
+        ListChange{"SelectAll", [](TListView& l) { l.SelectAll(); }},
+        ListChange{"ClearSelection", [](TListView& l) { l.ClearSelection(); }},
+        ListChange{"SelectRows",
+                   [](TListView& l) {
+                     l.SelectRows({0, 2});
+                   }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
