@@ -5,7 +5,9 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { launch, newForm, removeFolder, serve, tempFolder } from './support.js';
+import {
+  designerShown, kStepTime, launch, newForm, removeFolder, serve, tempFolder
+} from './support.js';
 
 let browser;
 
@@ -32,12 +34,12 @@ test('a Font row expands into its sub-properties, which edit the font', async ()
   const server = await serve(form);
   const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
   const page = await context.newPage();
-  page.setDefaultTimeout(10000);
+  page.setDefaultTimeout(kStepTime);
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   try {
     await page.goto(server.url);
-    await page.waitForSelector('#designer .form-caption');
+    await designerShown(page);
     await page.click('#palette button[data-class="TLumoListview"]');
     const client = await page.locator('.form-client').boundingBox();
     await page.mouse.click(client.x + 40, client.y + 40);

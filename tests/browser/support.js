@@ -35,6 +35,25 @@ export function launch() {
   });
 }
 
+// How long one step of a browser test may take to show on a loaded machine (CI machines
+// are shared): the time-out of every wait on what the page or the session reports.
+export const kStepTime = 30000;
+
+// Waits until the page shows the form of the state it holds, laid out where it stays: its
+// picture drawn, which places the form's client area where clicks on the form land (or no
+// picture to draw), and the palette's bitmaps in (or dropped), which widen its buttons and
+// may wrap the palette over the form.
+export async function designerShown(page) {
+  await page.waitForFunction(() => {
+    const frame = document.querySelector('#designer .form-frame');
+    const img = frame?.querySelector('.form-picture');
+    const drawn = !!frame && (frame.classList.contains('unpictured') ||
+      (img.complete && frame.dataset.drawn === document.body.dataset.version));
+    const bitmaps = [...document.querySelectorAll('#palette img')];
+    return drawn && bitmaps.every((b) => b.complete && b.naturalWidth > 0);
+  });
+}
+
 export function tempFolder(prefix) {
   return mkdtempSync(join(tmpdir(), prefix));
 }

@@ -5,7 +5,9 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { addImageList, launch, newForm, removeFolder, serve, tempFolder } from './support.js';
+import {
+  addImageList, designerShown, kStepTime, launch, newForm, removeFolder, serve, tempFolder
+} from './support.js';
 
 let browser;
 
@@ -29,11 +31,11 @@ async function designing(prefix, made = null) {
   await context.grantPermissions(['clipboard-read', 'clipboard-write'],
                                  { origin: new URL(server.url).origin });
   const page = await context.newPage();
-  page.setDefaultTimeout(10000);
+  page.setDefaultTimeout(kStepTime);
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(server.url);
-  await page.waitForSelector('#designer .form-caption');
+  await designerShown(page);
   return {
     dir, form, server, page, errors,
     close: async () => {
@@ -56,7 +58,7 @@ async function sessionState(server) {
 // failure shows the last value seen.
 async function eventually(read, expected, what) {
   let seen;
-  for (const end = Date.now() + 5000; Date.now() < end;) {
+  for (const end = Date.now() + kStepTime; Date.now() < end;) {
     seen = await read();
     if (JSON.stringify(seen) === JSON.stringify(expected)) return;
     await new Promise((r) => setTimeout(r, 50));
@@ -103,7 +105,7 @@ async function copiedBy(page, keys) {
   await page.evaluate(() => navigator.clipboard.writeText(''));
   await page.keyboard.press(keys);
   let text = '';
-  for (const end = Date.now() + 5000; !text && Date.now() < end;)
+  for (const end = Date.now() + kStepTime; !text && Date.now() < end;)
     text = await page.evaluate(() => navigator.clipboard.readText());
   return text;
 }
@@ -541,7 +543,7 @@ test('closing the page asks first while the form has changes not saved; stopping
     // Unmodified: the page closes without a question (another tab on the same session).
     const other = await page.context().newPage();
     await other.goto(server.url);
-    await other.waitForSelector('#designer .form-caption');
+    await designerShown(other);
     await other.click('#designer');
     await other.close({ runBeforeUnload: true });
     assert.deepEqual(asked, []);
@@ -549,7 +551,7 @@ test('closing the page asks first while the form has changes not saved; stopping
     await dropListView(page);
     await page.waitForSelector('#modified:not([hidden])');
     await page.close({ runBeforeUnload: true });
-    for (const end = Date.now() + 5000; !asked.length && Date.now() < end;)
+    for (const end = Date.now() + kStepTime; !asked.length && Date.now() < end;)
       await new Promise((r) => setTimeout(r, 50));
     assert.deepEqual(asked, ['beforeunload']);
     assert.equal(page.isClosed(), false, 'the page stays when the question is dismissed');

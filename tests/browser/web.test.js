@@ -5,7 +5,9 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { addImageList, launch, newForm, removeFolder, serve, tempFolder } from './support.js';
+import {
+  addImageList, designerShown, kStepTime, launch, newForm, removeFolder, serve, tempFolder
+} from './support.js';
 
 let dir;
 let form;
@@ -28,11 +30,11 @@ after(async () => {
 
 async function open(url = server.url) {
   const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
-  page.setDefaultTimeout(10000);
+  page.setDefaultTimeout(kStepTime);
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(url);
-  await page.waitForSelector('#designer .form-caption');
+  await designerShown(page);
   return { page, errors };
 }
 
@@ -190,6 +192,8 @@ test('design a list view: items added, rows 1, 2 and 4 deleted, an image index, 
 
   assert.deepEqual(first.errors, []);
   assert.deepEqual(second.errors, []);
+  await page.close();
+  await other.close();
 });
 
 test('the saved form file holds the items, the image list and the image index', () => {
