@@ -97,33 +97,47 @@ constexpr char Narrow(char16_t c) noexcept {
   return c < 256 ? static_cast<char>(c) : '?';
 }
 
-// Whether the n wide characters read as the n 8-bit ones. First each 8-bit character,
-// widened, is compared with its wide one with no branch per character: from eight on in
-// blocks of eight that the compiler takes at once, the last block overlapping the one
-// before it instead of a tail one by one (a refill of many rows mostly finds short captions
-// equal). Only when that finds a difference, each wide character past 8 bits may still read
-// as a '?' of the text.
-bool SameText(const char16_t* wide, const char* text, std::size_t n) noexcept {
-  constexpr std::size_t kBlock = 8;
-  const auto widened = [&](std::size_t at) {
-    return static_cast<char16_t>(wide[at] ^ static_cast<unsigned char>(text[at]));
-  };
+// Eight wide characters compared with eight 8-bit ones widened, with no branch per character
+// (the compiler takes them at once): 0 when they are the same.
+char16_t BlockDiffers(const char16_t* wide, const char* text) noexcept {
+  char16_t bits = 0;
+  for (std::size_t k = 0; k < 8; ++k) bits |= wide[k] ^ static_cast<unsigned char>(text[k]);
+  return bits;
+}
+
+// Whether the n wide characters read as the n 8-bit ones when each 8-bit character, widened,
+// is its wide one (else a wide character past 8 bits may still read as a '?' of the text).
+// Up to sixteen characters in two blocks of eight, the last overlapping the first instead of
+// a tail one by one (a refill of many rows mostly finds short captions equal); a longer text
+// apart, so that the short comparison stays short.
+[[gnu::noinline]] bool SameLongText(const char16_t* wide, const char* text,
+                                    std::size_t n) noexcept {
   char16_t differ = 0;
-  if (n < kBlock) {
-    for (std::size_t i = 0; i < n; ++i) differ |= widened(i);
-  } else {
-    const auto block = [&](std::size_t at) {
-      char16_t bits = 0;
-      for (std::size_t k = 0; k < kBlock; ++k) bits |= widened(at + k);
-      return bits;
-    };
-    for (std::size_t at = 0; at + kBlock < n; at += kBlock) differ |= block(at);
-    differ |= block(n - kBlock);
-  }
-  if (differ == 0) return true;
+  for (std::size_t at = 0; at + 8 < n; at += 8) differ |= BlockDiffers(wide + at, text + at);
+  return (differ | BlockDiffers(wide + n - 8, text + n - 8)) == 0;
+}
+
+bool SameWidened(const char16_t* wide, const char* text, std::size_t n) noexcept {
+  if (n > 16) return SameLongText(wide, text, n);
+  if (n >= 8) return (BlockDiffers(wide, text) | BlockDiffers(wide + n - 8, text + n - 8)) == 0;
+  char16_t differ = 0;
+  for (std::size_t i = 0; i < n; ++i) differ |= wide[i] ^ static_cast<unsigned char>(text[i]);
+  return differ == 0;
+}
+
+// Whether the n wide characters read as the n 8-bit ones.
+bool SameText(const char16_t* wide, const char* text, std::size_t n) noexcept {
+  if (SameWidened(wide, text, n)) return true;
   for (std::size_t i = 0; i < n; ++i)
     if (Narrow(wide[i]) != text[i]) return false;
   return true;
+}
+
+// The wide text as 8-bit text into text. Apart from the comparison, which then stays short
+// (most calls of a refill end there).
+[[gnu::noinline]] void AssignNarrowed(std::string& text, std::u16string_view wide) {
+  text.resize(wide.size());
+  std::transform(wide.begin(), wide.end(), text.begin(), Narrow);
 }
 }  // namespace
 
@@ -131,8 +145,7 @@ void TListItem::SetCaptionWide(std::u16string_view caption) {
   if (caption.size() == FCaption.size() &&
       SameText(caption.data(), FCaption.data(), caption.size()))
     return;
-  FCaption.resize(caption.size());
-  std::transform(caption.begin(), caption.end(), FCaption.begin(), Narrow);
+  AssignNarrowed(FCaption, caption);
   if (InList()) FOwner->Changed(this, ctText);
 }
 
