@@ -217,32 +217,27 @@ std::optional<Gesture> ParseGesture(std::string_view line) {
       break;
     }
     case session::GestureArgs::Move:
-      // move NAME X Y [NAME X Y...]: each component to its own place.
+    case session::GestureArgs::Size: {
+      // move NAME X Y [NAME X Y...], size NAME W H [NAME W H...]: each component to its own
+      // place or size, the first one's in At or Extent, the others' in Places or Extents.
       count(3, SIZE_MAX);
       if (args % 3 != 0) throw SyntaxError("usage: " + usage);
+      const bool move = gesture->Args == session::GestureArgs::Move;
+      const char* first = move ? "X" : "width";
+      const char* second = move ? "Y" : "height";
       for (std::size_t i = at; i < w.size(); i += 3) {
         g.Names.push_back(w[i].Text);
-        const session::GesturePoint p{Pixels(w[i + 1], "X", usage), Pixels(w[i + 2], "Y", usage)};
-        if (i == at)
+        const session::GesturePoint p{Pixels(w[i + 1], first, usage),
+                                      Pixels(w[i + 2], second, usage)};
+        if (i > at)
+          (move ? g.Places : g.Extents).push_back(p);
+        else if (move)
           g.At = p;
         else
-          g.Places.push_back(p);
+          g.Extent = p;
       }
       break;
-    case session::GestureArgs::Size:
-      // size NAME W H [NAME W H...]: each control to its own size.
-      count(3, SIZE_MAX);
-      if (args % 3 != 0) throw SyntaxError("usage: " + usage);
-      for (std::size_t i = at; i < w.size(); i += 3) {
-        g.Names.push_back(w[i].Text);
-        const session::GesturePoint e{Pixels(w[i + 1], "width", usage),
-                                      Pixels(w[i + 2], "height", usage)};
-        if (i == at)
-          g.Extent = e;
-        else
-          g.Extents.push_back(e);
-      }
-      break;
+    }
     case session::GestureArgs::Bounds:
       count(5, 5);
       g.Names = {w[at].Text};

@@ -227,17 +227,13 @@ json ToJson(const Gesture& g) {
       if (g.At) j["x"] = g.At->X;
     } else if (key == "y") {
       if (g.At) j["y"] = g.At->Y;
-    } else if (key == "places") {
-      if (!g.Places.empty()) {
-        json places = json::array();
-        for (const GesturePoint& p : g.Places) places.push_back({p.X, p.Y});
-        j["places"] = std::move(places);
-      }
-    } else if (key == "sizes") {
-      if (!g.Extents.empty()) {
-        json sizes = json::array();
-        for (const GesturePoint& e : g.Extents) sizes.push_back({e.X, e.Y});
-        j["sizes"] = std::move(sizes);
+    } else if (key == "places" || key == "sizes") {
+      // The points of the names after the first: [[x, y], ...] or [[width, height], ...].
+      const std::vector<GesturePoint>& points = key == "places" ? g.Places : g.Extents;
+      if (!points.empty()) {
+        json list = json::array();
+        for (const GesturePoint& p : points) list.push_back({p.X, p.Y});
+        j[std::string(key)] = std::move(list);
       }
     } else if (key == "count") {
       if (g.Count != 1) j["count"] = g.Count;
