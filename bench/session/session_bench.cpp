@@ -10,9 +10,9 @@
 // case and each session step as a multiple of the floor at the same size, and how much the
 // 100,000 figure grew over the 10,000 one. Each case's best repetition counts; by default
 // three, interleaved. Targets: reading and writing within 10x the floor, undo and redo of the
-// delete within 3x, nothing growing more than 12x for 10x the items, and a history of 100
-// item steps holding at most 50 MB beyond the form (BM_HistoryOf100Steps, printed after the
-// table).
+// delete within 3x (once a session in BM_Session, and many in turn in BM_UndoRedoDelete),
+// nothing growing more than 12x for 10x the items, and a history of 100 item steps holding
+// at most 50 MB beyond the form (BM_HistoryOf100Steps, printed after the table).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -241,6 +241,41 @@ void BM_Session(benchmark::State& state) {
 }
 BENCHMARK(BM_Session)->Apply(Sizes);
 
+// Undo and redo of the delete of every other row, in turn, on one session: many of each
+// rather than the one of a BM_Session iteration, so that their figures hold still and a
+// profile of the program shows them alone. Counters: each one's time, in seconds; the
+// benchmark's own time is the pair.
+void BM_UndoRedoDelete(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  host::Ide ide;
+  ide.LoadDefaultPackages(IDE_BIN_DIR);
+  DesignSession session(ide, FormFile(n));
+  Gesture dblclick = Make(GestureKind::DoubleClick);
+  dblclick.Names = {kListView};
+  session.Run(dblclick);
+  Gesture selectEveryOther = Make(GestureKind::EditorSelect);
+  for (int row = 0; row < n; row += 2) selectEveryOther.Rows.Ranges.push_back({row, row});
+  session.Run(selectEveryOther);
+  session.Run(Make(GestureKind::EditorDelete));
+  Step undo{"undo, in turn"}, redo{"redo, in turn"};
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    session.Run(Make(GestureKind::Undo));
+    auto between = Clock::now();
+    session.Run(Make(GestureKind::Redo));
+    undo.Seconds += std::chrono::duration<double>(between - start).count();
+    redo.Seconds += std::chrono::duration<double>(Clock::now() - between).count();
+  }
+  if (session.State().Editors.at(0).Rows.size() != static_cast<std::size_t>(n / 2))
+    state.SkipWithError("the session did not delete every other row");
+  for (const Step& step : {undo, redo})
+    state.counters[step.Counter] =
+        benchmark::Counter(step.Seconds, benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UndoRedoDelete)->Apply(Sizes);
+
 // --- the session's own cost of a gesture --------------------------------------------------
 
 // `inspect` in a session whose collection editor shows the n rows with every other one
@@ -428,7 +463,7 @@ class TFloorTable : public bench::FloorReport {
       return;
     }
     FloorReport::Take(run, name, size);
-    if (name != "BM_Session") return;
+    if (name != "BM_Session" && name != "BM_UndoRedoDelete") return;
     // Counters hold seconds per session; the table reads milliseconds.
     for (const auto& [counter, value] : run.counters)
       if (counter != "items_per_second" && counter != "history MB")
@@ -458,7 +493,8 @@ class TFloorTable : public bench::FloorReport {
       }
       const bool readWrite = name == "BM_Read" || name == "BM_Write";
       // Undo and redo of the delete cost what it changed: within 3x at the largest size.
-      const bool undoRedo = name == "  undo delete" || name == "  redo delete";
+      const bool undoRedo = name == "  undo delete" || name == "  redo delete" ||
+                            name == "  undo, in turn" || name == "  redo, in turn";
       // The session's own cost of a gesture: under the floor at the largest size.
       const bool overhead = name == "BM_GestureOnHalfSelected";
       // A form of n components has no items: only its growth is read.
@@ -513,6 +549,9 @@ class TFloorTable : public bench::FloorReport {
     for (const char* step : kSteps) order.push_back(std::string("  ") + step);
     order.push_back("  delete every other");
     order.push_back("  move one row");
+    order.push_back("BM_UndoRedoDelete");
+    order.push_back("  undo, in turn");
+    order.push_back("  redo, in turn");
     return order;
   }
 };
