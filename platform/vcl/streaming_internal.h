@@ -99,13 +99,27 @@ struct FItem {
   std::string_view End;
 };
 
+struct FParts;
+
+// A value; what only sets, lists and collections have is held apart (Parts), so that the
+// many plain values of a file take little room.
 struct FValue {
   VKind Kind = VKind::Integer;
   Place At;
   std::int64_t Int = 0;
   double Float = 0;
   std::string_view Str;
-  std::string_view Text;         // as read
+  std::string_view Text;  // as read
+
+  // The members or items: made on first use; none (an empty one) where a value has none.
+  FParts& Parts();
+  const FParts& Parts() const noexcept;
+
+ private:
+  std::unique_ptr<FParts> FMore;
+};
+
+struct FParts {
   std::vector<FValue> Elements;  // Set, List
   std::vector<FItem> Items;      // Collection
   // Collection: from the end of the property's name through the '<' and the blanks after
@@ -114,6 +128,15 @@ struct FValue {
   std::string_view Open;
   std::string_view Close;
 };
+
+inline FParts& FValue::Parts() {
+  if (!FMore) FMore = std::make_unique<FParts>();
+  return *FMore;
+}
+inline const FParts& FValue::Parts() const noexcept {
+  static const FParts kNone;
+  return FMore ? *FMore : kNone;
+}
 
 struct FProp {
   Place At;

@@ -722,14 +722,15 @@ class Writer {
     const int n = access->Count(collection);
     if (n == 0) {
       // An empty collection is the default; an empty one the file wrote stays.
-      if (recorded && recorded->Value.Kind == VKind::Collection && recorded->Value.Items.empty())
+      if (recorded && recorded->Value.Kind == VKind::Collection &&
+          recorded->Value.Parts().Items.empty())
         WriteRecorded(*recorded, indent);
       return;
     }
     // The lines of the items read keep their text (blanks after `<`, `item` and `end`, a
     // `>` on a line of its own); what the session adds is written the IDE's way.
-    const FValue* read =
-        recorded && recorded->Value.Kind == VKind::Collection ? &recorded->Value : nullptr;
+    const FParts* read =
+        recorded && recorded->Value.Kind == VKind::Collection ? &recorded->Value.Parts() : nullptr;
     Indent(indent);
     FOut += recorded ? recorded->Name : std::string_view(s.Name);
     if (read && !read->Open.empty())
