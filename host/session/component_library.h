@@ -53,13 +53,21 @@ bool ItemLevel(TPersistent* collection);
 TPersistent* CollectionOf(TPersistent* item);
 // The items in order.
 std::vector<TPersistent*> CollectionItems(TPersistent* collection);
+// The items at indexes, in their order, added to out; an index out of range is passed over.
+void AppendCollectionItems(TPersistent* collection, const std::vector<int>& indexes,
+                           std::vector<TPersistent*>& out);
+// Whether list from at on holds what AppendCollectionItems would add; at moves past them.
+bool SameCollectionItems(TPersistent* collection, const std::vector<int>& indexes,
+                         const std::vector<TPersistent*>& list, std::size_t& at);
 // The change bracket: the designer hears one modification when the outermost closes.
 void BeginItemChanges(TPersistent* collection, bool deleting);
 void EndItemChanges(TPersistent* collection, bool added);
 // Takes the items at those positions (ascending) out of the collection without freeing
 // them, the designer hearing of each as of a deletion; they are then the caller's, to put
-// back (InsertItems) or to free (FreeItems).
-std::vector<TPersistent*> DetachItems(TPersistent* collection, const std::vector<int>& ascending);
+// back (InsertItems) or to free (FreeItems). into: a list whose room is used again (its
+// contents are replaced).
+std::vector<TPersistent*> DetachItems(TPersistent* collection, const std::vector<int>& ascending,
+                                      std::vector<TPersistent*> into = {});
 // Puts items taken out of a collection of the same kind in at places (ascending, places in
 // the list after); the collection owns them again.
 void InsertItems(TPersistent* collection, const std::vector<TPersistent*>& items,

@@ -712,6 +712,10 @@ void DesignSession::SelectRows(TCustomForm* window, const RowSelection& rows) {
   // One row is a click; several are the rows selected at once, as Ctrl+A selects them, so
   // the window hands the designer the whole selection once rather than once per row.
   std::vector<int> picked;
+  std::size_t rowsGiven = 0;
+  for (const RowRange& r : rows.Ranges)
+    rowsGiven += static_cast<std::size_t>(std::abs(r.Last - r.First)) + 1;
+  picked.reserve(std::min(rowsGiven, static_cast<std::size_t>(count)));
   std::vector<bool> taken(static_cast<std::size_t>(count), false);
   for (const RowRange& r : rows.Ranges)
     for (int row = std::min(r.First, r.Last); row <= std::max(r.First, r.Last); ++row)
