@@ -250,8 +250,9 @@ class SlotCache {
   }
   // The slot of that name (ignoring case) among slots, or null.
   static const Slot* Find(const std::vector<Slot>& slots, std::string_view name) {
+    // Names are mostly written as the class publishes them: an equal one needs no call.
     for (const Slot& s : slots)
-      if (SameText(s.Name, name)) return &s;
+      if (s.Name.size() == name.size() && (s.Name == name || SameText(s.Name, name))) return &s;
     return nullptr;
   }
 
@@ -307,10 +308,17 @@ inline std::uint64_t HashKey(std::string_view key) noexcept {
     std::memcpy(&w, p, 8);
     mix(w);
   }
-  if (left > 0) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, left);
-    mix(w ^ (std::uint64_t{left} << 59));
+  // The last bytes as a few loads that cover them all (overlapping where they must): a copy
+  // of so many bytes into a word would make the load of the word wait for each of them.
+  if (left >= 4) {
+    std::uint32_t lo;
+    std::uint32_t hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + left - 4, 4);
+    mix(lo | (std::uint64_t{hi} << 32));
+  } else if (left > 0) {
+    const auto at = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    mix(at(0) | (at(left / 2) << 8) | (at(left - 1) << 16));
   }
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
