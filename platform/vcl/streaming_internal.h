@@ -355,6 +355,34 @@ struct ItemRecord {
   std::shared_ptr<const void> Keep = nullptr;  // the fragment Node and Snapshot live in, if any
 };
 
+// The records of a document's items by item. The records lie end to end in the order they
+// were made (a file's items in their collections' order, which is the order the writer asks
+// for them in); an open-addressed table of (item, place) finds an item's place.
+class ItemRecords {
+ public:
+  const ItemRecord* Find(const TPersistent* item) const noexcept;
+  // Sets the item's record, replacing the one it had.
+  void Set(const TPersistent* item, ItemRecord record);
+  // The item's record taken out, or none.
+  std::optional<ItemRecord> Take(const TPersistent* item);
+  void Reserve(std::size_t count);
+  void Clear() noexcept;
+  std::size_t Size() const noexcept { return FRecords.size(); }
+
+ private:
+  struct Entry {
+    const TPersistent* Item = nullptr;  // null: a free entry
+    std::size_t Place = 0;
+  };
+  std::size_t Home(const TPersistent* item) const noexcept;
+  std::size_t EntryOf(const TPersistent* item) const noexcept;  // FTable.size() for none
+  void Grow(std::size_t count);
+
+  std::vector<std::pair<const TPersistent*, ItemRecord>> FRecords;
+  std::vector<Entry> FTable;  // a power of two long, at most half full
+  unsigned FShift = 64;
+};
+
 class Keeper;
 
 struct Document {
@@ -363,7 +391,7 @@ struct Document {
   Keeper* Watch = nullptr;
   std::string FileClass;
   std::unordered_map<const TPersistent*, ObjRecord> Objects;
-  std::unordered_map<const TPersistent*, ItemRecord> Items;
+  ItemRecords Items;
   // The items' snapshots end to end, filled once when the file is read and never changed
   // after, so the records' views into it last as long as the document.
   std::vector<std::uint64_t> ItemHashes;

@@ -108,7 +108,7 @@ struct Token {
 };
 
 // What the lexer's loops ask of a character, one table lookup each.
-enum : std::uint8_t { kBlank = 1, kAlpha = 2, kDigit = 4, kInIdent = 8 };
+enum : std::uint8_t { kBlank = 1, kAlpha = 2, kDigit = 4, kInIdent = 8, kEndsRun = 16 };
 constexpr auto kCharClass = [] {
   std::array<std::uint8_t, 256> t{};
   for (unsigned char c : {' ', '\t', '\r', '\f', '\v'}) t[c] = kBlank;  // '\n' counts lines
@@ -117,6 +117,7 @@ constexpr auto kCharClass = [] {
   t['_'] = kAlpha | kInIdent;
   for (int c = '0'; c <= '9'; ++c) t[c] = kDigit | kInIdent;
   t['.'] = kInIdent;
+  for (unsigned char c : {'\'', '\n', '\r'}) t[c] |= kEndsRun;  // of a quoted run
   return t;
 }();
 inline std::uint8_t ClassOf(char c) noexcept {
@@ -210,7 +211,16 @@ class Lexer {
     const char* text = FText.data();
     while (pos < size) {
       const char c = text[pos];
-      if (ClassOf(c) & kBlank) {
+      if (c == ' ') {
+        ++pos;
+        // Lines are indented: their blanks four at a time.
+        while (pos + 4 <= size) {
+          std::uint32_t w;
+          std::memcpy(&w, text + pos, 4);
+          if (w != 0x20202020u) break;
+          pos += 4;
+        }
+      } else if (ClassOf(c) & kBlank) {
         ++pos;
       } else if (c == '\n') {
         ++FLine;
@@ -341,7 +351,11 @@ class Lexer {
         std::size_t runEnd = 0;
         std::size_t pos = FPos;
         unsigned char high = 0;
+        const char* text = FText.data();
+        const std::size_t size = FText.size();
         for (;;) {
+          while (pos < size && !(ClassOf(text[pos]) & kEndsRun))
+            high |= static_cast<unsigned char>(text[pos++]);
           if (pos >= FText.size() || FText[pos] == '\n' || FText[pos] == '\r') {
             FPos = pos;
             FErrors.Fail(Here(), "unterminated string");

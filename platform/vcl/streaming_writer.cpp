@@ -236,9 +236,8 @@ class Writer {
   }
   const ItemRecord* ItemRecordOf(const TPersistent* item, const TPersistent* collection) const {
     if (!FDoc) return nullptr;
-    auto it = FDoc->Items.find(item);
-    if (it == FDoc->Items.end() || it->second.Collection != collection) return nullptr;
-    return &it->second;
+    const ItemRecord* rec = FDoc->Items.Find(item);
+    return rec && rec->Collection == collection ? rec : nullptr;
   }
 
   bool Alive(const TComponent* c) const { return c == FRoot || FIndex.count(c) != 0; }
