@@ -788,9 +788,10 @@ class Reader {
     doc->Items.Reserve(FPendingItems.size());
     for (std::size_t i = 0; i < FPendingItems.size(); ++i) {
       const PendingItem& p = FPendingItems[i];
-      doc->Items.Set(p.Item, ItemRecord{p.Node, p.Collection,
-                                        hashes.subspan(starts[i], starts[i + 1] - starts[i])});
+      doc->Items.Append(p.Item, ItemRecord{p.Node, p.Collection,
+                                           hashes.subspan(starts[i], starts[i + 1] - starts[i])});
     }
+    doc->Items.Index();
     *FDocument = std::move(doc);  // the document held before goes, and its keeper
   }
 
