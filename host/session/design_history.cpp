@@ -651,18 +651,29 @@ void DesignSession::Replay(const Step& step, bool forward) {
   for (TCustomForm* w : Windows()) {
     TPersistent* collection = EditedCollection(w);
     if (!collection) continue;
-    const int count = ListOf(w)->Items()->Count();
+    TListView* list = ListOf(w);
     const std::optional<int> held = CollectionCount(collection);
-    RowSelection picked;
-    for (const Resolved& r : resolved)
-      if (r.Object == collection)
-        picked.Ranges.reserve(picked.Ranges.size() + r.Entry->Items.size());
-    for (const Resolved& r : resolved)
-      if (r.Object == collection)
-        for (int index : r.Entry->Items)
-          if (index >= 0 && index < count && held && index < *held)
-            picked.Ranges.push_back({index, index});
-    if (!picked.Ranges.empty()) SelectRows(w, picked);
+    const int limit = held ? std::min(list->Items()->Count(), *held) : 0;
+    std::vector<int> rows;
+    bool ascending = true;
+    for (const Resolved& r : resolved) {
+      if (r.Object != collection) continue;
+      rows.reserve(rows.size() + r.Entry->Items.size());
+      for (int index : r.Entry->Items)
+        if (index >= 0 && index < limit) {
+          ascending = ascending && (rows.empty() || index > rows.back());
+          rows.push_back(index);
+        }
+    }
+    if (!ascending) {
+      std::sort(rows.begin(), rows.end());
+      rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    }
+    // As a person selects them: one row is a click, several are selected at once.
+    if (rows.size() == 1)
+      list->SetSelected(list->Items()->Item(rows.front()));
+    else if (!rows.empty())
+      list->SelectRows(rows);
   }
   // Compared in place: the selection of many items is not listed to be compared.
   const std::vector<TPersistent*>& now = FDesigner->Selection();

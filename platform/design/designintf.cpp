@@ -11,8 +11,10 @@ IMPLEMENT_CLASS(TDesignerSelections);
 TDesignerSelections::~TDesignerSelections() = default;
 
 int TDesignerSelections::Add(TPersistent* item) {
+  // A package adds the objects of a selection one by one, many of them at times: no call
+  // more than storing it.
   FItems.push_back(item);
-  return GetCount() - 1;
+  return static_cast<int>(FItems.size()) - 1;
 }
 
 bool TDesignerSelections::Equals(IDesignerSelections* list) {
