@@ -1,5 +1,6 @@
 #include "session/component_library.h"
 
+#include <algorithm>
 #include <functional>
 #include <span>
 #include <utility>
@@ -37,6 +38,33 @@ TPersistent* ItemCollection(TPersistent* obj, int& index) {
   if (!item || !item->Collection()) return nullptr;
   index = item->Index();
   return item->Collection();
+}
+
+TPersistent* ItemPlaces::At(int index) const {
+  return FLumo ? static_cast<TPersistent*>(FLumo->GetItem(index)) : FPlain->Items(index);
+}
+
+TPersistent* ItemPlaces::Find(TPersistent* obj, int& index) {
+  if (FCollection && obj) {
+    // The collection is as it was for the last item: nothing changes it in between.
+    const int end = std::min(FCount, FNext + kAhead);
+    for (int i = FNext; i < end; ++i)
+      if (At(i) == obj) {
+        index = i;
+        FNext = i + 1;
+        return FCollection;
+      }
+  }
+  TPersistent* collection = ItemCollection(obj, index);
+  if (collection != FCollection) {
+    FCollection = collection;
+    FLumo = ObjectAs<TLumoCollection>(collection);
+    FPlain = FLumo ? nullptr : ObjectAs<TCollection>(collection);
+    if (!FLumo && !FPlain) FCollection = nullptr;
+    FCount = FLumo ? FLumo->GetCount() : FPlain ? FPlain->Count() : 0;
+  }
+  FNext = index + 1;
+  return collection;
 }
 
 bool ItemLevel(TPersistent* collection) {

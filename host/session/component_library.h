@@ -12,6 +12,9 @@
 #include "rtl/classes.h"
 #include "vcl/forms.h"
 
+class TCollection;
+class TLumoCollection;
+
 namespace host::session {
 
 // The number of items when obj is one of the library's collections.
@@ -21,6 +24,25 @@ std::optional<int> CollectionCount(TPersistent* obj);
 TPersistent* CollectionItem(TPersistent* obj, int index);
 // The collection an item belongs to and its position there; null when obj is no item.
 TPersistent* ItemCollection(TPersistent* obj, int& index);
+// ItemCollection asked of many objects one after another, as of a selection of many items,
+// which mostly follow each other in their collection's order: an object is first looked for
+// among the few items after the one found before, by address, without asking the object
+// anything (its class, or its place, which a collection may have to count first); else it is
+// asked as ItemCollection asks it.
+class ItemPlaces {
+ public:
+  TPersistent* Find(TPersistent* obj, int& index);
+
+ private:
+  // How many places after the last item found an object is looked for.
+  static constexpr int kAhead = 8;
+  TPersistent* At(int index) const;
+  TPersistent* FCollection = nullptr;  // of the item found last, when it is one
+  TLumoCollection* FLumo = nullptr;    // the same, as the one of these kinds it is
+  TCollection* FPlain = nullptr;
+  int FCount = 0;
+  int FNext = 0;  // the place after the item found last
+};
 
 // Changing a collection's items in place, as the undo history replays a step on it. Only
 // the library's own collections tell the designer of each item that goes (Notification),

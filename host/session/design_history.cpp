@@ -126,9 +126,10 @@ std::size_t SelectionRecord::Bytes() const {
 SelectionRecord DesignSession::KeepSelection() const {
   SelectionRecord out;
   TPersistent* last = nullptr;  // the collection of the entry last added, if any
+  ItemPlaces places;
   for (TPersistent* p : FDesigner->Selection()) {
     int index = -1;
-    TPersistent* collection = ItemCollection(p, index);
+    TPersistent* collection = places.Find(p, index);
     if (!collection) {
       out.Entries.push_back({NamePath(p), {}});
       last = nullptr;

@@ -328,7 +328,7 @@ std::vector<InspectorRowState> DesignSession::InspectorRows() {
     if (auto* component = ObjectAs<TComponent>(selection.front()))
       rows.push_back({"Name", "TComponentName", component->Name(), {}, {}, {}});
   const TClass cls = selection.empty() ? nullptr : selection.front()->ClassType();
-  for (const InspectorRow& row : FIde.inspector().Rows()) {
+  for (const InspectorRow& row : FIde.inspector().Rows(selection)) {
     InspectorRowState r{row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes),
                         {},       {},           row.Depth, row.Expanded};
     if (row.Depth > 0 && !rows.empty()) {

@@ -100,6 +100,131 @@ INSTANTIATE_TEST_SUITE_P(
                     "editor down", "delete LumoListview1", "undo", "dblclick LumoListview1"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A selection is named object by object in selection order, however its items lie in their
+// collections: in order, out of order, twice, between other objects, in two collections, in a
+// collection of the platform's, and after steps that moved items around.
+const char* const kNested =
+    "object Form1: TForm\n"
+    "  object ListView1: TListView\n"
+    "    Columns = <\n"
+    "      item\n"
+    "        Caption = 'Name'\n"
+    "      end\n"
+    "      item\n"
+    "        Caption = 'Size'\n"
+    "      end\n"
+    "      item\n"
+    "        Caption = 'Date'\n"
+    "      end>\n"
+    "    ViewStyle = vsReport\n"
+    "  end\n"
+    "  object LumoListview1: TLumoListview\n"
+    "    Groups = <\n"
+    "      item\n"
+    "        Caption = 'A'\n"
+    "        Items = <\n"
+    "          item\n"
+    "            Caption = 'a0'\n"
+    "          end\n"
+    "          item\n"
+    "            Caption = 'a1'\n"
+    "          end>\n"
+    "      end\n"
+    "      item\n"
+    "        Caption = 'B'\n"
+    "      end\n"
+    "      item\n"
+    "        Caption = 'C'\n"
+    "      end\n"
+    "      item\n"
+    "        Caption = 'D'\n"
+    "      end\n"
+    "      item\n"
+    "        Caption = 'E'\n"
+    "      end>\n"
+    "  end\n"
+    "end\n";
+
+struct SelectionCase {
+  const char* Name;
+  std::vector<const char*> Setup;
+  const char* Gesture;
+  std::vector<std::string> Paths;
+};
+void PrintTo(const SelectionCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class SelectionNames : public test_support::SessionOnForm,
+                       public testing::WithParamInterface<SelectionCase> {
+ protected:
+  SelectionNames() : SessionOnForm("step-result-selection", kNested) {}
+};
+
+TEST_P(SelectionNames, NameEachSelectedObjectInSelectionOrder) {
+  const SelectionCase& c = GetParam();
+  for (const char* line : c.Setup) Step(line);
+  const StepResult r = Step(c.Gesture);
+  const auto* selection = Find(r, ChangeKind::Selection);
+  ASSERT_TRUE(selection);
+  EXPECT_EQ(selection->Items, c.Paths);
+  EXPECT_EQ(session->FreshState().Selection, c.Paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectionNames,
+    testing::Values(
+        SelectionCase{
+            "InOrder",
+            {},
+            "select LumoListview1.Groups[0] LumoListview1.Groups[2] "
+            "LumoListview1.Groups[3]",
+            {"LumoListview1.Groups[0]", "LumoListview1.Groups[2]", "LumoListview1.Groups[3]"}},
+        SelectionCase{"FarApart",
+                      {},
+                      "select LumoListview1.Groups[0] LumoListview1.Groups[4]",
+                      {"LumoListview1.Groups[0]", "LumoListview1.Groups[4]"}},
+        SelectionCase{
+            "Backwards",
+            {},
+            "select LumoListview1.Groups[4] LumoListview1.Groups[3] "
+            "LumoListview1.Groups[1]",
+            {"LumoListview1.Groups[4]", "LumoListview1.Groups[3]", "LumoListview1.Groups[1]"}},
+        SelectionCase{
+            "Twice",
+            {},
+            "select LumoListview1.Groups[1] LumoListview1.Groups[2] "
+            "LumoListview1.Groups[1]",
+            {"LumoListview1.Groups[1]", "LumoListview1.Groups[2]", "LumoListview1.Groups[1]"}},
+        SelectionCase{"WithComponentsBetween",
+                      {},
+                      "select LumoListview1.Groups[1] LumoListview1 LumoListview1.Groups[2] "
+                      "LumoListview1.Groups[3]",
+                      {"LumoListview1.Groups[1]", "LumoListview1", "LumoListview1.Groups[2]",
+                       "LumoListview1.Groups[3]"}},
+        SelectionCase{"TwoCollections",
+                      {},
+                      "select LumoListview1.Groups[0] LumoListview1.Groups[0].Items[1] "
+                      "LumoListview1.Groups[1] LumoListview1.Groups[0].Items[0]",
+                      {"LumoListview1.Groups[0]", "LumoListview1.Groups[0].Items[1]",
+                       "LumoListview1.Groups[1]", "LumoListview1.Groups[0].Items[0]"}},
+        SelectionCase{"ThePlatformsCollection",
+                      {},
+                      "select ListView1.Columns[0] ListView1.Columns[2] ListView1.Columns[1]",
+                      {"ListView1.Columns[0]", "ListView1.Columns[2]", "ListView1.Columns[1]"}},
+        SelectionCase{"AfterADeleteAndItsUndo",
+                      {"dblclick LumoListview1", "editor select 1,3", "editor delete", "undo",
+                       "editor select 0"},
+                      "editor select 1-4",
+                      {"LumoListview1.Groups[1]", "LumoListview1.Groups[2]",
+                       "LumoListview1.Groups[3]", "LumoListview1.Groups[4]"}},
+        SelectionCase{
+            "AfterAMove",
+            {"dblclick LumoListview1", "editor select 3", "editor up", "editor select 0"},
+            "editor select 1-3",
+            {"LumoListview1.Groups[1]", "LumoListview1.Groups[2]", "LumoListview1.Groups[3]"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 class Copied : public test_support::SessionOnForm {
  protected:
   Copied() : SessionOnForm("step-result-copy", kForm) {}
