@@ -232,7 +232,7 @@ class Printer {
     StepResult out = step;
     FSession.AddDropDownValues(out.Rows);
     for (Change& c : out.Changes)
-      if (c.Kind == ChangeKind::Inspector) FSession.AddDropDownValues(c.Inspector);
+      if (c.Kind == ChangeKind::Inspector) FSession.AddDropDownValues(c.Inspector.Edit());
     if (out.State) FSession.AddDropDownValues(out.State->Inspector);
     return out;
   }

@@ -27,11 +27,16 @@ void FormDesigner::GetSelections(IDesignerSelections* list) {
 }
 
 void FormDesigner::SetSelections(IDesignerSelections* list) {
-  FSelection.clear();
-  if (list) {
-    const int n = list->GetCount();
-    FSelection.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) FSelection.push_back(list->Get(i));
+  if (const std::vector<TPersistent*>* items = list ? SelectionItems(list) : nullptr) {
+    // The platform's own list is copied at once (a package hands over many items so).
+    FSelection.assign(items->begin(), items->end());
+  } else {
+    FSelection.clear();
+    if (list) {
+      const int n = list->GetCount();
+      FSelection.reserve(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i) FSelection.push_back(list->Get(i));
+    }
   }
   SelectionChanged();
 }
@@ -50,8 +55,7 @@ void FormDesigner::ClearSelection() {
 void FormDesigner::SelectionChanged() {
   ++FSelectionChanges;
   if (!FRoot) return;
-  IntfPtr<IDesignerSelections> list = CreateSelectionList();
-  GetSelections(list.get());
+  IntfPtr<IDesignerSelections> list = CreateSelectionList(FSelection);
   FHost.Broadcast([&](IDesignNotification* n) { n->SelectionChanged(this, list.get()); });
 }
 

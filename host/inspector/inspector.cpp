@@ -204,8 +204,19 @@ void Inspector::AddRows(TPropertyEditor* editor, const std::string& path, const 
 }
 
 std::vector<InspectorRow> Inspector::Rows() {
+  return Rows(Selection());
+}
+
+std::vector<InspectorRow> Inspector::Rows(const std::vector<TPersistent*>& selection) {
+  if (std::find(selection.begin(), selection.end(), nullptr) != selection.end()) {
+    std::vector<TPersistent*> present;
+    for (TPersistent* p : selection)
+      if (p) present.push_back(p);
+    return Rows(present);
+  }
+  if (!FDesigner) return {};
   std::vector<InspectorRow> rows;
-  for (Candidate& c : Candidates(Selection(), true, {})) {
+  for (Candidate& c : Candidates(selection, true, {})) {
     const std::string type = !c.Prop ? c.TypeName : c.Prop->PropType ? c.Prop->PropType->Name : "";
     AddRows(c.Editor.get(), c.Editor->GetName(), type, std::string(c.EditorClass.get()->Name), 0,
             rows);

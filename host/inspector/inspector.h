@@ -63,6 +63,9 @@ class Inspector {
   // rules, each with the editor it has on the value's class), another editor's are those
   // its GetProperties gives (a set's members).
   std::vector<InspectorRow> Rows();
+  // The same for the designer's selection as the caller holds it (its designer's own list),
+  // not copied out through the designer's interface again; null entries are passed over.
+  std::vector<InspectorRow> Rows(const std::vector<TPersistent*>& selection);
   // The names of the rows of depth 0.
   std::vector<std::string> PropertyNames();
 

@@ -1,6 +1,8 @@
 #include "session/component_library.h"
 
+#include <algorithm>
 #include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,33 @@ TPersistent* ItemCollection(TPersistent* obj, int& index) {
   return item->Collection();
 }
 
+TPersistent* ItemPlaces::At(int index) const {
+  return FLumo ? static_cast<TPersistent*>(FLumo->GetItem(index)) : FPlain->Items(index);
+}
+
+TPersistent* ItemPlaces::Find(TPersistent* obj, int& index) {
+  if (FCollection && obj) {
+    // The collection is as it was for the last item: nothing changes it in between.
+    const int end = std::min(FCount, FNext + kAhead);
+    for (int i = FNext; i < end; ++i)
+      if (At(i) == obj) {
+        index = i;
+        FNext = i + 1;
+        return FCollection;
+      }
+  }
+  TPersistent* collection = ItemCollection(obj, index);
+  if (collection != FCollection) {
+    FCollection = collection;
+    FLumo = ObjectAs<TLumoCollection>(collection);
+    FPlain = FLumo ? nullptr : ObjectAs<TCollection>(collection);
+    if (!FLumo && !FPlain) FCollection = nullptr;
+    FCount = FLumo ? FLumo->GetCount() : FPlain ? FPlain->Count() : 0;
+  }
+  FNext = index + 1;
+  return collection;
+}
+
 bool ItemLevel(TPersistent* collection) {
   return ObjectAs<TLumoCollection>(collection) != nullptr;
 }
@@ -51,13 +80,54 @@ TPersistent* CollectionOf(TPersistent* item) {
 std::vector<TPersistent*> CollectionItems(TPersistent* collection) {
   std::vector<TPersistent*> out;
   if (auto* c = ObjectAs<TLumoCollection>(collection)) {
-    const int n = c->GetCount();
-    out.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) out.push_back(c->GetItem(i));
+    const std::span<TLumoCollectionItem* const> items = c->Items();
+    out.assign(items.begin(), items.end());
   } else if (auto* c = ObjectAs<TCollection>(collection)) {
     for (int i = 0; i < c->Count(); ++i) out.push_back(c->Items(i));
   }
   return out;
+}
+
+namespace {
+
+// Calls f with each item at indexes in their order (an index out of range passed over) until
+// f says stop.
+template <class F>
+void WalkCollectionItems(TPersistent* collection, const std::vector<int>& indexes, F&& f) {
+  if (auto* c = ObjectAs<TLumoCollection>(collection)) {
+    // Only the addresses are read: no item is asked for early.
+    const std::span<TLumoCollectionItem* const> items = c->Items();
+    for (int index : indexes)
+      if (static_cast<std::size_t>(static_cast<unsigned>(index)) < items.size() &&
+          !f(items[static_cast<std::size_t>(index)]))
+        return;
+  } else if (auto* c = ObjectAs<TCollection>(collection)) {
+    const auto n = static_cast<unsigned>(c->Count());
+    for (int index : indexes)
+      if (static_cast<unsigned>(index) < n && !f(c->Items(index))) return;
+  }
+}
+
+}  // namespace
+
+void AppendCollectionItems(TPersistent* collection, const std::vector<int>& indexes,
+                           std::vector<TPersistent*>& out) {
+  out.reserve(out.size() + indexes.size());
+  WalkCollectionItems(collection, indexes, [&](TPersistent* item) {
+    out.push_back(item);
+    return true;
+  });
+}
+
+bool SameCollectionItems(TPersistent* collection, const std::vector<int>& indexes,
+                         const std::vector<TPersistent*>& list, std::size_t& at) {
+  bool same = true;
+  WalkCollectionItems(collection, indexes, [&](TPersistent* item) {
+    same = at < list.size() && list[at] == item;
+    ++at;
+    return same;
+  });
+  return same;
 }
 
 void BeginItemChanges(TPersistent* collection, bool deleting) {
@@ -68,23 +138,21 @@ void EndItemChanges(TPersistent* collection, bool added) {
   if (auto* c = ObjectAs<TLumoCollection>(collection)) c->EndChanges(added);
 }
 
-std::vector<TPersistent*> DetachItems(TPersistent* collection, const std::vector<int>& ascending) {
+std::vector<TPersistent*> DetachItems(TPersistent* collection, const std::vector<int>& ascending,
+                                      std::vector<TPersistent*> into) {
   auto* c = ObjectAs<TLumoCollection>(collection);
   if (!c) throw EListError("Only the library's collections give their items out");
-  std::vector<TLumoCollectionItem*> taken = c->DetachItems(ascending);
-  return {taken.begin(), taken.end()};
+  into.resize(ascending.size());
+  c->DetachItems(ascending, into);
+  return into;
 }
 
 void InsertItems(TPersistent* collection, const std::vector<TPersistent*>& items,
                  const std::vector<int>& places) {
   auto* c = ObjectAs<TLumoCollection>(collection);
   if (!c) throw EListError("Only the library's collections take items in");
-  // Items taken out of the library's collections are its items: the collection checks
-  // their class as it takes them, so they are not looked at here.
-  std::vector<TLumoCollectionItem*> put(items.size());
-  for (std::size_t k = 0; k < items.size(); ++k)
-    put[k] = static_cast<TLumoCollectionItem*>(items[k]);
-  c->InsertItems(put, places);
+  // The collection checks the class of each item as it takes them in.
+  c->InsertItems(std::span<TPersistent* const>(items), places);
 }
 
 namespace {

@@ -12,6 +12,9 @@
 #include "rtl/classes.h"
 #include "vcl/forms.h"
 
+class TCollection;
+class TLumoCollection;
+
 namespace host::session {
 
 // The number of items when obj is one of the library's collections.
@@ -21,6 +24,25 @@ std::optional<int> CollectionCount(TPersistent* obj);
 TPersistent* CollectionItem(TPersistent* obj, int index);
 // The collection an item belongs to and its position there; null when obj is no item.
 TPersistent* ItemCollection(TPersistent* obj, int& index);
+// ItemCollection asked of many objects one after another, as of a selection of many items,
+// which mostly follow each other in their collection's order: an object is first looked for
+// among the few items after the one found before, by address, without asking the object
+// anything (its class, or its place, which a collection may have to count first); else it is
+// asked as ItemCollection asks it.
+class ItemPlaces {
+ public:
+  TPersistent* Find(TPersistent* obj, int& index);
+
+ private:
+  // How many places after the last item found an object is looked for.
+  static constexpr int kAhead = 8;
+  TPersistent* At(int index) const;
+  TPersistent* FCollection = nullptr;  // of the item found last, when it is one
+  TLumoCollection* FLumo = nullptr;    // the same, as the one of these kinds it is
+  TCollection* FPlain = nullptr;
+  int FCount = 0;
+  int FNext = 0;  // the place after the item found last
+};
 
 // Changing a collection's items in place, as the undo history replays a step on it. Only
 // the library's own collections tell the designer of each item that goes (Notification),
@@ -31,13 +53,21 @@ bool ItemLevel(TPersistent* collection);
 TPersistent* CollectionOf(TPersistent* item);
 // The items in order.
 std::vector<TPersistent*> CollectionItems(TPersistent* collection);
+// The items at indexes, in their order, added to out; an index out of range is passed over.
+void AppendCollectionItems(TPersistent* collection, const std::vector<int>& indexes,
+                           std::vector<TPersistent*>& out);
+// Whether list from at on holds what AppendCollectionItems would add; at moves past them.
+bool SameCollectionItems(TPersistent* collection, const std::vector<int>& indexes,
+                         const std::vector<TPersistent*>& list, std::size_t& at);
 // The change bracket: the designer hears one modification when the outermost closes.
 void BeginItemChanges(TPersistent* collection, bool deleting);
 void EndItemChanges(TPersistent* collection, bool added);
 // Takes the items at those positions (ascending) out of the collection without freeing
 // them, the designer hearing of each as of a deletion; they are then the caller's, to put
-// back (InsertItems) or to free (FreeItems).
-std::vector<TPersistent*> DetachItems(TPersistent* collection, const std::vector<int>& ascending);
+// back (InsertItems) or to free (FreeItems). into: a list whose room is used again (its
+// contents are replaced).
+std::vector<TPersistent*> DetachItems(TPersistent* collection, const std::vector<int>& ascending,
+                                      std::vector<TPersistent*> into = {});
 // Puts items taken out of a collection of the same kind in at places (ascending, places in
 // the list after); the collection owns them again.
 void InsertItems(TPersistent* collection, const std::vector<TPersistent*>& items,

@@ -126,9 +126,10 @@ std::size_t SelectionRecord::Bytes() const {
 SelectionRecord DesignSession::KeepSelection() const {
   SelectionRecord out;
   TPersistent* last = nullptr;  // the collection of the entry last added, if any
+  ItemPlaces places;
   for (TPersistent* p : FDesigner->Selection()) {
     int index = -1;
-    TPersistent* collection = ItemCollection(p, index);
+    TPersistent* collection = places.Find(p, index);
     if (!collection) {
       out.Entries.push_back({NamePath(p), {}});
       last = nullptr;
@@ -534,7 +535,10 @@ void DesignSession::ReplayItems(const ItemsChange& x, bool forward) {
     throw EListError("The items the step holds do not fit " + x.Collection);
   BeginItemChanges(collection, true);
   try {
-    HeldItems taken(DetachItems(collection, drop), collection);
+    // The step's list of the other side holds nothing while this side is out: its room
+    // takes the items that go now.
+    HeldItems taken(DetachItems(collection, drop, x.Out.Room()), collection);
+    std::vector<TPersistent*> back;
     if (!x.StayOrder.empty()) {
       std::vector<int> target(stayers);
       for (std::size_t i = 0; i < target.size(); ++i) target[i] = static_cast<int>(i);
@@ -551,13 +555,14 @@ void DesignSession::ReplayItems(const ItemsChange& x, bool forward) {
     if (!put.empty()) {
       InsertItems(collection, x.Out.Items(), put);
       TPersistent* from = x.Out.From();
-      std::vector<TPersistent*> back = x.Out.Release();
+      back = x.Out.Release();
       // Back in another collection than they came out of (a group put back as a copy holds
       // a collection of its own): the document's records follow them.
       if (from != collection)
         for (TPersistent* item : back) MoveItemRecord(FDocument, item, item, collection);
     }
     x.Out = std::move(taken);
+    x.Out.KeepRoom(std::move(back));
   } catch (...) {
     EndItemChanges(collection, !put.empty());
     throw;
@@ -606,50 +611,84 @@ void DesignSession::Replay(const Step& step, bool forward) {
       FIde.inspector().SetValue(p.Property, forward ? p.New : p.Old);
   }
   FDesigner->Modified();
-  IntfPtr<IDesignerSelections> list = CreateSelectionList();
-  // An object the step's other side does not have stays unselected.
-  std::vector<std::pair<TPersistent*, const std::vector<int>*>> items;  // by collection
-  TPersistent* listed = nullptr;
-  std::vector<TPersistent*> all;  // listed's items
+  // The selection the step's side had: an object it does not have now stays unselected.
+  struct Resolved {
+    TPersistent* Object;
+    const SelectionRecord::Entry* Entry;
+  };
+  std::vector<Resolved> resolved;
   for (const SelectionRecord::Entry& e :
        (forward ? step.SelectionAfter : step.SelectionBefore).Entries) {
-    TPersistent* obj = nullptr;
     try {
-      obj = Resolve(e.Path);
+      resolved.push_back({Resolve(e.Path), &e});
     } catch (const GestureError&) {
-      continue;
     }
-    if (e.Items.empty()) {
-      list->Add(obj);
-      continue;
-    }
-    // A collection's items listed once for all its entries, then each looked up by place.
-    if (obj != listed) {
-      all = CollectionItems(obj);
-      listed = obj;
-    }
-    for (int index : e.Items)
-      if (index >= 0 && static_cast<std::size_t>(index) < all.size())
-        list->Add(all[static_cast<std::size_t>(index)]);
-    items.emplace_back(obj, &e.Items);
   }
-  FDesigner->SetSelections(list.get());
-  // The editor windows select again the rows of their items the selection holds, as the
-  // person had clicked them.
+  const auto selection = [&] {
+    std::vector<TPersistent*> list;
+    for (const Resolved& r : resolved) {
+      if (r.Entry->Items.empty())
+        list.push_back(r.Object);
+      else
+        AppendCollectionItems(r.Object, r.Entry->Items, list);
+    }
+    return list;
+  };
+  // An editor window on a collection whose items the selection holds selects their rows
+  // again, as the person had clicked them, and so hands the designer those items itself: the
+  // designer's selection is then set only when what the windows handed differs.
+  const std::vector<TCustomForm*>& windows = Windows();
+  const auto edited = [&](const Resolved& r) {
+    if (r.Entry->Items.empty()) return false;
+    for (TCustomForm* w : windows)
+      if (EditedCollection(w) == r.Object) return true;
+    return false;
+  };
+  const bool handed = std::any_of(resolved.begin(), resolved.end(), edited);
+  if (!handed) FDesigner->SetSelections(CreateSelectionList(selection()).get());
   FIde.desktop().ProcessMessages();
+  if (!handed) return;
   for (TCustomForm* w : Windows()) {
     TPersistent* collection = EditedCollection(w);
     if (!collection) continue;
-    const int count = ListOf(w)->Items()->Count();
+    TListView* list = ListOf(w);
     const std::optional<int> held = CollectionCount(collection);
-    RowSelection picked;
-    for (const auto& [obj, indexes] : items)
-      if (obj == collection)
-        for (int index : *indexes)
-          if (index >= 0 && index < count && held && index < *held)
-            picked.Ranges.push_back({index, index});
-    if (!picked.Ranges.empty()) SelectRows(w, picked);
+    const int limit = held ? std::min(list->Items()->Count(), *held) : 0;
+    std::vector<int> rows;
+    bool ascending = true;
+    for (const Resolved& r : resolved) {
+      if (r.Object != collection) continue;
+      rows.reserve(rows.size() + r.Entry->Items.size());
+      for (int index : r.Entry->Items)
+        if (index >= 0 && index < limit) {
+          ascending = ascending && (rows.empty() || index > rows.back());
+          rows.push_back(index);
+        }
+    }
+    if (!ascending) {
+      std::sort(rows.begin(), rows.end());
+      rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    }
+    // As a person selects them: one row is a click, several are selected at once.
+    if (rows.size() == 1)
+      list->SetSelected(list->Items()->Item(rows.front()));
+    else if (!rows.empty())
+      list->SelectRows(rows);
   }
+  // Compared in place: the selection of many items is not listed to be compared.
+  const std::vector<TPersistent*>& now = FDesigner->Selection();
+  std::size_t at = 0;
+  bool same = true;
+  for (const Resolved& r : resolved) {
+    if (r.Entry->Items.empty()) {
+      same = at < now.size() && now[at] == r.Object;
+      ++at;
+    } else {
+      same = SameCollectionItems(r.Object, r.Entry->Items, now, at);
+    }
+    if (!same) break;
+  }
+  if (!same || at != now.size()) FDesigner->SetSelections(CreateSelectionList(selection()).get());
 }
 
 // The form counts as modified unless the history stands where it was last saved.

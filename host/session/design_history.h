@@ -56,6 +56,16 @@ class HeldItems {
   TPersistent* From() const noexcept { return FFrom; }
   // The items, no longer held: their new collection owns them.
   std::vector<TPersistent*> Release() noexcept { return std::exchange(FItems, {}); }
+  // Holding none: the room of the list, for the next items taken out (empty otherwise).
+  std::vector<TPersistent*> Room() noexcept {
+    return FItems.empty() ? std::exchange(FItems, {}) : std::vector<TPersistent*>();
+  }
+  // Holding none: keeps the room of a list whose items went elsewhere.
+  void KeepRoom(std::vector<TPersistent*> room) noexcept {
+    if (!FItems.empty()) return;
+    room.clear();
+    FItems = std::move(room);
+  }
   std::size_t Bytes() const;
 
  private:

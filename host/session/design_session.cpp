@@ -328,7 +328,7 @@ std::vector<InspectorRowState> DesignSession::InspectorRows() {
     if (auto* component = ObjectAs<TComponent>(selection.front()))
       rows.push_back({"Name", "TComponentName", component->Name(), {}, {}, {}});
   const TClass cls = selection.empty() ? nullptr : selection.front()->ClassType();
-  for (const InspectorRow& row : FIde.inspector().Rows()) {
+  for (const InspectorRow& row : FIde.inspector().Rows(selection)) {
     InspectorRowState r{row.Name, row.TypeName, row.Value, AttributeNames(row.Attributes),
                         {},       {},           row.Depth, row.Expanded};
     if (row.Depth > 0 && !rows.empty()) {
@@ -712,6 +712,10 @@ void DesignSession::SelectRows(TCustomForm* window, const RowSelection& rows) {
   // One row is a click; several are the rows selected at once, as Ctrl+A selects them, so
   // the window hands the designer the whole selection once rather than once per row.
   std::vector<int> picked;
+  std::size_t rowsGiven = 0;
+  for (const RowRange& r : rows.Ranges)
+    rowsGiven += static_cast<std::size_t>(std::abs(r.Last - r.First)) + 1;
+  picked.reserve(std::min(rowsGiven, static_cast<std::size_t>(count)));
   std::vector<bool> taken(static_cast<std::size_t>(count), false);
   for (const RowRange& r : rows.Ranges)
     for (int row = std::min(r.First, r.Last); row <= std::max(r.First, r.Last); ++row)
@@ -883,6 +887,15 @@ Change& Add(std::vector<Change>& out, ChangeKind kind) {
 
 }  // namespace
 
+// A window's rows and selected rows as a change carries them: shared with the rows taken.
+SharedList<std::string> DesignSession::RowsOf(const std::shared_ptr<const ListRows>& list) {
+  return SharedList(std::shared_ptr<const std::vector<std::string>>(list, &list->Rows));
+}
+
+SharedList<int> DesignSession::SelectedOf(const std::shared_ptr<const ListRows>& list) {
+  return SharedList(std::shared_ptr<const std::vector<int>>(list, &list->Selected));
+}
+
 std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapshot& after) const {
   std::vector<Change> out;
   // The components of both lists in creation order: they share a first part (usually all
@@ -937,11 +950,17 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
   const SelectionRecord& selectedAfter = after.Selection ? *after.Selection : kNoSelection;
   const bool selectionChanged =
       before.Selection != after.Selection && !SameSelection(selectedBefore, selectedAfter);
-  if (selectionChanged) Add(out, ChangeKind::Selection).Items = selectedAfter.Paths();
+  // The names of a selection of many items are many strings: made when a front reads them,
+  // from the record taken now, which stays as it is.
+  if (selectionChanged) {
+    Change& c = Add(out, ChangeKind::Selection);
+    if (after.Selection)
+      c.Items = SharedList<std::string>::Made([kept = after.Selection] { return kept->Paths(); });
+  }
   const auto& rowsBefore = before.Inspector ? *before.Inspector : kNoRows;
   const auto& rowsAfter = after.Inspector ? *after.Inspector : kNoRows;
   if (selectionChanged || rowsAfter.size() != rowsBefore.size()) {
-    if (after.Open) Add(out, ChangeKind::Inspector).Inspector = rowsAfter;
+    if (after.Open) Add(out, ChangeKind::Inspector).Inspector = SharedList(after.Inspector);
   } else if (before.Inspector != after.Inspector) {
     for (std::size_t i = 0; i < rowsAfter.size(); ++i)
       if (rowsAfter[i].Value != rowsBefore[i].Value) {
@@ -973,8 +992,8 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
       c.Subject = name;
       c.Value = a.Status;
       c.Caption = a.Caption;
-      c.Items = a.List->Rows;
-      c.Rows = a.List->Selected;
+      c.Items = RowsOf(a.List);
+      c.Rows = SelectedOf(a.List);
       c.Buttons = a.Buttons;
       continue;
     }
@@ -982,13 +1001,15 @@ std::vector<Change> DesignSession::Compare(const Snapshot& before, const Snapsho
     if (!sameList && a.List->Rows != b->List->Rows) {
       Change& c = Add(out, ChangeKind::EditorRows);
       c.Subject = name;
-      c.Items = a.List->Rows;
-      c.RowEdits = RowEditsBetween(b->List->Rows, a.List->Rows);
+      c.Items = RowsOf(a.List);
+      // Told row by row when a front asks, from the two lists as taken, which stay as they are.
+      c.RowEdits = SharedList<RowEdit>::Made(
+          [was = b->List, now = a.List] { return RowEditsBetween(was->Rows, now->Rows); });
     }
     if (!sameList && a.List->Selected != b->List->Selected) {
       Change& c = Add(out, ChangeKind::EditorSelection);
       c.Subject = name;
-      c.Rows = a.List->Selected;
+      c.Rows = SelectedOf(a.List);
     }
     if (a.Buttons != b->Buttons) {
       Change& c = Add(out, ChangeKind::EditorButtons);

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "session/shared_list.h"
 #include "vcl/forms.h"
 #include "vcl/streaming.h"
 
@@ -242,6 +243,10 @@ struct RowEdit {
   friend bool operator==(const RowEdit&, const RowEdit&) = default;
 };
 
+// A change is a plain value; its lists (Items, Rows, RowEdits, Inspector) read as const
+// vectors and are shared by its copies, the large ones made from what the step kept when a
+// front first reads them (so a front that reads a result after later gestures still reads
+// what that step changed). Edit() gives a list of one's own to change.
 struct Change {
   ChangeKind Kind = ChangeKind::Modified;
   std::string Subject;  // the component, inspector row or collection the change is about
@@ -249,13 +254,13 @@ struct Change {
   std::string Old;      // Property, EditorStatus: what it was before
   std::string Parent;   // ComponentAdded: the control holding it; empty for the form's own
   std::string Caption;  // EditorOpened: the window's caption
-  std::vector<std::string> Items;
-  std::vector<int> Rows;
-  std::vector<ToolButtonState> Buttons;      // EditorOpened, EditorButtons: the tool bar
-  Geometry Bounds;                           // Bounds: the component's geometry now
-  Geometry OldBounds;                        // Bounds: before
-  std::vector<RowEdit> RowEdits;             // EditorRows: the rows added, removed or relabelled
-  std::vector<InspectorRowState> Inspector;  // Inspector: the rows for the new selection
+  SharedList<std::string> Items;
+  SharedList<int> Rows;
+  std::vector<ToolButtonState> Buttons;     // EditorOpened, EditorButtons: the tool bar
+  Geometry Bounds;                          // Bounds: the component's geometry now
+  Geometry OldBounds;                       // Bounds: before
+  SharedList<RowEdit> RowEdits;             // EditorRows: the rows added, removed or relabelled
+  SharedList<InspectorRowState> Inspector;  // Inspector: the rows for the new selection
 };
 
 struct StepResult {
@@ -497,6 +502,8 @@ class DesignSession {
   };
   std::vector<std::pair<ListRowsKey, std::shared_ptr<const ListRows>>> FListRows;
   std::shared_ptr<const ListRows> TakeRows(TCustomForm* window);
+  static SharedList<std::string> RowsOf(const std::shared_ptr<const ListRows>& list);
+  static SharedList<int> SelectedOf(const std::shared_ptr<const ListRows>& list);
   bool FClosedModified = false;     // the designer was closed with edits unsaved
   std::unique_ptr<FormUnit> FUnit;  // the form's unit, when there is one it follows
   std::unique_ptr<UnitMethods> FMethods;

@@ -1,6 +1,7 @@
 #include "design/designintf.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "rtl/resources.h"
 #include "rtl/sysutils.h"
@@ -10,12 +11,15 @@ IMPLEMENT_CLASS(TDesignerSelections);
 TDesignerSelections::~TDesignerSelections() = default;
 
 int TDesignerSelections::Add(TPersistent* item) {
+  // A package adds the objects of a selection one by one, many of them at times: no call
+  // more than storing it.
   FItems.push_back(item);
-  return GetCount() - 1;
+  return static_cast<int>(FItems.size()) - 1;
 }
 
 bool TDesignerSelections::Equals(IDesignerSelections* list) {
   if (!list || list->GetCount() != GetCount()) return false;
+  if (const std::vector<TPersistent*>* items = SelectionItems(list)) return *items == FItems;
   for (int i = 0; i < GetCount(); ++i)
     if (list->Get(i) != FItems[static_cast<std::size_t>(i)]) return false;
   return true;
@@ -29,6 +33,15 @@ TPersistent* TDesignerSelections::Get(int index) {
 
 IntfPtr<IDesignerSelections> CreateSelectionList() {
   return AsIntf<IDesignerSelections>(New<TDesignerSelections>());
+}
+
+IntfPtr<IDesignerSelections> CreateSelectionList(std::vector<TPersistent*> items) {
+  return AsIntf<IDesignerSelections>(New<TDesignerSelections>(std::move(items)));
+}
+
+const std::vector<TPersistent*>* SelectionItems(IDesignerSelections* list) noexcept {
+  auto* own = dynamic_cast<TDesignerSelections*>(list);
+  return own ? &own->Items() : nullptr;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -98,13 +99,27 @@ struct FItem {
   std::string_view End;
 };
 
+struct FParts;
+
+// A value; what only sets, lists and collections have is held apart (Parts), so that the
+// many plain values of a file take little room.
 struct FValue {
   VKind Kind = VKind::Integer;
   Place At;
   std::int64_t Int = 0;
   double Float = 0;
   std::string_view Str;
-  std::string_view Text;         // as read
+  std::string_view Text;  // as read
+
+  // The members or items: made on first use; none (an empty one) where a value has none.
+  FParts& Parts();
+  const FParts& Parts() const noexcept;
+
+ private:
+  std::unique_ptr<FParts> FMore;
+};
+
+struct FParts {
   std::vector<FValue> Elements;  // Set, List
   std::vector<FItem> Items;      // Collection
   // Collection: from the end of the property's name through the '<' and the blanks after
@@ -113,6 +128,15 @@ struct FValue {
   std::string_view Open;
   std::string_view Close;
 };
+
+inline FParts& FValue::Parts() {
+  if (!FMore) FMore = std::make_unique<FParts>();
+  return *FMore;
+}
+inline const FParts& FValue::Parts() const noexcept {
+  static const FParts kNone;
+  return FMore ? *FMore : kNone;
+}
 
 struct FProp {
   Place At;
@@ -267,11 +291,37 @@ class NameContext {
 // binary data or string): the value model's canonical form, independent of layout.
 std::string SlotKey(TObject* obj, const Slot& s, const NameContext& names);
 
+// Eight bytes at a time, each word multiplied in and the whole mixed at the end (the 64-bit
+// finaliser of MurmurHash3): a snapshot takes a hash of every slot of every item.
 inline std::uint64_t HashKey(std::string_view key) noexcept {
-  std::uint64_t h = 1469598103934665603ull;
-  for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = 0x2545F4914F6CDD1Dull ^ (key.size() * kMul);
+  const char* p = key.data();
+  std::size_t left = key.size();
+  auto mix = [&](std::uint64_t w) {
+    h ^= w * 0xC2B2AE3D27D4EB4Full;
+    h = ((h << 31) | (h >> 33)) * kMul;
+  };
+  for (; left >= 8; p += 8, left -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    mix(w);
+  }
+  if (left > 0) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, left);
+    mix(w ^ (std::uint64_t{left} << 59));
+  }
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
   return h;
 }
+
+// HashKey(SlotKey(obj, s, names)), without building the key where the value is a number.
+std::uint64_t SlotHash(TObject* obj, const Slot& s, const NameContext& names);
 
 // The hashes of every slot's key, taken once a design session's read is done: a slot
 // whose hash is still the same was not changed since.

@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -55,9 +56,19 @@ unsigned char CodePageByte(std::uint32_t cp) noexcept {
 }
 
 std::string WideText(std::string_view s) {
+  // Most text is ASCII, which is its own text: found a word at a time.
+  std::size_t ascii = 0;
+  for (; ascii + 8 <= s.size(); ascii += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + ascii, 8);
+    if (w & 0x8080808080808080ull) break;
+  }
+  while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+  if (ascii == s.size()) return std::string(s);
   std::string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  out.append(s.substr(0, ascii));
+  for (std::size_t i = ascii; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
@@ -519,8 +530,10 @@ class Parser {
     ParseValue(prop.Value, depth);
     const std::string_view text = prop.Value.Text;
     prop.Tail = FLex.Slice(name.Stop, FLex.Offset(text) + text.size());
-    std::string_view& open = prop.Value.Open;
-    if (!open.empty()) open = FLex.Slice(name.Stop, FLex.Offset(open) + open.size());
+    if (prop.Value.Kind == VKind::Collection) {
+      std::string_view& open = prop.Value.Parts().Open;
+      if (!open.empty()) open = FLex.Slice(name.Stop, FLex.Offset(open) + open.size());
+    }
   }
 
   void ParseValue(FValue& v, int depth) {
@@ -567,12 +580,13 @@ class Parser {
       case Tok::Symbol:
         if (t.Sym == '[') {
           v.Kind = VKind::Set;
+          std::vector<FValue>& elements = v.Parts().Elements;
           FLex.Take();
           if (!IsSym(FLex.Peek(), ']')) {
             for (;;) {
               const Token& m = FLex.Peek();
               if (m.Kind != Tok::Ident && m.Kind != Tok::Integer) FLex.Expected("set member");
-              FValue& e = v.Elements.emplace_back();
+              FValue& e = elements.emplace_back();
               e.At = m.At;
               e.Kind = m.Kind == Tok::Ident ? VKind::Ident : VKind::Integer;
               e.Text = FLex.Slice(m.Start, m.Stop);
@@ -590,23 +604,25 @@ class Parser {
         if (t.Sym == '(') {
           Enter(depth + 1);
           v.Kind = VKind::List;
+          std::vector<FValue>& elements = v.Parts().Elements;
           FLex.Take();
-          while (!IsSym(FLex.Peek(), ')')) ParseValue(v.Elements.emplace_back(), depth + 1);
+          while (!IsSym(FLex.Peek(), ')')) ParseValue(elements.emplace_back(), depth + 1);
           stop = FLex.Take().Stop;
           break;
         }
         if (t.Sym == '<') {
           Enter(depth + 1);
           v.Kind = VKind::Collection;
+          FParts& parts = v.Parts();
           const Token lt = FLex.Take();
-          v.Open = FLex.ToLineEnd(lt.Start, lt.Stop);
+          parts.Open = FLex.ToLineEnd(lt.Start, lt.Stop);
           // Items of one collection mostly have the same properties: room for as many as
           // the item before had, so a list is not grown one property at a time.
           std::size_t shape = 0;
           std::size_t lastEnd = 0;
           while (!IsSym(FLex.Peek(), '>')) {
             if (!IsWord(FLex.Peek(), "item")) FLex.Expected("'item'");
-            FItem& item = v.Items.emplace_back();
+            FItem& item = parts.Items.emplace_back();
             const Token head = FLex.Take();
             item.At = head.At;
             item.Head = FLex.ToLineEnd(head.Start, head.Stop);
@@ -622,7 +638,7 @@ class Parser {
           }
           const Token gt = FLex.Take();
           stop = gt.Stop;
-          if (!v.Items.empty()) v.Close = FLex.ToLineEnd(lastEnd, gt.Stop);
+          if (!parts.Items.empty()) parts.Close = FLex.ToLineEnd(lastEnd, gt.Stop);
           break;
         }
         FLex.Expected("property value");

@@ -75,6 +75,12 @@ class NameTable {
   std::size_t FCount = 0;
 };
 
+// How far ahead the loops over many items ask for what they will read next.
+constexpr std::size_t kLookAhead = 8;
+inline void Prefetch(const void* p) noexcept {
+  if (p) __builtin_prefetch(p);
+}
+
 // A property that cannot be set: what is wrong, reported with the property's place.
 struct PropFail {
   std::string What;
@@ -138,17 +144,18 @@ class Reader {
     const TCollectionAccess* access = CollectionAccessOf(collection->ClassType());
     if (!access) throw EReadError("Not a collection: " + collection->ClassName());
     FScope = FRoot;
+    std::vector<FItem>& items = v.Parts().Items;
     {
       ScopedCollectionUpdate update(access, collection);
-      for (std::size_t i = 0; i < v.Items.size(); ++i) {
+      for (std::size_t i = 0; i < items.size(); ++i) {
         TPersistent* entry = access->Add(collection);
         made.push_back(entry);
         if (auto* standIn = ObjectAs<TUnknownItem>(entry)) {
-          FillUnknownItem(standIn, v.Items[i]);
+          FillUnknownItem(standIn, items[i]);
           continue;
         }
-        if (FRecord) FPendingItems.push_back({entry, &v.Items[i], collection});
-        for (FProp& p : v.Items[i].Props)
+        if (FRecord) FPendingItems.push_back({entry, &items[i], collection});
+        for (FProp& p : items[i].Props)
           ApplyProperty(entry, p, where, firstIndex + static_cast<std::ptrdiff_t>(i));
       }
     }
@@ -603,7 +610,7 @@ class Reader {
   static std::int64_t SetBits(PPropInfo prop, const FValue& v) {
     PTypeInfo comp = prop->PropType->Data.CompType;
     std::int64_t bits = 0;
-    for (const FValue& m : v.Elements) {
+    for (const FValue& m : v.Parts().Elements) {
       const std::int64_t e = comp && m.Kind == VKind::Ident ? GetEnumValue(comp, m.Str) : -1;
       if (e < 0 || e > 62) Refuse("Invalid set member " + std::string(m.Text));
       bits |= std::int64_t{1} << e;
@@ -622,8 +629,10 @@ class Reader {
     if (!FReadCollections.insert(collection).second) Refuse("The collection is given twice");
     ScopedCollectionUpdate update(access, collection);
     access->Clear(collection);
-    std::vector<FItem>& items = v.Items;
+    std::vector<FItem>& items = v.Parts().Items;
     for (std::size_t i = 0; i < items.size(); ++i) {
+      // Each item's properties lie apart from the list of items: asked for a few items ahead.
+      if (i + kLookAhead < items.size()) Prefetch(items[i + kLookAhead].Props.data());
       TPersistent* entry = access->Add(collection);
       if (FRecord) FPendingItems.push_back({entry, &items[i], collection});
       for (FProp& p : items[i].Props)
@@ -635,10 +644,11 @@ class Reader {
     auto* strings = ObjectAs<TStrings>(
         prop->PropType->Kind == tkClass && prop->GetObj ? prop->GetObj(target) : nullptr);
     if (!strings) Refuse("Property is not a string list");
-    for (const FValue& e : v.Elements)
+    const std::vector<FValue>& elements = v.Parts().Elements;
+    for (const FValue& e : elements)
       if (e.Kind != VKind::String) Refuse("Invalid property value: a string list holds strings");
     strings->Clear();
-    for (const FValue& e : v.Elements) strings->Add(std::string(e.Str));
+    for (const FValue& e : elements) strings->Add(std::string(e.Str));
   }
 
   void BindMethod(TPersistent* target, PPropInfo prop, const std::string& name) {
@@ -766,7 +776,10 @@ class Reader {
                               slots.Of(FPendingItems.front().Item->ClassType()).size());
     std::vector<std::size_t> starts;
     starts.reserve(FPendingItems.size() + 1);
-    for (const PendingItem& p : FPendingItems) {
+    for (std::size_t i = 0; i < FPendingItems.size(); ++i) {
+      // The items were made one after another, but lie wherever their collection put them.
+      if (i + kLookAhead < FPendingItems.size()) Prefetch(FPendingItems[i + kLookAhead].Item);
+      const PendingItem& p = FPendingItems[i];
       starts.push_back(doc->ItemHashes.size());
       AppendSnapshot(p.Item, slots.Of(p.Item->ClassType()), names, doc->ItemHashes);
     }

@@ -219,10 +219,19 @@ std::string SlotKey(TObject* obj, const Slot& s, const NameContext& names) {
   return key;
 }
 
+std::uint64_t SlotHash(TObject* obj, const Slot& s, const NameContext& names) {
+  if (s.Kind == SlotKind::Ordinal) {
+    TObject* target = SlotTarget(obj, s);
+    const std::int64_t v = target ? s.Prop->GetOrd(target) : 0;
+    return HashKey(std::string_view(reinterpret_cast<const char*>(&v), sizeof v));
+  }
+  return HashKey(SlotKey(obj, s, names));
+}
+
 void AppendSnapshot(TObject* obj, const std::vector<Slot>& slots, const NameContext& names,
                     std::vector<std::uint64_t>& out) {
   for (const Slot& s : slots)
-    out.push_back(s.Kind == SlotKind::Collection ? 0 : HashKey(SlotKey(obj, s, names)));
+    out.push_back(s.Kind == SlotKind::Collection ? 0 : SlotHash(obj, s, names));
 }
 
 }  // namespace form_streaming

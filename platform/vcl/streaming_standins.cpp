@@ -273,10 +273,10 @@ TUnknownCollection* TUnknownComponent::Collection(const std::string& name) {
     if (edited->Kind != TUnknownValueKind::Collection) return nullptr;
     parsed.Source = "object A: T\n  P = " + edited->Value + "\nend\n";
     form_streaming::ParseFormText(parsed.Source, parsed, ErrorContext{});
-    items = &parsed.Root.Props.front().Value.Items;
+    items = &parsed.Root.Props.front().Value.Parts().Items;
     own = edited->Name;
   } else if (read && read->Value.Kind == VKind::Collection) {
-    items = &read->Value.Items;
+    items = &read->Value.Parts().Items;
     own = std::string(read->Name);
   } else {
     return nullptr;

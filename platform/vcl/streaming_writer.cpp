@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -149,6 +150,8 @@ class Writer {
   Writer& operator=(const Writer&) = delete;
 
   std::string Run() {
+    // What was read is mostly written back as it was: room for the file at once.
+    if (FDoc) FOut.reserve(FDoc->File->Source.size() + FDoc->File->Source.size() / 8 + 4096);
     Arrange();
     WriteComponent(FRoot, 0);
     return std::move(FOut);
@@ -439,7 +442,14 @@ class Writer {
     EndLine();
   }
 
+  // Asked for every object, mostly for the class asked for last (a collection's items).
   TObject* DefaultOf(TClass cls) {
+    if (cls == FLastDefaultClass) return FLastDefault;
+    FLastDefaultClass = cls;
+    FLastDefault = FindDefault(cls);
+    return FLastDefault;
+  }
+  TObject* FindDefault(TClass cls) {
     if (cls->InheritsFrom(ClassOf<TCustomForm>())) cls = ClassOf<TForm>();
     auto it = FDefaults.find(cls);
     if (it != FDefaults.end()) return it->second;
@@ -492,19 +502,29 @@ class Writer {
                   std::span<const std::uint64_t> snapshot, int indent) {
     const std::vector<Slot>& slots = FSlots.Of(obj->ClassType());
     TObject* defaults = DefaultOf(obj->ClassType());
-    auto untouched = [&](std::size_t i, const std::string& key) {
-      return i < snapshot.size() && snapshot[i] == HashKey(key);
+    auto untouched = [&](std::size_t i, const Slot& s) {
+      return i < snapshot.size() && snapshot[i] == SlotHash(obj, s, FNames);
     };
-    // The slot of each property the file had (slots.size() for one the host does not know).
-    std::vector<std::size_t> found;
-    std::vector<bool> done(slots.size(), false);
+    // The slot of each property the file had (slots.size() for one the host does not know),
+    // in buffers kept for the next object at this depth (an item's are inside its holder's).
+    if (FScratchDepth == FScratch.size()) FScratch.emplace_back();
+    Scratch& scratch = FScratch[FScratchDepth];
+    struct Depth {
+      std::size_t& Level;
+      explicit Depth(std::size_t& level) : Level(level) { ++Level; }
+      ~Depth() { --Level; }
+    } depth(FScratchDepth);
+    std::vector<std::size_t>& found = scratch.Found;
+    std::vector<char>& done = scratch.Done;
+    found.clear();
+    done.assign(slots.size(), 0);
     if (recorded) {
       found.reserve(recorded->size());
       for (const FProp& p : *recorded) {
         const Slot* s = SlotCache::Find(slots, p.Name);
         const std::size_t i = s ? static_cast<std::size_t>(s - slots.data()) : slots.size();
         found.push_back(i);
-        if (s) done[i] = true;
+        if (s) done[i] = 1;
       }
     }
     const bool placed = !recorded && obj != FRoot && ObjectAs<TControl>(obj) != nullptr;
@@ -520,8 +540,8 @@ class Writer {
           continue;
         }
         if (s.Unstored) continue;
+        if (untouched(next, s)) continue;  // as it was read, where the file left it out
         const std::string key = SlotKey(obj, s, FNames);
-        if (untouched(next, key)) continue;  // as it was read, where the file left it out
         if ((placed && IsPlace(s)) || (sized && IsSize(s)) || Stored(obj, s, key, defaults))
           WriteValue(obj, s, s.Name, indent);
       }
@@ -534,9 +554,7 @@ class Writer {
           // A property this host does not know, or the older form of binary data, which a
           // change of that data supersedes.
           const Slot* newer = Superseding(slots, p.Name);
-          if (newer && !untouched(static_cast<std::size_t>(newer - slots.data()),
-                                  SlotKey(obj, *newer, FNames)))
-            continue;
+          if (newer && !untouched(static_cast<std::size_t>(newer - slots.data()), *newer)) continue;
           WriteRecorded(p, indent);
           continue;
         }
@@ -549,12 +567,11 @@ class Writer {
             WriteRecorded(p, indent);  // one the collection did not take
           continue;
         }
-        const std::string key = SlotKey(obj, *s, FNames);
-        if (untouched(i, key)) {
+        if (untouched(i, *s)) {
           WriteRecorded(p, indent);
         } else if (s->Unstored) {
           WriteValue(obj, *s, p.Name, indent);  // where the file had it, as it is now
-        } else if (Stored(obj, *s, key, defaults)) {
+        } else if (Stored(obj, *s, SlotKey(obj, *s, FNames), defaults)) {
           WriteValue(obj, *s, p.Name, indent);
         }
       }
@@ -705,14 +722,15 @@ class Writer {
     const int n = access->Count(collection);
     if (n == 0) {
       // An empty collection is the default; an empty one the file wrote stays.
-      if (recorded && recorded->Value.Kind == VKind::Collection && recorded->Value.Items.empty())
+      if (recorded && recorded->Value.Kind == VKind::Collection &&
+          recorded->Value.Parts().Items.empty())
         WriteRecorded(*recorded, indent);
       return;
     }
     // The lines of the items read keep their text (blanks after `<`, `item` and `end`, a
     // `>` on a line of its own); what the session adds is written the IDE's way.
-    const FValue* read =
-        recorded && recorded->Value.Kind == VKind::Collection ? &recorded->Value : nullptr;
+    const FParts* read =
+        recorded && recorded->Value.Kind == VKind::Collection ? &recorded->Value.Parts() : nullptr;
     Indent(indent);
     FOut += recorded ? recorded->Name : std::string_view(s.Name);
     if (read && !read->Open.empty())
@@ -751,6 +769,14 @@ class Writer {
   std::string FOut;
   SlotCache FSlots;
   std::unordered_map<TClass, TObject*> FDefaults;
+  TClass FLastDefaultClass = nullptr;
+  TObject* FLastDefault = nullptr;
+  struct Scratch {
+    std::vector<std::size_t> Found;
+    std::vector<char> Done;
+  };
+  std::deque<Scratch> FScratch;  // by depth of WriteProps; a deque keeps them in place
+  std::size_t FScratchDepth = 0;
   std::unordered_map<TClass, PPropInfo> FActionProps;
   std::unordered_map<const TComponent*, int> FIndex;
   std::unordered_map<const TMenuItem*, TComponent*> FMenus;

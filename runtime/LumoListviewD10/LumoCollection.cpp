@@ -240,20 +240,35 @@ void TLumoCollection::Delete(int index) {
 }
 
 std::vector<TLumoCollectionItem*> TLumoCollection::DetachItems(std::span<const int> indexes) {
+  std::vector<TLumoCollectionItem*> out(indexes.size());
+  TakeOut(indexes, std::span<TLumoCollectionItem*>(out));
+  return out;
+}
+
+void TLumoCollection::DetachItems(std::span<const int> indexes, std::span<TPersistent*> out) {
+  TakeOut(indexes, out);
+}
+
+template <class Slot>
+void TLumoCollection::TakeOut(std::span<const int> indexes, std::span<Slot*> out) {
+  if (out.size() != indexes.size()) throw EListError("Every item taken needs a slot");
+  const auto count = static_cast<unsigned>(GetCount());
   for (std::size_t k = 0; k < indexes.size(); ++k) {
-    CheckIndex(indexes[k]);
+    if (static_cast<unsigned>(indexes[k]) >= count) CheckIndex(indexes[k]);
     if (k > 0 && indexes[k] <= indexes[k - 1])
       throw EListError("Indexes out of order (" + IntToStr(indexes[k]) + ")");
   }
-  std::vector<TLumoCollectionItem*> out(indexes.size());
-  if (indexes.empty()) return out;
+  if (indexes.empty()) return;
   TImplicitBracket bracket(*this, true, false);
   Compact();
   // Downwards, as a deletion of many goes: every index still to come lies below the holes
   // made so far, so its slot is still the item's own, whatever the designer's parties ask.
+  // The designer's parties read each item as they hear of it: the item a few places further
+  // down is asked for early.
   std::size_t k = indexes.size();
   try {
     while (k > 0) {
+      if (k > kLookAhead) Prefetch(FItems[static_cast<std::size_t>(indexes[k - 1 - kLookAhead])]);
       const auto at = static_cast<std::size_t>(indexes[k - 1]);
       TLumoCollectionItem* item = FItems[at];
       FItems[at] = nullptr;
@@ -261,49 +276,75 @@ std::vector<TLumoCollectionItem*> TLumoCollection::DetachItems(std::span<const i
       FMinHole = at;
       out[k - 1] = item;
       --k;
-      if (IDesignerHook* designer = Designer()) designer->Notification(item, opRemove);
+      IDesignerHook* designer = FBracketDesignerKnown ? FBracketDesigner : Designer();
+      if (designer) designer->Notification(item, opRemove);
       item->FCollection = nullptr;
     }
   } catch (...) {
     // The items announced so far are gone for everyone: they are freed as a deletion frees
     // them.
     for (std::size_t i = k; i < out.size(); ++i) {
-      out[i]->FCollection = nullptr;
-      TObject::Free(out[i]);
+      auto* item = static_cast<TLumoCollectionItem*>(out[i]);
+      item->FCollection = nullptr;
+      TObject::Free(item);
+      out[i] = nullptr;
     }
     throw;
   }
-  return out;
 }
 
 void TLumoCollection::InsertItems(std::span<TLumoCollectionItem* const> items,
                                   std::span<const int> places) {
+  PutIn(items, places);
+}
+
+void TLumoCollection::InsertItems(std::span<TPersistent* const> items,
+                                  std::span<const int> places) {
+  PutIn(items, places);
+}
+
+template <class Slot>
+void TLumoCollection::PutIn(std::span<Slot* const> items, std::span<const int> places) {
   if (items.size() != places.size()) throw EListError("Every item needs a place");
+  if (items.empty()) return;
   const std::size_t after = static_cast<std::size_t>(GetCount()) + items.size();
-  for (std::size_t k = 0; k < items.size(); ++k) {
+  // Room for them first: once the items are taken in, nothing on the way fails.
+  FItems.reserve(std::max(FItems.size(), after));
+  // One pass over the items checks each and takes it in (its collection and number set), so
+  // an item given twice is in this collection at its second place and refused there. On a
+  // refusal the items taken so far are let go again: nothing has changed.
+  std::size_t k = 0;
+  auto refuse = [&](const std::string& message) {
+    for (std::size_t i = 0; i < k; ++i)
+      static_cast<TLumoCollectionItem*>(items[i])->FCollection = nullptr;
+    throw EListError(message);
+  };
+  for (; k < items.size(); ++k) {
     if (places[k] < 0 || static_cast<std::size_t>(places[k]) >= after ||
         (k > 0 && places[k] <= places[k - 1]))
-      throw EListError("List index out of bounds (" + IntToStr(places[k]) + ")");
+      refuse("List index out of bounds (" + IntToStr(places[k]) + ")");
     // The items lie anywhere in memory: the one a few places ahead is asked for early.
-    if (k + kLookAhead < items.size() && items[k + kLookAhead]) Prefetch(items[k + kLookAhead]);
-    TLumoCollectionItem* item = items[k];
-    if (!item || item->FCollection || !item->InheritsFrom(FItemClass.get()))
-      throw EListError("Not an item this collection can take");
+    if (k + kLookAhead < items.size()) Prefetch(items[k + kLookAhead]);
+    Slot* given = items[k];
+    if (!given || !given->InheritsFrom(FItemClass.get()))
+      refuse("Not an item this collection can take");
+    auto* item = static_cast<TLumoCollectionItem*>(given);
+    if (item->FCollection) refuse("Not an item this collection can take");
+    item->FCollection = this;
+    item->FIndex = places[k];
   }
-  if (items.empty()) return;
   TImplicitBracket bracket(*this, false, true);
   Compact();
   const auto first = static_cast<std::size_t>(places.front());
-  // The items from the first place on, merged with the new ones from the back, in place.
+  // The items from the first place on, merged with the new ones from the back, in place:
+  // only the slots are touched here, the items were taken in above.
   std::size_t from = FItems.size();
   FItems.resize(after);
   std::size_t to = after;
-  for (std::size_t k = items.size(); k-- > 0;) {
-    const auto place = static_cast<std::size_t>(places[k]);
+  for (std::size_t j = items.size(); j-- > 0;) {
+    const auto place = static_cast<std::size_t>(places[j]);
     while (to > place + 1) FItems[--to] = FItems[--from];
-    FItems[--to] = items[k];
-    items[k]->FCollection = this;
-    items[k]->FIndex = places[k];
+    FItems[--to] = static_cast<TLumoCollectionItem*>(items[j]);
   }
   // The items that moved up keep their old numbers until asked.
   FStaleFrom = std::min(FStaleFrom, first);

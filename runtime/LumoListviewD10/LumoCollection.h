@@ -129,6 +129,12 @@ class PACKAGE_API TLumoCollection : public TPersistent {
     }
     return GetItemCompacting(index);
   }
+  // Every item in order, at once (the collection compacted first, as GetItem would): for a
+  // walk that reads the addresses only. Valid until the collection changes.
+  std::span<TLumoCollectionItem* const> Items() {
+    Compact();
+    return FItems;
+  }
   // Adds one item of the item class at the end; data, when it is an item, is copied into
   // the new one. Inside its own change bracket when none is open.
   virtual TLumoCollectionItem* Add(TObject* data);
@@ -146,12 +152,17 @@ class PACKAGE_API TLumoCollection : public TPersistent {
   // out of range or out of order, before anything changes. Inside its own change bracket
   // when none is open.
   std::vector<TLumoCollectionItem*> DetachItems(std::span<const int> indexes);
+  // The same into the caller's slots: the item at indexes[k] to out[k] (out as long as
+  // indexes, else EListError before anything changes).
+  void DetachItems(std::span<const int> indexes, std::span<TPersistent*> out);
   // Puts items that are in no collection into this one, items[k] at places[k] (ascending,
   // each a place in the list after), the items there moving up, in one pass. EListError for
-  // places out of range or out of order, or an item in a collection or of another class,
-  // before anything changes. Counts as an add: inside its own change bracket when none is
-  // open, the list view lays out its items when the bracket closes.
+  // places out of range or out of order, or an item in a collection, of another class or
+  // given twice, before anything changes. Counts as an add: inside its own change bracket
+  // when none is open, the list view lays out its items when the bracket closes.
   void InsertItems(std::span<TLumoCollectionItem* const> items, std::span<const int> places);
+  // The same for items given as persistents (each checked to be of the item class).
+  void InsertItems(std::span<TPersistent* const> items, std::span<const int> places);
 
   // The list view that (through the owners) holds this collection, or null.
   TCustomLumoListview* GetOwnerListview() const;
@@ -179,7 +190,7 @@ class PACKAGE_API TLumoCollection : public TPersistent {
   // one costs less than its wait (and a deletion of every other item goes two places a step).
   static constexpr std::size_t kFreeLookAhead = 64;
   // Asks early for an item a walk will read.
-  static void Prefetch(const TLumoCollectionItem* item) noexcept {
+  static void Prefetch(const void* item) noexcept {
 #if defined(__GNUC__)
     __builtin_prefetch(item);
 #else
@@ -193,6 +204,11 @@ class PACKAGE_API TLumoCollection : public TPersistent {
   // Numbers the items whose stored index may be old; no holes.
   void Renumber();
   void CheckIndex(int index) const;
+  // DetachItems and InsertItems for the caller's kind of slot (items or persistents).
+  template <class Slot>
+  void TakeOut(std::span<const int> indexes, std::span<Slot*> out);
+  template <class Slot>
+  void PutIn(std::span<Slot* const> items, std::span<const int> places);
   void FreeItem(TLumoCollectionItem* item);
   IDesignerHook* Designer();
 

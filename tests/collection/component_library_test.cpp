@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -220,6 +221,56 @@ TEST(LumoCollection, DetachAndInsertRefuseWhatDoesNotFit) {
   std::vector<std::u16string> all;
   for (int i = 0; i < items.GetCount(); ++i) all.emplace_back(items.GetItem(i)->Caption());
   EXPECT_THAT(all, ElementsAre(u"0", u"1", u"2", u"3"));
+}
+
+// Items put back as persistents, as the undo history holds them: one given twice, one that
+// is no item, or one still in a collection is refused before anything changes (the items
+// before it in no collection still), and slots that do not fit the indexes taken likewise.
+TEST(LumoCollection, PuttingBackPersistentsRefusesWhatDoesNotFitAndChangesNothing) {
+  TLumoCollection items(nullptr);
+  for (int i = 0; i < 5; ++i) items.Add(nullptr)->SetCaption(AnsiToWide(std::to_string(i)));
+  std::vector<TPersistent*> wrongSize(1);
+  EXPECT_THROW(items.DetachItems(std::vector<int>{1, 3}, wrongSize), EListError);
+  EXPECT_EQ(items.GetCount(), 5);
+
+  std::vector<TPersistent*> out(2);
+  items.DetachItems(std::vector<int>{1, 3}, out);
+  const int modified = items.ModifiedCount();
+  TLumoCollection other(nullptr);
+  const std::vector<std::pair<const char*, std::vector<TPersistent*>>> refused{
+      {"twice", {out[0], out[0]}},
+      {"no item", {out[0], &other}},
+      {"in a collection", {out[0], items.GetItem(0)}},
+  };
+  for (const auto& [why, given] : refused) {
+    EXPECT_THROW(items.InsertItems(std::span<TPersistent* const>(given), std::vector<int>{1, 3}),
+                 EListError)
+        << why;
+    EXPECT_EQ(items.GetCount(), 3) << why;
+    EXPECT_EQ(static_cast<TLumoCollectionItem*>(out[0])->Collection(), nullptr) << why;
+  }
+  EXPECT_EQ(items.ModifiedCount(), modified);
+  items.InsertItems(std::span<TPersistent* const>(out), std::vector<int>{1, 3});
+  std::vector<std::u16string> all;
+  for (TLumoCollectionItem* item : items.Items()) {
+    all.emplace_back(item->Caption());
+    EXPECT_EQ(item->Index(), static_cast<int>(all.size()) - 1);
+  }
+  EXPECT_THAT(all, ElementsAre(u"0", u"1", u"2", u"3", u"4"));
+}
+
+// Every item at once, also with deletions still open in the bracket: the items left, in
+// order.
+TEST(LumoCollection, ItsItemsAtOnceLeaveOutTheDeletedOnes) {
+  TLumoCollection items(nullptr);
+  for (int i = 0; i < 6; ++i) items.Add(nullptr)->SetCaption(AnsiToWide(std::to_string(i)));
+  items.BeginChanges(true);
+  items.Delete(4);
+  items.Delete(1);
+  std::vector<std::u16string> left;
+  for (TLumoCollectionItem* item : items.Items()) left.emplace_back(item->Caption());
+  EXPECT_THAT(left, ElementsAre(u"0", u"2", u"3", u"5"));
+  items.EndChanges(false);
 }
 
 TEST_F(EditorFixture, EveryCollectionKnowsItsListView) {
@@ -489,6 +540,68 @@ TEST_F(EditorFixture, ItemsTakenOutAreHeardOfAsDeletedAndPutBackAsAModification)
   EXPECT_THAT(party->Deleted, ElementsAre(items[2], items[0]));
   EXPECT_TRUE(designer->IsModified());
   for (int i = 0; i < 4; ++i) EXPECT_EQ(groups->GetItem(i), items[static_cast<std::size_t>(i)]);
+  TObject::Free(party);
+}
+
+// A party that keeps the last selection list it heard.
+class TKeepingWindow : public TDesignWindow {
+ public:
+  TKeepingWindow() : TDesignWindow(nullptr, CreateNew) {}
+  void SelectionChanged(IDesigner* designer, IDesignerSelections* selection) override {
+    TDesignWindow::SelectionChanged(designer, selection);
+    Kept = IntfPtr<IDesignerSelections>(selection);
+  }
+  IntfPtr<IDesignerSelections> Kept;
+};
+
+// A selection list of another kind than the platform's, read through its interface only.
+class TOtherSelections : public TImplements<TInterfacedObject, IDesignerSelections> {
+ public:
+  int Add(TPersistent* item) override {
+    FItems.push_back(item);
+    return GetCount() - 1;
+  }
+  bool Equals(IDesignerSelections*) override { return false; }
+  TPersistent* Get(int index) override { return FItems.at(static_cast<std::size_t>(index)); }
+  int GetCount() override { return static_cast<int>(FItems.size()); }
+
+ private:
+  std::vector<TPersistent*> FItems;
+};
+
+std::vector<TPersistent*> ListedIn(IDesignerSelections* list) {
+  std::vector<TPersistent*> out;
+  for (int i = 0; i < list->GetCount(); ++i) out.push_back(list->Get(i));
+  return out;
+}
+
+// The designer takes a selection from a list of any kind, in its order, and every party hears
+// a list of its own of what is selected: a list a party keeps stays as it was heard when the
+// selection changes again. Lists of either kind compare object by object.
+TEST_F(EditorFixture, TheSelectionIsTakenFromAnyListAndHeardAsAListOfItsOwn) {
+  TLumoCollection* groups = listview->Groups();
+  Fill(groups, 3, "Group");
+  TPersistent* first = groups->GetItem(0);
+  TPersistent* last = groups->GetItem(2);
+  auto* party = New<TKeepingWindow>();
+  IntfPtr<IDesignerSelections> other = AsIntf<IDesignerSelections>(New<TOtherSelections>());
+  for (TPersistent* p : {last, static_cast<TPersistent*>(listview), first}) other->Add(p);
+  designer->SetSelections(other.get());
+  EXPECT_THAT(designer->Selection(), ElementsAre(last, listview, first));
+  ASSERT_TRUE(party->Kept);
+  IntfPtr<IDesignerSelections> heard = party->Kept;
+  EXPECT_THAT(ListedIn(heard.get()), ElementsAre(last, listview, first));
+  EXPECT_TRUE(heard->Equals(other.get()));
+
+  Select({first, last});
+  EXPECT_THAT(ListedIn(heard.get()), ElementsAre(last, listview, first));
+  EXPECT_THAT(ListedIn(party->Kept.get()), ElementsAre(first, last));
+  EXPECT_FALSE(heard->Equals(party->Kept.get()));
+  IntfPtr<IDesignerSelections> same = CreateSelectionList({first, last});
+  EXPECT_TRUE(party->Kept->Equals(same.get()));
+  designer->SetSelections(same.get());
+  EXPECT_THAT(designer->Selection(), ElementsAre(first, last));
+  party->Kept = nullptr;
   TObject::Free(party);
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -628,6 +629,79 @@ TEST_F(History, AWindowWhoseComponentUndoRemovesClosesAndRedoDoesNotReopenIt) {
   EXPECT_TRUE(session->State().Editors.empty());
   EXPECT_EQ(session->State().Selection, std::vector<std::string>{"LumoListview3"});
 }
+
+// --- the selection a step gives back -------------------------------------------------------
+
+// Undo and redo give the selection back as the step found and left it, in its order, while
+// the editor windows select the rows of its items again (and so hand the designer their own
+// items, in row order): a component with items of a window's collection, items of two
+// windows' collections, items in another order than their rows.
+struct SelectionCase {
+  const char* Name;
+  std::vector<const char*> Setup;
+  const char* Select;
+  // The rows each window (by its collection) shows selected once the step is undone.
+  std::map<std::string, std::vector<int>> Rows;
+};
+void PrintTo(const SelectionCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+class SelectionBack : public History, public testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(SelectionBack, UndoAndRedoGiveTheSelectionBackInItsOrder) {
+  const SelectionCase& c = GetParam();
+  for (const char* line : c.Setup) Step(line);
+  Step(c.Select);
+  const std::vector<std::string> before = session->State().Selection;
+  Step("move LumoListview2 40 48");
+  const std::vector<std::string> after = session->State().Selection;
+
+  Step("undo");
+  const DesignState undone = session->State();
+  EXPECT_EQ(undone.Selection, before);
+  std::map<std::string, std::vector<int>> rows;
+  for (const auto& w : undone.Editors)
+    if (!w.Selected.empty()) rows[w.Collection] = w.Selected;
+  EXPECT_EQ(rows, c.Rows);
+
+  Step("redo");
+  EXPECT_EQ(session->State().Selection, after);
+  Step("undo");
+  EXPECT_EQ(session->State().Selection, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectionBack,
+    testing::Values(
+        SelectionCase{"AComponentAndItemsOfAnOpenWindow",
+                      {"dblclick LumoListview1"},
+                      "select LumoListview2 LumoListview1.Groups[0] LumoListview1.Groups[2]",
+                      {{"LumoListview1.Groups", {0, 2}}}},
+        SelectionCase{"ItemsAndThenAComponent",
+                      {"dblclick LumoListview1"},
+                      "select LumoListview1.Groups[1] ImageList1",
+                      {{"LumoListview1.Groups", {1}}}},
+        SelectionCase{
+            "ItemsOfTwoWindows",
+            {"dblclick LumoListview2", "editor add", "editor add", "dblclick LumoListview1"},
+            "select LumoListview1.Groups[2] LumoListview2.Groups[1] "
+            "LumoListview1.Groups[0]",
+            {{"LumoListview1.Groups", {0, 2}}, {"LumoListview2.Groups", {1}}}},
+        SelectionCase{"ItemsInAnotherOrderThanTheirRows",
+                      {"dblclick LumoListview1"},
+                      "select LumoListview1.Groups[2] LumoListview1.Groups[0]",
+                      {{"LumoListview1.Groups", {0, 2}}}},
+        SelectionCase{"ItemsInTheOrderOfTheirRows",
+                      {"dblclick LumoListview1"},
+                      "select LumoListview1.Groups[0] LumoListview1.Groups[1] "
+                      "LumoListview1.Groups[2]",
+                      {{"LumoListview1.Groups", {0, 1, 2}}}},
+        SelectionCase{"ItemsWithNoWindowOpen",
+                      {},
+                      "select LumoListview1.Groups[2] LumoListview1.Groups[0]",
+                      {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // --- steps on the items of a collection ---------------------------------------------------
 

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <ostream>
 
 #include "form_test_classes.h"
@@ -953,5 +955,68 @@ TEST(DialectSession, ABytesTheCodePageLeavesOutStaysThroughASave) {
                                                              "bc'\r\n"));
   EXPECT_THAT(WriteComponentText(form.get()), HasSubstr("    Caption = 'a'#141'bc'\r\n"));
 }
+
+// A session tells a value it changed from one it left by what it kept of each value read: a
+// change in any byte of a string, or in any bit of a number, is written, and the rest of the
+// file stays as read. The cases change the last byte of strings around eight-byte
+// boundaries, and numbers in their low and high halves only.
+struct ChangedValue {
+  const char* Name;
+  const char* Read;  // the property's line as the file has it
+  void (*Change)(TSampleThing*);
+  const char* Written;  // and as the session writes it after the change (none: the default)
+};
+
+void PrintTo(const ChangedValue& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+const ChangedValue kChangedValues[] = {
+    // Back to the default: the line goes.
+    {"EmptyString", "    Caption = 'x'\n", [](TSampleThing* t) { t->Caption.clear(); }, ""},
+    {"SevenBytes", "    Caption = 'abcdefg'\n", [](TSampleThing* t) { t->Caption[6] = 'h'; },
+     "    Caption = 'abcdefh'\n"},
+    {"EightBytes", "    Caption = 'abcdefgh'\n", [](TSampleThing* t) { t->Caption[7] = 'i'; },
+     "    Caption = 'abcdefgi'\n"},
+    {"NineBytes", "    Caption = 'abcdefghi'\n", [](TSampleThing* t) { t->Caption[8] = 'j'; },
+     "    Caption = 'abcdefghj'\n"},
+    {"SixteenBytes", "    Caption = 'abcdefghijklmnop'\n",
+     [](TSampleThing* t) { t->Caption[15] = 'q'; }, "    Caption = 'abcdefghijklmnoq'\n"},
+    {"ATrailingNul", "    Caption = 'abcdefgh'\n", [](TSampleThing* t) { t->Caption += '\0'; },
+     "    Caption = 'abcdefgh'#0\n"},
+    {"AWideString", "    Hint = 'Item 12345'\n", [](TSampleThing* t) { t->Hint.back() = u'6'; },
+     "    Hint = 'Item 12346'\n"},
+    {"LowBit", "    Count = 2\n", [](TSampleThing* t) { t->Count = 3; }, "    Count = 3\n"},
+    {"SecondByte", "    Count = 1\n", [](TSampleThing* t) { t->Count = 257; }, "    Count = 257\n"},
+    {"Negated", "    Count = 1\n", [](TSampleThing* t) { t->Count = -1; }, "    Count = -1\n"},
+    {"HighHalf", "    Big = 4294967296\n", [](TSampleThing* t) { t->Big = 8589934592; },
+     "    Big = 8589934592\n"},
+    {"TopBit", "    Big = 1\n",
+     [](TSampleThing* t) { t->Big = std::numeric_limits<std::int64_t>::min() + 1; },
+     "    Big = -9223372036854775807\n"},
+};
+
+class ChangedValueSession : public testing::TestWithParam<ChangedValue> {};
+
+TEST_P(ChangedValueSession, WritesTheChangeAndKeepsTheRest) {
+  const ChangedValue& c = GetParam();
+  auto file = [&](const char* line) {
+    return CRLF(std::string("object Form1: TSampleForm\n  object Thing1: TSampleThing\n") +
+                "    Modes = [soTwo,soOne]\n" + line + "    Title = 'Kept'#33\n  end\nend\n");
+  };
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(file(c.Read), form.get(), Session(), doc);
+  auto* thing = ObjectAs<TSampleThing>(form->FindComponent("Thing1"));
+  ASSERT_NE(thing, nullptr);
+  EXPECT_EQ(WriteComponentText(form.get(), doc), file(c.Read));
+  c.Change(thing);
+  EXPECT_EQ(WriteComponentText(form.get(), doc), file(c.Written));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ChangedValueSession, testing::ValuesIn(kChangedValues),
+                         [](const testing::TestParamInfo<ChangedValue>& i) {
+                           return std::string(i.param.Name);
+                         });
 
 }  // namespace

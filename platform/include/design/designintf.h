@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rtl/classes.h"
@@ -73,12 +74,17 @@ class PLATFORM_API TDesignerSelections
 
  public:
   TDesignerSelections() = default;
+  // A list of these objects, in this order.
+  explicit TDesignerSelections(std::vector<TPersistent*> items) noexcept
+      : FItems(std::move(items)) {}
   ~TDesignerSelections() override;
   int Add(TPersistent* item) override;
   bool Equals(IDesignerSelections* list) override;
   // EListError for an index out of range.
   TPersistent* Get(int index) override;
   int GetCount() override { return static_cast<int>(FItems.size()); }
+  // The objects in order, read without a call for each.
+  const std::vector<TPersistent*>& Items() const noexcept { return FItems; }
 
  private:
   std::vector<TPersistent*> FItems;
@@ -86,6 +92,11 @@ class PLATFORM_API TDesignerSelections
 
 // A new, empty selection list.
 PLATFORM_API IntfPtr<IDesignerSelections> CreateSelectionList();
+// A new selection list of these objects, in this order.
+PLATFORM_API IntfPtr<IDesignerSelections> CreateSelectionList(std::vector<TPersistent*> items);
+// The objects of a list of the platform's own kind (TDesignerSelections) in order, read at
+// once; null for a list of another kind, which is read through its interface.
+PLATFORM_API const std::vector<TPersistent*>* SelectionItems(IDesignerSelections* list) noexcept;
 
 // ---------------------------------------------------------------------------------------
 // Design notifications: what the IDE tells every interested party about every designer.
