@@ -119,13 +119,11 @@ void Store8(char* text, std::uint64_t v) noexcept {
   std::memcpy(text, &v, sizeof v);
 }
 
-// Whether eight wide characters are the eight 8-bit ones widened.
-bool SameWidened8(const char16_t* wide, const char* text) noexcept {
+// The bits in which eight wide characters differ from the eight 8-bit ones widened.
+Long2 WidenedDiffers8(const char16_t* wide, const char* text) noexcept {
   Byte8 bytes;
   std::memcpy(&bytes, text, sizeof bytes);
-  const Long2 differ =
-      reinterpret_cast<Long2>(LoadWide8(wide) ^ __builtin_convertvector(bytes, Wide8));
-  return (differ[0] | differ[1]) == 0;
+  return reinterpret_cast<Long2>(LoadWide8(wide) ^ __builtin_convertvector(bytes, Wide8));
 }
 
 // Eight wide characters as 8-bit text (as Narrow), in the order they lie in memory.
@@ -141,13 +139,22 @@ std::uint64_t Narrow8(const char16_t* wide) noexcept {
 
 // Whether the n wide characters read as the n 8-bit ones when each 8-bit character, widened,
 // is its wide one (else a wide character past 8 bits may still read as a '?' of the text).
-// From eight characters on in blocks of eight, the last overlapping the one before instead
-// of a tail one by one.
+// Up to sixteen characters in two blocks of eight, the last overlapping the first instead of
+// a tail one by one (a refill of many rows mostly finds short captions equal); a longer text
+// apart, so that the short comparison stays short.
+[[gnu::noinline]] bool SameLongText(const char16_t* wide, const char* text,
+                                    std::size_t n) noexcept {
+  Long2 differ = {0, 0};
+  for (std::size_t at = 0; at + 8 < n; at += 8) differ |= WidenedDiffers8(wide + at, text + at);
+  differ |= WidenedDiffers8(wide + n - 8, text + n - 8);
+  return (differ[0] | differ[1]) == 0;
+}
+
 bool SameWidened(const char16_t* wide, const char* text, std::size_t n) noexcept {
+  if (n > 16) return SameLongText(wide, text, n);
   if (n >= 8) {
-    for (std::size_t at = 0; at + 8 < n; at += 8)
-      if (!SameWidened8(wide + at, text + at)) return false;
-    return SameWidened8(wide + n - 8, text + n - 8);
+    const Long2 differ = WidenedDiffers8(wide, text) | WidenedDiffers8(wide + n - 8, text + n - 8);
+    return (differ[0] | differ[1]) == 0;
   }
   char16_t differ = 0;
   for (std::size_t i = 0; i < n; ++i) differ |= wide[i] ^ static_cast<unsigned char>(text[i]);
