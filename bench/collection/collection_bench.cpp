@@ -6,7 +6,8 @@
 // as a multiple of the floor at the same size, and how much the 100,000 figure grew over
 // the 10,000 one. Each case's best repetition counts; by default three, interleaved. Targets: the
 // refill within 2x the floor, every other action within 3x, and no case growing more than 12x for
-// 10x the items.
+// 10x the items; the window's part of an undo of delete half (BM_PutHalfBack) is shown without
+// a target.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -153,6 +154,41 @@ void BM_RelabelThroughItemsModified(benchmark::State& state) {
 }
 BENCHMARK(BM_RelabelThroughItemsModified)->Apply(Sizes);
 
+// The least the package's window does when a delete of every other item is taken back,
+// which an undo of that delete in a design session cannot go below: the window shows the n/2
+// items that stayed; the n/2 that went are put back at their places (outside the timing),
+// the collection's change bracket closes and the window refills to n rows through its own
+// handlers, then the rows put back are selected through the list as the session selects
+// them, the window handing their items to the designer. No target of its own.
+void BM_PutHalfBack(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Session s(n);
+  TLumoCollection* groups = s.listview->Groups();
+  std::vector<int> half;
+  for (int i = 0; i < n; i += 2) half.push_back(i);
+  TListView* list = s.window->ListView1;
+  std::vector<TLumoCollectionItem*> out = groups->DetachItems(half);
+  s.ide.desktop().ProcessMessages();
+  for (auto _ : state) {
+    state.PauseTiming();
+    groups->BeginChanges(false);
+    groups->InsertItems(out, half);
+    state.ResumeTiming();
+    groups->EndChanges(true);
+    s.ide.desktop().ProcessMessages();  // the designer's ItemsModified: the refill
+    list->SelectRows(half);
+    state.PauseTiming();
+    if (list->Items()->Count() != n || s.designer->Selection().size() != half.size())
+      state.SkipWithError("not refilled and selected");
+    list->ClearSelection();
+    out = groups->DetachItems(half);
+    s.ide.desktop().ProcessMessages();
+    state.ResumeTiming();
+  }
+  for (TLumoCollectionItem* item : out) TObject::Free(item);
+}
+BENCHMARK(BM_PutHalfBack)->Apply(Sizes);
+
 }  // namespace
 
 namespace {
@@ -167,6 +203,8 @@ class TFloorTable : public bench::FloorReport {
     for (const std::string& name : Names()) {
       if (name == bench::kFloor) continue;
       Table("%-34s", name.c_str());
+      // What an undo of the delete of half cannot go below: shown, not held to a target.
+      const bool bound = name == "BM_PutHalfBack";
       const double limit = name == "BM_OpenRefill" ? 2.0 : 3.0;
       bool within = true;
       for (long size : sizes) {
@@ -184,8 +222,11 @@ class TFloorTable : public bench::FloorReport {
       } else {
         Table("%12s", "-");
       }
-      Table("  %s (<= %.0fx, growth <= %.0fx)\n", within ? "met" : "MISSED", limit,
-            bench::kGrowthLimit);
+      if (bound)
+        Table("  (the least an undo of delete half does; no target)\n");
+      else
+        Table("  %s (<= %.0fx, growth <= %.0fx)\n", within ? "met" : "MISSED", limit,
+              bench::kGrowthLimit);
     }
     Table("floor:");
     for (long size : sizes) Table(" %ld items %.3f ms;", size, *Best(bench::kFloor, size));

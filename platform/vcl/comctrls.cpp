@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "rtl/resources.h"
 #include "rtl/sysutils.h"
@@ -97,11 +98,42 @@ constexpr char Narrow(char16_t c) noexcept {
   return c < 256 ? static_cast<char>(c) : '?';
 }
 
-// Eight wide characters compared with eight 8-bit ones widened, with no branch per character
-// (the compiler takes them at once): 0 when they are the same.
-char16_t BlockDiffers(const char16_t* wide, const char* text) noexcept {
-  char16_t bits = 0;
-  for (std::size_t k = 0; k < 8; ++k) bits |= wide[k] ^ static_cast<unsigned char>(text[k]);
+// Captions are compared and narrowed eight characters at once, in vector registers.
+using Wide8 = std::uint16_t __attribute__((vector_size(16)));
+using Byte8 = std::uint8_t __attribute__((vector_size(8)));
+using Long2 = std::uint64_t __attribute__((vector_size(16)));
+
+Wide8 LoadWide8(const char16_t* wide) noexcept {
+  Wide8 v;
+  std::memcpy(&v, wide, sizeof v);
+  return v;
+}
+
+std::uint64_t Load8(const char* text) noexcept {
+  std::uint64_t v;
+  std::memcpy(&v, text, sizeof v);
+  return v;
+}
+
+void Store8(char* text, std::uint64_t v) noexcept {
+  std::memcpy(text, &v, sizeof v);
+}
+
+// The bits in which eight wide characters differ from the eight 8-bit ones widened.
+Long2 WidenedDiffers8(const char16_t* wide, const char* text) noexcept {
+  Byte8 bytes;
+  std::memcpy(&bytes, text, sizeof bytes);
+  return reinterpret_cast<Long2>(LoadWide8(wide) ^ __builtin_convertvector(bytes, Wide8));
+}
+
+// Eight wide characters as 8-bit text (as Narrow), in the order they lie in memory.
+std::uint64_t Narrow8(const char16_t* wide) noexcept {
+  const Wide8 v = LoadWide8(wide);
+  const Wide8 past = reinterpret_cast<Wide8>(v > 255);
+  const Wide8 marks = {'?', '?', '?', '?', '?', '?', '?', '?'};
+  const Byte8 narrowed = __builtin_convertvector((v & ~past) | (marks & past), Byte8);
+  std::uint64_t bits;
+  std::memcpy(&bits, &narrowed, sizeof bits);
   return bits;
 }
 
@@ -112,40 +144,84 @@ char16_t BlockDiffers(const char16_t* wide, const char* text) noexcept {
 // apart, so that the short comparison stays short.
 [[gnu::noinline]] bool SameLongText(const char16_t* wide, const char* text,
                                     std::size_t n) noexcept {
-  char16_t differ = 0;
-  for (std::size_t at = 0; at + 8 < n; at += 8) differ |= BlockDiffers(wide + at, text + at);
-  return (differ | BlockDiffers(wide + n - 8, text + n - 8)) == 0;
+  Long2 differ = {0, 0};
+  for (std::size_t at = 0; at + 8 < n; at += 8) differ |= WidenedDiffers8(wide + at, text + at);
+  differ |= WidenedDiffers8(wide + n - 8, text + n - 8);
+  return (differ[0] | differ[1]) == 0;
 }
 
 bool SameWidened(const char16_t* wide, const char* text, std::size_t n) noexcept {
   if (n > 16) return SameLongText(wide, text, n);
-  if (n >= 8) return (BlockDiffers(wide, text) | BlockDiffers(wide + n - 8, text + n - 8)) == 0;
+  if (n >= 8) {
+    const Long2 differ = WidenedDiffers8(wide, text) | WidenedDiffers8(wide + n - 8, text + n - 8);
+    return (differ[0] | differ[1]) == 0;
+  }
   char16_t differ = 0;
   for (std::size_t i = 0; i < n; ++i) differ |= wide[i] ^ static_cast<unsigned char>(text[i]);
   return differ == 0;
 }
 
-// Whether the n wide characters read as the n 8-bit ones.
-bool SameText(const char16_t* wide, const char* text, std::size_t n) noexcept {
-  if (SameWidened(wide, text, n)) return true;
-  for (std::size_t i = 0; i < n; ++i)
-    if (Narrow(wide[i]) != text[i]) return false;
-  return true;
+// The n wide characters (eight or more) as 8-bit text into text, each narrowed once.
+void NarrowInto(char* text, const char16_t* wide, std::size_t n, std::size_t from) noexcept {
+  for (std::size_t at = from; at + 8 < n; at += 8) Store8(text + at, Narrow8(wide + at));
+  Store8(text + n - 8, Narrow8(wide + n - 8));
 }
 
-// The wide text as 8-bit text into text. Apart from the comparison, which then stays short
-// (most calls of a refill end there).
-[[gnu::noinline]] void AssignNarrowed(std::string& text, std::u16string_view wide) {
-  text.resize(wide.size());
-  std::transform(wide.begin(), wide.end(), text.begin(), Narrow);
+// The wide text as 8-bit text into text, each character narrowed once; returns whether text
+// changed (a text of the same length that differs widened may still read the same, through a
+// '?'). Apart from the comparison, which then stays short (a refill that finds most captions
+// the same ends there).
+[[gnu::noinline]] bool AssignNarrowed(std::string& text, std::u16string_view wide) {
+  const std::size_t n = wide.size();
+  const char16_t* w = wide.data();
+  if (n != text.size()) {
+    if (n >= 8 && n <= 16) {
+      // Narrowed on the stack and copied in: a caption of another length costs no filling
+      // first.
+      char block[16];
+      Store8(block, Narrow8(w));
+      Store8(block + n - 8, Narrow8(w + n - 8));
+      text.assign(block, n);
+      return true;
+    }
+    text.resize(n);
+    if (n >= 8)
+      NarrowInto(text.data(), w, n, 0);
+    else
+      std::transform(w, w + n, text.data(), Narrow);
+    return true;
+  }
+  char* t = text.data();
+  if (n >= 8) {
+    // The blocks that read the same are skipped; from the first that differs on it is written.
+    std::size_t at = 0;
+    while (at + 8 < n && Narrow8(w + at) == Load8(t + at)) at += 8;
+    if (at + 8 >= n) {
+      const std::uint64_t last = Narrow8(w + n - 8);
+      if (last == Load8(t + n - 8)) return false;
+      Store8(t + n - 8, last);
+      return true;
+    }
+    NarrowInto(t, w, n, at);
+    return true;
+  }
+  char block[8];
+  char differ = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    block[i] = Narrow(w[i]);
+    differ = static_cast<char>(differ | (block[i] ^ t[i]));
+  }
+  if (differ == 0) return false;
+  std::memcpy(t, block, n);
+  return true;
 }
 }  // namespace
 
 void TListItem::SetCaptionWide(std::u16string_view caption) {
   if (caption.size() == FCaption.size() &&
-      SameText(caption.data(), FCaption.data(), caption.size()))
+      SameWidened(caption.data(), FCaption.data(), caption.size()))
     return;
-  AssignNarrowed(FCaption, caption);
+  if (!AssignNarrowed(FCaption, caption)) return;
   if (InList()) FOwner->Changed(this, ctText);
 }
 

@@ -151,6 +151,29 @@ TEST_P(WideCaptionTest, EveryCharacterIsCompared) {
   }
 }
 
+// A caption of another length than the row's is narrowed whole, wherever its characters past
+// 8 bits lie: written over a shorter text (none for one character) and a longer one, each
+// once noticed.
+TEST_P(WideCaptionTest, ACaptionOfAnotherLengthIsNarrowedWhole) {
+  const std::size_t length = GetParam().Length;
+  TListItem* row = list.Items()->Item(0);
+  std::u16string text(length, u'a');
+  for (std::size_t i = 0; i < length; ++i)
+    text[i] = i % 3 == 0   ? static_cast<char16_t>(0x4e00 + i)
+              : i % 3 == 1 ? static_cast<char16_t>(0xc0 + i % 64)
+                           : static_cast<char16_t>(u'a' + i % 26);
+  const std::u16string shorter = text.substr(0, length / 2);
+  const std::u16string longer = text + u"\u00e9z\u4e2d";
+  for (const std::u16string* before : {&shorter, &longer}) {
+    row->SetCaptionWide(*before);
+    EXPECT_EQ(row->Caption(), WideToAnsi(*before));
+    recorder.Notices.clear();
+    row->SetCaptionWide(text);
+    EXPECT_EQ(row->Caption(), WideToAnsi(text));
+    EXPECT_EQ(recorder.Notices.size(), 1u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Lengths, WideCaptionTest,
                          testing::Values(WideCaptionCase{1}, WideCaptionCase{7}, WideCaptionCase{8},
                                          WideCaptionCase{9}, WideCaptionCase{15},

@@ -74,8 +74,9 @@ class PLATFORM_API TListItem : public TPersistent {
   const std::string& Caption() const noexcept { return FCaption; }
   void SetCaption(const std::string& caption);
   void SetCaption(std::string&& caption);
-  // The same for wide text, each character past 8 bits read as '?' (as WideToAnsi), compared
-  // and converted in place without a string in between.
+  // The same for wide text, each character past 8 bits read as '?' (as WideToAnsi): compared
+  // in place, and where it differs narrowed once into the row's text, without a string in
+  // between.
   void SetCaptionWide(std::u16string_view caption);
   int ImageIndex() const noexcept { return FImageIndex; }
   void SetImageIndex(int index);
