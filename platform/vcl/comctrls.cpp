@@ -79,6 +79,7 @@ TListColumns::~TListColumns() = default;
 // --- rows ------------------------------------------------------------------------------
 
 TListItem::~TListItem() = default;
+static_assert(sizeof(TListItem) == 64 && alignof(TListItem) == 64);
 
 void TListItem::SetCaption(const std::string& caption) {
   if (caption == FCaption) return;
@@ -280,7 +281,10 @@ void TListItems::OutOfRange(int index) {
 TListItem* TListItems::Add() {
   // Room first, so a failing allocation leaves the rows as they were.
   if (static_cast<std::size_t>(FCount) == FRows.size()) Grow();
-  TListItem* item = FRows[static_cast<std::size_t>(FCount)];
+  const auto at = static_cast<std::size_t>(FCount);
+  // A refill adds many rows in a row: the spare a few places on is asked for early.
+  if (at + kLookAhead < FRows.size()) PrefetchRow(FRows[at + kLookAhead]);
+  TListItem* item = FRows[at];
   item->FCaption.clear();
   item->FImageIndex = -1;
   item->FSelMark = 0;
@@ -404,8 +408,13 @@ void TListView::SelectRows(const std::vector<int>& rows) {
     throw EInvalidOperation("Cannot select several rows of a single-selection list");
   FItems->NewSelMark();
   int selected = 0;
-  for (int row : rows) {
-    TListItem* item = FItems->FRows[static_cast<std::size_t>(row)];
+  constexpr std::size_t ahead = TListItems::kLookAhead;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    // The rows a few places on among those asked for are fetched early: after other work
+    // they are seldom in the cache, and they need not lie in the order they are asked for.
+    if (k + ahead < rows.size())
+      TListItems::PrefetchRow(FItems->FRows[static_cast<std::size_t>(rows[k + ahead])]);
+    TListItem* item = FItems->FRows[static_cast<std::size_t>(rows[k])];
     if (item->FSelMark != FItems->FSelMark) ++selected;
     item->FSelMark = FItems->FSelMark;
   }
