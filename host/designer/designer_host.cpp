@@ -22,14 +22,18 @@ void FormDesigner::Modified() {
 }
 
 void FormDesigner::GetSelections(IDesignerSelections* list) {
+  if (TDesignerSelections* own = PlatformSelectionList(list)) {
+    own->Append(FSelection);
+    return;
+  }
   if (!list) return;
   for (TPersistent* p : FSelection) list->Add(p);
 }
 
 void FormDesigner::SetSelections(IDesignerSelections* list) {
-  if (const std::vector<TPersistent*>* items = list ? SelectionItems(list) : nullptr) {
+  if (TDesignerSelections* own = PlatformSelectionList(list)) {
     // The platform's own list is copied at once (a package hands over many items so).
-    FSelection.assign(items->begin(), items->end());
+    FSelection.assign(own->Items().begin(), own->Items().end());
   } else {
     FSelection.clear();
     if (list) {

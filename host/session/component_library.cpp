@@ -44,25 +44,34 @@ TPersistent* ItemPlaces::At(int index) const {
   return FLumo ? static_cast<TPersistent*>(FLumo->GetItem(index)) : FPlain->Items(index);
 }
 
+bool ItemPlaces::LookAhead(TPersistent* obj, int from, int& index) {
+  const int end = std::min(FCount, from + kAhead);
+  for (int i = from; i < end; ++i)
+    if (At(i) == obj) {
+      index = i;
+      FNext = i + 1;
+      return true;
+    }
+  return false;
+}
+
 TPersistent* ItemPlaces::Find(TPersistent* obj, int& index) {
-  if (FCollection && obj) {
-    // The collection is as it was for the last item: nothing changes it in between.
-    const int end = std::min(FCount, FNext + kAhead);
-    for (int i = FNext; i < end; ++i)
-      if (At(i) == obj) {
-        index = i;
-        FNext = i + 1;
-        return FCollection;
-      }
+  // The collection is as it was for the last item: nothing changes it in between.
+  if (FCollection && obj && LookAhead(obj, FNext, index)) return FCollection;
+  TPersistent* collection = CollectionOf(obj);
+  if (!collection) {
+    FCollection = nullptr;
+    return nullptr;
   }
-  TPersistent* collection = ItemCollection(obj, index);
   if (collection != FCollection) {
     FCollection = collection;
     FLumo = ObjectAs<TLumoCollection>(collection);
     FPlain = FLumo ? nullptr : ObjectAs<TCollection>(collection);
-    if (!FLumo && !FPlain) FCollection = nullptr;
-    FCount = FLumo ? FLumo->GetCount() : FPlain ? FPlain->Count() : 0;
+    FCount = FLumo ? FLumo->GetCount() : FPlain->Count();
+    // A selection of many mostly starts at the top.
+    if (LookAhead(obj, 0, index)) return collection;
   }
+  ItemCollection(obj, index);
   FNext = index + 1;
   return collection;
 }

@@ -25,10 +25,10 @@ TPersistent* CollectionItem(TPersistent* obj, int index);
 // The collection an item belongs to and its position there; null when obj is no item.
 TPersistent* ItemCollection(TPersistent* obj, int& index);
 // ItemCollection asked of many objects one after another, as of a selection of many items,
-// which mostly follow each other in their collection's order: an object is first looked for
-// among the few items after the one found before, by address, without asking the object
-// anything (its class, or its place, which a collection may have to count first); else it is
-// asked as ItemCollection asks it.
+// which mostly follow each other in their collection's order from near its top: an object is
+// first looked for among the few items after the one found before (the first of a collection
+// among its first few), by address, without asking the object its class or its place (which
+// a collection may have to count first); else it is asked as ItemCollection asks it.
 class ItemPlaces {
  public:
   TPersistent* Find(TPersistent* obj, int& index);
@@ -37,6 +37,8 @@ class ItemPlaces {
   // How many places after the last item found an object is looked for.
   static constexpr int kAhead = 8;
   TPersistent* At(int index) const;
+  // Whether obj is among the kAhead items from place from on (index: its place).
+  bool LookAhead(TPersistent* obj, int from, int& index);
   TPersistent* FCollection = nullptr;  // of the item found last, when it is one
   TLumoCollection* FLumo = nullptr;    // the same, as the one of these kinds it is
   TCollection* FPlain = nullptr;

@@ -771,10 +771,15 @@ std::shared_ptr<const DesignSession::ListRows> DesignSession::TakeRows(TCustomFo
   if (at != FListRows.end() && at->first == key) return at->second;
   auto rows = std::make_shared<ListRows>();
   const int n = items->Count();
-  rows->Rows.reserve(static_cast<std::size_t>(n));
+  // Room for as many bytes a row as the rows taken last had (a refill mostly keeps them).
+  std::size_t bytes = static_cast<std::size_t>(n) * 16;
+  if (at != FListRows.end() && !at->second->Rows.empty())
+    bytes = at->second->Rows.Bytes() / at->second->Rows.size() * static_cast<std::size_t>(n) +
+            static_cast<std::size_t>(n);
+  rows->Rows.Reserve(static_cast<std::size_t>(n), bytes);
   for (int i = 0; i < n; ++i) {
     TListItem* item = items->Item(i);
-    rows->Rows.push_back(item->Caption());
+    rows->Rows.Add(item->Caption());
     if (item->Selected()) rows->Selected.push_back(i);
   }
   // Rows taken while the list is between BeginUpdate and EndUpdate may change without a
@@ -857,7 +862,8 @@ DesignState DesignSession::State() {
   if (s.Inspector) d.Inspector = *s.Inspector;
   for (auto& w : s.Windows)
     d.Editors.push_back({std::move(w.Collection), std::move(w.Caption), std::move(w.Buttons),
-                         w.List->Rows, w.List->Selected, std::move(w.Status), w.Form == s.Front});
+                         w.List->Rows.Strings(), w.List->Selected, std::move(w.Status),
+                         w.Form == s.Front});
   return d;
 }
 
@@ -887,9 +893,10 @@ Change& Add(std::vector<Change>& out, ChangeKind kind) {
 
 }  // namespace
 
-// A window's rows and selected rows as a change carries them: shared with the rows taken.
+// A window's rows as a change carries them, made from the rows taken when first read (their
+// number told at once), and its selected rows, shared with those taken.
 SharedList<std::string> DesignSession::RowsOf(const std::shared_ptr<const ListRows>& list) {
-  return SharedList(std::shared_ptr<const std::vector<std::string>>(list, &list->Rows));
+  return SharedList<std::string>::Made([list] { return list->Rows.Strings(); }, list->Rows.size());
 }
 
 SharedList<int> DesignSession::SelectedOf(const std::shared_ptr<const ListRows>& list) {

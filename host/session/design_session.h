@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "session/row_texts.h"
 #include "session/shared_list.h"
 #include "vcl/forms.h"
 #include "vcl/streaming.h"
@@ -489,7 +490,7 @@ class DesignSession {
   // asks for a repaint whenever a row comes, goes, is relabelled or selected, so rows taken
   // at the same count are the rows now.
   struct ListRows {
-    std::vector<std::string> Rows;
+    RowTexts Rows;
     std::vector<int> Selected;
   };
   struct ListRowsKey {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace host::session {
 
@@ -10,9 +12,9 @@ namespace {
 // The rows of from[first, last) not matched in order by the rows of into[first2, last2),
 // when into's stretch is a subsequence of from's; false (and nothing added) when it is not.
 // Each row of into takes the first unmatched row of from with its text.
-bool Unmatched(const std::vector<std::string>& from, std::size_t first, std::size_t last,
-               const std::vector<std::string>& into, std::size_t first2, std::size_t last2,
-               std::vector<std::size_t>& out) {
+template <class Rows>
+bool Unmatched(const Rows& from, std::size_t first, std::size_t last, const Rows& into,
+               std::size_t first2, std::size_t last2, std::vector<std::size_t>& out) {
   std::size_t i = first;
   for (std::size_t j = first2; j < last2; ++j, ++i) {
     while (i < last && from[i] != into[j]) {
@@ -26,15 +28,13 @@ bool Unmatched(const std::vector<std::string>& from, std::size_t first, std::siz
   return true;
 }
 
-RowEdit Edit(RowEdit::What what, std::size_t row, const std::string& caption,
-             const std::string& old = {}) {
-  return {what, static_cast<int>(row), caption, old};
+RowEdit Edit(RowEdit::What what, std::size_t row, std::string_view caption,
+             std::string_view old = {}) {
+  return {what, static_cast<int>(row), std::string(caption), std::string(old)};
 }
 
-}  // namespace
-
-std::vector<RowEdit> RowEditsBetween(const std::vector<std::string>& was,
-                                     const std::vector<std::string>& now) {
+template <class Rows>
+std::vector<RowEdit> EditsBetween(const Rows& was, const Rows& now) {
   const std::size_t shorter = std::min(was.size(), now.size());
   std::size_t head = 0;
   while (head < shorter && was[head] == now[head]) ++head;
@@ -73,6 +73,17 @@ std::vector<RowEdit> RowEditsBetween(const std::vector<std::string>& was,
   for (std::size_t i = common; i < nowEnd; ++i)
     out.push_back(Edit(RowEdit::What::Added, i, now[i]));
   return out;
+}
+
+}  // namespace
+
+std::vector<RowEdit> RowEditsBetween(const std::vector<std::string>& was,
+                                     const std::vector<std::string>& now) {
+  return EditsBetween(was, now);
+}
+
+std::vector<RowEdit> RowEditsBetween(const RowTexts& was, const RowTexts& now) {
+  return EditsBetween(was, now);
 }
 
 }  // namespace host::session

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "session/design_session.h"
+#include "session/row_texts.h"
 
 namespace host::session {
 
@@ -17,5 +18,6 @@ namespace host::session {
 // whatever the length of either.
 std::vector<RowEdit> RowEditsBetween(const std::vector<std::string>& was,
                                      const std::vector<std::string>& now);
+std::vector<RowEdit> RowEditsBetween(const RowTexts& was, const RowTexts& now);
 
 }  // namespace host::session

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,11 +34,14 @@ class SharedList {
   SharedList(std::initializer_list<T> list) : SharedList(std::vector<T>(list)) {}
   // A list held elsewhere, shared as it is (a null one is empty).
   explicit SharedList(std::shared_ptr<const std::vector<T>> list) : FList(std::move(list)) {}
-  // The list make gives, made when it is first read.
-  static SharedList Made(std::function<std::vector<T>()> make) {
+  // The list make gives, made when it is first read; size, when given, is its length, which
+  // size() and empty() then tell without making it.
+  static SharedList Made(std::function<std::vector<T>()> make,
+                         std::optional<std::size_t> size = std::nullopt) {
     SharedList out;
     out.FMaker = std::make_shared<Maker>();
     out.FMaker->Make = std::move(make);
+    out.FMaker->Size = size;
     return out;
   }
 
@@ -51,8 +55,8 @@ class SharedList {
   const_iterator end() const { return Vector().end(); }
   const_iterator cbegin() const { return begin(); }
   const_iterator cend() const { return end(); }
-  size_type size() const { return Vector().size(); }
-  bool empty() const { return Vector().empty(); }
+  size_type size() const { return FMaker && FMaker->Size ? *FMaker->Size : Vector().size(); }
+  bool empty() const { return size() == 0; }
   const T& operator[](size_type i) const { return Vector()[i]; }
   const T& at(size_type i) const { return Vector().at(i); }
   const T& front() const { return Vector().front(); }
@@ -76,6 +80,7 @@ class SharedList {
   struct Maker {
     std::once_flag Once;
     std::function<std::vector<T>()> Make;
+    std::optional<std::size_t> Size;
     std::vector<T> Made;
     const std::vector<T>& List() {
       std::call_once(Once, [this] {

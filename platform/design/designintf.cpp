@@ -19,7 +19,7 @@ int TDesignerSelections::Add(TPersistent* item) {
 
 bool TDesignerSelections::Equals(IDesignerSelections* list) {
   if (!list || list->GetCount() != GetCount()) return false;
-  if (const std::vector<TPersistent*>* items = SelectionItems(list)) return *items == FItems;
+  if (TDesignerSelections* own = PlatformSelectionList(list)) return own->FItems == FItems;
   for (int i = 0; i < GetCount(); ++i)
     if (list->Get(i) != FItems[static_cast<std::size_t>(i)]) return false;
   return true;
@@ -39,9 +39,8 @@ IntfPtr<IDesignerSelections> CreateSelectionList(std::vector<TPersistent*> items
   return AsIntf<IDesignerSelections>(New<TDesignerSelections>(std::move(items)));
 }
 
-const std::vector<TPersistent*>* SelectionItems(IDesignerSelections* list) noexcept {
-  auto* own = dynamic_cast<TDesignerSelections*>(list);
-  return own ? &own->Items() : nullptr;
+TDesignerSelections* PlatformSelectionList(IDesignerSelections* list) noexcept {
+  return dynamic_cast<TDesignerSelections*>(list);
 }
 
 namespace {

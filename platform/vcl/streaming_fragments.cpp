@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,11 +39,9 @@ void MoveItemRecord(TFormDocument& document, const TPersistent* item, TPersisten
                     TPersistent* collection) {
   Document* doc = TFormDocumentAccess::Of(document).get();
   if (!doc || !item || !to) return;
-  auto node = doc->Items.extract(item);
-  if (node.empty()) return;
-  node.key() = to;
-  node.mapped().Collection = collection;
+  std::optional<ItemRecord> record = doc->Items.Take(item);
+  if (!record) return;
+  record->Collection = collection;
   // A record left at to's address by an item freed before is not to's.
-  doc->Items.erase(to);
-  doc->Items.insert(std::move(node));
+  doc->Items.Set(to, std::move(*record));
 }

@@ -250,8 +250,9 @@ class SlotCache {
   }
   // The slot of that name (ignoring case) among slots, or null.
   static const Slot* Find(const std::vector<Slot>& slots, std::string_view name) {
+    // Names are mostly written as the class publishes them: an equal one needs no call.
     for (const Slot& s : slots)
-      if (SameText(s.Name, name)) return &s;
+      if (s.Name.size() == name.size() && (s.Name == name || SameText(s.Name, name))) return &s;
     return nullptr;
   }
 
@@ -307,10 +308,17 @@ inline std::uint64_t HashKey(std::string_view key) noexcept {
     std::memcpy(&w, p, 8);
     mix(w);
   }
-  if (left > 0) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, left);
-    mix(w ^ (std::uint64_t{left} << 59));
+  // The last bytes as a few loads that cover them all (overlapping where they must): a copy
+  // of so many bytes into a word would make the load of the word wait for each of them.
+  if (left >= 4) {
+    std::uint32_t lo;
+    std::uint32_t hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + left - 4, 4);
+    mix(lo | (std::uint64_t{hi} << 32));
+  } else if (left > 0) {
+    const auto at = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    mix(at(0) | (at(left / 2) << 8) | (at(left - 1) << 16));
   }
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
@@ -347,6 +355,34 @@ struct ItemRecord {
   std::shared_ptr<const void> Keep = nullptr;  // the fragment Node and Snapshot live in, if any
 };
 
+// The records of a document's items by item. The records lie end to end in the order they
+// were made (a file's items in their collections' order, which is the order the writer asks
+// for them in); an open-addressed table of (item, place) finds an item's place.
+class ItemRecords {
+ public:
+  const ItemRecord* Find(const TPersistent* item) const noexcept;
+  // Sets the item's record, replacing the one it had.
+  void Set(const TPersistent* item, ItemRecord record);
+  // The item's record taken out, or none.
+  std::optional<ItemRecord> Take(const TPersistent* item);
+  void Reserve(std::size_t count);
+  void Clear() noexcept;
+  std::size_t Size() const noexcept { return FRecords.size(); }
+
+ private:
+  struct Entry {
+    const TPersistent* Item = nullptr;  // null: a free entry
+    std::size_t Place = 0;
+  };
+  std::size_t Home(const TPersistent* item) const noexcept;
+  std::size_t EntryOf(const TPersistent* item) const noexcept;  // FTable.size() for none
+  void Grow(std::size_t count);
+
+  std::vector<std::pair<const TPersistent*, ItemRecord>> FRecords;
+  std::vector<Entry> FTable;  // a power of two long, at most half full
+  unsigned FShift = 64;
+};
+
 class Keeper;
 
 struct Document {
@@ -355,7 +391,7 @@ struct Document {
   Keeper* Watch = nullptr;
   std::string FileClass;
   std::unordered_map<const TPersistent*, ObjRecord> Objects;
-  std::unordered_map<const TPersistent*, ItemRecord> Items;
+  ItemRecords Items;
   // The items' snapshots end to end, filled once when the file is read and never changed
   // after, so the records' views into it last as long as the document.
   std::vector<std::uint64_t> ItemHashes;

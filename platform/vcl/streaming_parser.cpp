@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -105,11 +107,28 @@ struct Token {
   std::string_view Str;  // identifier, decoded string or binary bytes
 };
 
+// What the lexer's loops ask of a character, one table lookup each.
+enum : std::uint8_t { kBlank = 1, kAlpha = 2, kDigit = 4, kInIdent = 8, kEndsRun = 16 };
+constexpr auto kCharClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned char c : {' ', '\t', '\r', '\f', '\v'}) t[c] = kBlank;  // '\n' counts lines
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = kAlpha | kInIdent;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = kAlpha | kInIdent;
+  t['_'] = kAlpha | kInIdent;
+  for (int c = '0'; c <= '9'; ++c) t[c] = kDigit | kInIdent;
+  t['.'] = kInIdent;
+  for (unsigned char c : {'\'', '\n', '\r'}) t[c] |= kEndsRun;  // of a quoted run
+  return t;
+}();
+inline std::uint8_t ClassOf(char c) noexcept {
+  return kCharClass[static_cast<unsigned char>(c)];
+}
+
 bool IsAlpha(char c) noexcept {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  return (ClassOf(c) & kAlpha) != 0;
 }
 bool IsDigit(char c) noexcept {
-  return c >= '0' && c <= '9';
+  return (ClassOf(c) & kDigit) != 0;
 }
 int HexValue(char c) noexcept {
   if (c >= '0' && c <= '9') return c - '0';
@@ -143,6 +162,7 @@ class Lexer {
   std::string_view Slice(std::size_t start, std::size_t stop) const {
     return FText.substr(start, stop - start);
   }
+  std::size_t Size() const noexcept { return FText.size(); }
   std::size_t Offset(std::string_view inText) const noexcept {
     return static_cast<std::size_t>(inText.data() - FText.data());
   }
@@ -188,15 +208,23 @@ class Lexer {
   void SkipBlanks() {
     std::size_t pos = FPos;
     const std::size_t size = FText.size();
+    const char* text = FText.data();
     while (pos < size) {
-      const char c = FText[pos];
+      const char c = text[pos];
       if (c == ' ') {
+        ++pos;
+        // Lines are indented: their blanks four at a time.
+        while (pos + 4 <= size) {
+          std::uint32_t w;
+          std::memcpy(&w, text + pos, 4);
+          if (w != 0x20202020u) break;
+          pos += 4;
+        }
+      } else if (ClassOf(c) & kBlank) {
         ++pos;
       } else if (c == '\n') {
         ++FLine;
         FLineStart = ++pos;
-      } else if (c == '\t' || c == '\r' || c == '\f' || c == '\v') {
-        ++pos;
       } else {
         break;
       }
@@ -206,7 +234,11 @@ class Lexer {
 
   void Next() {
     SkipBlanks();
-    FTok = Token{};
+    FTok.Kind = Tok::End;
+    FTok.Sym = 0;
+    FTok.Int = 0;
+    FTok.Float = 0;
+    FTok.Str = {};
     FTok.At = Here();
     FTok.Start = FPos;
     if (FPos >= FText.size()) {
@@ -216,9 +248,8 @@ class Lexer {
     const char c = FText[FPos];
     if (IsAlpha(c)) {
       std::size_t pos = FPos + 1;
-      while (pos < FText.size() &&
-             (IsAlpha(FText[pos]) || IsDigit(FText[pos]) || FText[pos] == '.'))
-        ++pos;
+      const std::size_t size = FText.size();
+      while (pos < size && (ClassOf(FText[pos]) & kInIdent)) ++pos;
       FPos = pos;
       FTok.Kind = Tok::Ident;
       FTok.Str = FText.substr(FTok.Start, FPos - FTok.Start);
@@ -320,7 +351,11 @@ class Lexer {
         std::size_t runEnd = 0;
         std::size_t pos = FPos;
         unsigned char high = 0;
+        const char* text = FText.data();
+        const std::size_t size = FText.size();
         for (;;) {
+          while (pos < size && !(ClassOf(text[pos]) & kEndsRun))
+            high |= static_cast<unsigned char>(text[pos++]);
           if (pos >= FText.size() || FText[pos] == '\n' || FText[pos] == '\r') {
             FPos = pos;
             FErrors.Fail(Here(), "unterminated string");
@@ -620,9 +655,13 @@ class Parser {
           // the item before had, so a list is not grown one property at a time.
           std::size_t shape = 0;
           std::size_t lastEnd = 0;
+          std::vector<FItem>& items = parts.Items;
+          const std::size_t first = FLex.Peek().Start;
           while (!IsSym(FLex.Peek(), '>')) {
             if (!IsWord(FLex.Peek(), "item")) FLex.Expected("'item'");
-            FItem& item = parts.Items.emplace_back();
+            if (items.size() == items.capacity() && items.size() >= kFewItems)
+              ReserveItems(items, first);
+            FItem& item = items.emplace_back();
             const Token head = FLex.Take();
             item.At = head.At;
             item.Head = FLex.ToLineEnd(head.Start, head.Stop);
@@ -636,14 +675,26 @@ class Parser {
             item.End = FLex.ToLineEnd(end.Start, end.Stop);
             lastEnd = end.Start;
           }
+          if (items.capacity() > items.size() + items.size() / 4 + kFewItems) items.shrink_to_fit();
           const Token gt = FLex.Take();
           stop = gt.Stop;
-          if (!parts.Items.empty()) parts.Close = FLex.ToLineEnd(lastEnd, gt.Stop);
+          if (!items.empty()) parts.Close = FLex.ToLineEnd(lastEnd, gt.Stop);
           break;
         }
         FLex.Expected("property value");
     }
     v.Text = FLex.Slice(start, stop);
+  }
+
+  // A long collection is most of its file: room for as many more items, of the length of
+  // those read so far, as the rest of the text holds, rather than doubling many times over
+  // (what is left over is given back at its end).
+  static constexpr std::size_t kFewItems = 64;
+  void ReserveItems(std::vector<FItem>& items, std::size_t first) const {
+    const std::size_t at = FLex.Peek().Start;
+    const std::size_t each = (at - first) / items.size() + 1;
+    const std::size_t more = (FLex.Size() - at) / each + 1;
+    items.reserve(items.size() + std::max(more, items.size() / 2));
   }
 
   Lexer FLex;

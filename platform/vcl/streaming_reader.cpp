@@ -743,9 +743,9 @@ class Reader {
     const std::span<const std::uint64_t> hashes(store->Hashes);
     for (std::size_t i = 0; i < FPendingItems.size(); ++i) {
       const PendingItem& p = FPendingItems[i];
-      doc->Items.insert_or_assign(
-          p.Item, ItemRecord{p.Node, p.Collection,
-                             hashes.subspan(starts[i], starts[i + 1] - starts[i]), store});
+      doc->Items.Set(p.Item,
+                     ItemRecord{p.Node, p.Collection,
+                                hashes.subspan(starts[i], starts[i + 1] - starts[i]), store});
     }
   }
 
@@ -785,12 +785,11 @@ class Reader {
     }
     starts.push_back(doc->ItemHashes.size());
     const std::span<const std::uint64_t> hashes(doc->ItemHashes);
-    doc->Items.reserve(FPendingItems.size());
+    doc->Items.Reserve(FPendingItems.size());
     for (std::size_t i = 0; i < FPendingItems.size(); ++i) {
       const PendingItem& p = FPendingItems[i];
-      doc->Items.insert_or_assign(
-          p.Item,
-          ItemRecord{p.Node, p.Collection, hashes.subspan(starts[i], starts[i + 1] - starts[i])});
+      doc->Items.Set(p.Item, ItemRecord{p.Node, p.Collection,
+                                        hashes.subspan(starts[i], starts[i + 1] - starts[i])});
     }
     *FDocument = std::move(doc);  // the document held before goes, and its keeper
   }

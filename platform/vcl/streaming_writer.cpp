@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <span>
@@ -235,9 +236,8 @@ class Writer {
   }
   const ItemRecord* ItemRecordOf(const TPersistent* item, const TPersistent* collection) const {
     if (!FDoc) return nullptr;
-    auto it = FDoc->Items.find(item);
-    if (it == FDoc->Items.end() || it->second.Collection != collection) return nullptr;
-    return &it->second;
+    const ItemRecord* rec = FDoc->Items.Find(item);
+    return rec && rec->Collection == collection ? rec : nullptr;
   }
 
   bool Alive(const TComponent* c) const { return c == FRoot || FIndex.count(c) != 0; }
@@ -322,8 +322,36 @@ class Writer {
   }
 
   // --- output
-  void Indent(int n) { FOut.append(static_cast<std::size_t>(n), ' '); }
+  void Indent(int n) {
+    static constexpr std::string_view kBlanks = "                                        ";
+    if (static_cast<std::size_t>(n) <= kBlanks.size())
+      FOut.append(kBlanks.data(), static_cast<std::size_t>(n));
+    else
+      FOut.append(static_cast<std::size_t>(n), ' ');
+  }
   void EndLine() { FOut += FEol; }
+  // A line of blanks and text at once, put together on the stack when it is short: one
+  // append instead of one for each part.
+  void Line(int indent, std::string_view a, std::string_view b = {}) {
+    const auto blanks = static_cast<std::size_t>(indent);
+    const std::size_t size = blanks + a.size() + b.size() + FEol.size();
+    char line[256];
+    if (size > sizeof line) {
+      Indent(indent);
+      FOut += a;
+      FOut += b;
+      EndLine();
+      return;
+    }
+    std::memset(line, ' ', blanks);
+    char* at = line + blanks;
+    if (!a.empty()) std::memcpy(at, a.data(), a.size());
+    at += a.size();
+    if (!b.empty()) std::memcpy(at, b.data(), b.size());
+    at += b.size();
+    std::memcpy(at, FEol.data(), FEol.size());
+    FOut.append(line, size);
+  }
 
   void WriteComponent(TComponent* c, int indent) {
     if (indent / 2 > kMaxFormNesting)
@@ -435,12 +463,7 @@ class Writer {
     EndLine();
   }
 
-  void WriteRecorded(const FProp& p, int indent) {
-    Indent(indent);
-    FOut += p.Name;
-    FOut += p.Tail;
-    EndLine();
-  }
+  void WriteRecorded(const FProp& p, int indent) { Line(indent, p.Name, p.Tail); }
 
   // Asked for every object, mostly for the class asked for last (a collection's items).
   TObject* DefaultOf(TClass cls) {
@@ -738,26 +761,24 @@ class Writer {
     else
       FOut += " = <";
     EndLine();
+    // The items and their records first, each looked up in a loop of its own: the lookups
+    // of many items then wait for memory together rather than one after another.
+    std::vector<std::pair<TPersistent*, const ItemRecord*>> items(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+      items[static_cast<std::size_t>(i)].first = access->Item(collection, i);
+    for (auto& [item, rec] : items) rec = ItemRecordOf(item, collection);
     for (int i = 0; i < n; ++i) {
-      TPersistent* item = access->Item(collection, i);
-      const ItemRecord* rec = ItemRecordOf(item, collection);
+      const auto [item, rec] = items[static_cast<std::size_t>(i)];
       const FItem* node = rec ? rec->Node : nullptr;
-      Indent(indent + 2);
-      if (node && !node->Head.empty())
-        FOut += node->Head;
-      else
-        FOut += "item";
-      EndLine();
+      Line(indent + 2, node && !node->Head.empty() ? node->Head : std::string_view("item"));
       WriteProps(item, node ? &node->Props : nullptr,
                  rec ? rec->Snapshot : std::span<const std::uint64_t>(), indent + 4);
-      Indent(indent + 2);
       if (i < n - 1)
-        FOut += node && !node->End.empty() ? node->End : std::string_view("end");
+        Line(indent + 2, node && !node->End.empty() ? node->End : std::string_view("end"));
       else if (node && read && node == &read->Items.back() && !read->Close.empty())
-        FOut += read->Close;
+        Line(indent + 2, read->Close);
       else
-        FOut += "end>";
-      EndLine();
+        Line(indent + 2, "end>");
     }
   }
 

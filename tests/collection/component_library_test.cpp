@@ -577,7 +577,8 @@ std::vector<TPersistent*> ListedIn(IDesignerSelections* list) {
 
 // The designer takes a selection from a list of any kind, in its order, and every party hears
 // a list of its own of what is selected: a list a party keeps stays as it was heard when the
-// selection changes again. Lists of either kind compare object by object.
+// selection changes again. Lists of either kind compare object by object, and the selection
+// is handed out into either kind.
 TEST_F(EditorFixture, TheSelectionIsTakenFromAnyListAndHeardAsAListOfItsOwn) {
   TLumoCollection* groups = listview->Groups();
   Fill(groups, 3, "Group");
@@ -601,6 +602,12 @@ TEST_F(EditorFixture, TheSelectionIsTakenFromAnyListAndHeardAsAListOfItsOwn) {
   EXPECT_TRUE(party->Kept->Equals(same.get()));
   designer->SetSelections(same.get());
   EXPECT_THAT(designer->Selection(), ElementsAre(first, last));
+  // Handed out into a list of either kind, after what the list holds.
+  IntfPtr<IDesignerSelections> own = CreateSelectionList({listview});
+  designer->GetSelections(own.get());
+  EXPECT_THAT(ListedIn(own.get()), ElementsAre(listview, first, last));
+  designer->GetSelections(other.get());
+  EXPECT_THAT(ListedIn(other.get()), ElementsAre(last, listview, first, first, last));
   party->Kept = nullptr;
   TObject::Free(party);
 }

@@ -11,6 +11,7 @@ namespace {
 
 using host::session::RowEdit;
 using host::session::RowEditsBetween;
+using host::session::RowTexts;
 using What = RowEdit::What;
 
 struct RowCase {
@@ -35,15 +36,28 @@ RowEdit Relabelled(int row, const char* caption, const char* old) {
 
 class RowEdits : public testing::TestWithParam<RowCase> {};
 
+RowTexts Texts(const std::vector<std::string>& rows) {
+  RowTexts out;
+  for (const std::string& r : rows) out.Add(r);
+  return out;
+}
+
+// The same for rows as strings of their own and as the session keeps them, side by side.
 TEST_P(RowEdits, AreTheRowsThatCameWentOrChanged) {
   const RowCase& c = GetParam();
-  const std::vector<RowEdit> edits = RowEditsBetween(c.Was, c.Now);
-  ASSERT_EQ(edits.size(), c.Edits.size());
-  for (std::size_t i = 0; i < edits.size(); ++i) {
-    EXPECT_EQ(static_cast<int>(edits[i].Edit), static_cast<int>(c.Edits[i].Edit)) << i;
-    EXPECT_EQ(edits[i].Row, c.Edits[i].Row) << i;
-    EXPECT_EQ(edits[i].Caption, c.Edits[i].Caption) << i;
-    EXPECT_EQ(edits[i].Old, c.Edits[i].Old) << i;
+  for (const bool flat : {false, true}) {
+    const RowTexts was = Texts(c.Was), now = Texts(c.Now);
+    EXPECT_EQ(was.Strings(), c.Was);
+    EXPECT_EQ(was == now, c.Was == c.Now);
+    const std::vector<RowEdit> edits =
+        flat ? RowEditsBetween(was, now) : RowEditsBetween(c.Was, c.Now);
+    ASSERT_EQ(edits.size(), c.Edits.size()) << (flat ? "flat" : "strings");
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+      EXPECT_EQ(static_cast<int>(edits[i].Edit), static_cast<int>(c.Edits[i].Edit)) << i;
+      EXPECT_EQ(edits[i].Row, c.Edits[i].Row) << i;
+      EXPECT_EQ(edits[i].Caption, c.Edits[i].Caption) << i;
+      EXPECT_EQ(edits[i].Old, c.Edits[i].Old) << i;
+    }
   }
 }
 
@@ -81,6 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
                             {"a", "b", "d"},
                             {"a", "X", "c", "d"},
                             {Relabelled(1, "X", "b"), Added(2, "c")}},
+                    RowCase{"EmptyCaptions", {"", "a", ""}, {"a", ""}, {Removed(0, "")}},
+                    RowCase{"SameTextsSplitOtherwise",
+                            {"ab", ""},
+                            {"a", "b"},
+                            {Relabelled(0, "a", "ab"), Relabelled(1, "b", "")}},
                     RowCase{"AllNew",
                             {"a", "b"},
                             {"x", "y", "z"},

@@ -2,11 +2,13 @@
 // design session's editor windows copy, paste, duplicate and move.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "form_test_classes.h"
+#include "rtl/sysutils.h"
 #include "vcl/streaming.h"
 #include "vcl/streaming_items.h"
 
@@ -240,6 +242,66 @@ TEST(StandInItemText, KeepsWhatIsReadAsItIs) {
             "      end>\n"
             "  end\n"
             "end\n");
+}
+
+// --- records of many items moved to their copies ------------------------------------------
+
+// A number as four hex digits, as a file may write it.
+std::string Hex(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(n));
+  return text;
+}
+
+// Undo puts items back as copies and moves each item's record of the file to its copy, in any
+// order. The file's text of an item whose record went to its copy is written as read; the
+// copies of the others are written anew, and so are items the records left.
+TEST(ItemRecords, FollowTheirItemsToCopiesInAnyOrder) {
+  constexpr int kItems = 300;
+  std::string text = "object Form1: TSampleForm\n  object Thing1: TSampleThing\n    Items = <\n";
+  for (int i = 0; i < kItems; ++i) {
+    text += "      item\n        Number = $";
+    text += Hex(i + 1);
+    text += i + 1 < kItems ? "\n      end\n" : "\n      end>\n";
+  }
+  text += "  end\nend\n";
+  auto form = NewSampleForm();
+  TFormDocument doc;
+  ReadComponentText(text, form.get(), Session(), doc);
+  TCollection* items = ObjectAs<TSampleThing>(form->FindComponent("Thing1"))->Items;
+  ASSERT_EQ(items->Count(), kItems);
+  ASSERT_EQ(WriteComponentText(form.get(), doc), text);
+
+  // Copies after the items, records moved in a scrambled order, every fifth left behind.
+  for (int i = 0; i < kItems; ++i)
+    static_cast<TSampleItem*>(items->Add())->Number =
+        static_cast<TSampleItem*>(items->Items(i))->Number;
+  for (int k = 0; k < kItems; ++k) {
+    const int i = (k * 7) % kItems;
+    if (i % 5 != 4) MoveItemRecord(doc, items->Items(i), items->Items(kItems + i), items);
+  }
+  std::string expected =
+      "object Form1: TSampleForm\n  object Thing1: TSampleThing\n    Items = <\n";
+  for (int i = 0; i < 2 * kItems; ++i) {
+    const bool kept = i >= kItems && (i - kItems) % 5 != 4;
+    const bool original = i < kItems && i % 5 == 4;
+    expected += "      item\n        Number = ";
+    expected += kept || original ? "$" + Hex(i % kItems + 1) : IntToStr(i % kItems + 1);
+    expected += i + 1 < 2 * kItems ? "\n      end\n" : "\n      end>\n";
+  }
+  expected += "  end\nend\n";
+  EXPECT_EQ(WriteComponentText(form.get(), doc), expected);
+
+  // The originals gone, the copies keep what they took.
+  for (int i = kItems - 1; i >= 0; --i) items->Delete(i);
+  std::string left = "object Form1: TSampleForm\n  object Thing1: TSampleThing\n    Items = <\n";
+  for (int i = 0; i < kItems; ++i) {
+    left += "      item\n        Number = ";
+    left += i % 5 != 4 ? "$" + Hex(i + 1) : IntToStr(i + 1);
+    left += i + 1 < kItems ? "\n      end\n" : "\n      end>\n";
+  }
+  left += "  end\nend\n";
+  EXPECT_EQ(WriteComponentText(form.get(), doc), left);
 }
 
 }  // namespace

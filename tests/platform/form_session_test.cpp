@@ -974,6 +974,16 @@ void PrintTo(const ChangedValue& c, std::ostream* os) {
 const ChangedValue kChangedValues[] = {
     // Back to the default: the line goes.
     {"EmptyString", "    Caption = 'x'\n", [](TSampleThing* t) { t->Caption.clear(); }, ""},
+    {"TwoBytes", "    Caption = 'ab'\n", [](TSampleThing* t) { t->Caption[0] = 'b'; },
+     "    Caption = 'bb'\n"},
+    {"ThreeBytesInTheMiddle", "    Caption = 'abc'\n", [](TSampleThing* t) { t->Caption[1] = 'x'; },
+     "    Caption = 'axc'\n"},
+    {"FiveBytesInTheMiddle", "    Caption = 'abcde'\n",
+     [](TSampleThing* t) { t->Caption[2] = 'x'; }, "    Caption = 'abxde'\n"},
+    {"TwelveBytesInTheTail", "    Caption = 'abcdefghijkl'\n",
+     [](TSampleThing* t) { t->Caption[9] = 'x'; }, "    Caption = 'abcdefghixkl'\n"},
+    {"SwappedHalves", "    Caption = 'abcdefgh'\n",
+     [](TSampleThing* t) { t->Caption = "efghabcd"; }, "    Caption = 'efghabcd'\n"},
     {"SevenBytes", "    Caption = 'abcdefg'\n", [](TSampleThing* t) { t->Caption[6] = 'h'; },
      "    Caption = 'abcdefh'\n"},
     {"EightBytes", "    Caption = 'abcdefgh'\n", [](TSampleThing* t) { t->Caption[7] = 'i'; },

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +86,10 @@ class PLATFORM_API TDesignerSelections
   int GetCount() override { return static_cast<int>(FItems.size()); }
   // The objects in order, read without a call for each.
   const std::vector<TPersistent*>& Items() const noexcept { return FItems; }
+  // Adds these objects after those there, at once.
+  void Append(std::span<TPersistent* const> items) {
+    FItems.insert(FItems.end(), items.begin(), items.end());
+  }
 
  private:
   std::vector<TPersistent*> FItems;
@@ -94,9 +99,9 @@ class PLATFORM_API TDesignerSelections
 PLATFORM_API IntfPtr<IDesignerSelections> CreateSelectionList();
 // A new selection list of these objects, in this order.
 PLATFORM_API IntfPtr<IDesignerSelections> CreateSelectionList(std::vector<TPersistent*> items);
-// The objects of a list of the platform's own kind (TDesignerSelections) in order, read at
-// once; null for a list of another kind, which is read through its interface.
-PLATFORM_API const std::vector<TPersistent*>* SelectionItems(IDesignerSelections* list) noexcept;
+// The list when it is of the platform's own kind (TDesignerSelections), to be read or filled
+// at once; null for a list of another kind (or none), which goes through its interface.
+PLATFORM_API TDesignerSelections* PlatformSelectionList(IDesignerSelections* list) noexcept;
 
 // ---------------------------------------------------------------------------------------
 // Design notifications: what the IDE tells every interested party about every designer.
