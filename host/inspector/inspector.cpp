@@ -94,20 +94,27 @@ std::vector<Inspector::Candidate> Inspector::Candidates(const std::vector<TPersi
   // selection is looked at once, however many of its objects are selected (a multi-selection
   // of a collection's items is mostly of one class).
   std::vector<TClass> classes;        // the selection's classes, in the order they come
-  std::vector<std::size_t> classOf;   // each object's place in classes
   std::vector<TPersistent*> samples;  // an object of each class
-  classOf.reserve(selection.size());
-  for (TPersistent* p : selection) {
+  // Each object's place in classes, listed once a second class comes (until then: 0).
+  std::vector<std::size_t> classOf;
+  std::size_t last = 0;  // the place of the object before
+  for (std::size_t i = 0; i < selection.size(); ++i) {
+    TPersistent* p = selection[i];
     const TClass cls = p->ClassType();
-    std::size_t at = classOf.empty() ? 0 : classOf.back();
+    std::size_t at = last;
     if (at >= classes.size() || classes[at] != cls)
       at = static_cast<std::size_t>(std::find(classes.begin(), classes.end(), cls) -
                                     classes.begin());
     if (at == classes.size()) {
       classes.push_back(cls);
       samples.push_back(p);
+      if (classes.size() == 2) {
+        classOf.reserve(selection.size());
+        classOf.assign(i, 0);
+      }
     }
-    classOf.push_back(at);
+    if (classes.size() > 1) classOf.push_back(at);
+    last = at;
   }
   if (std::any_of(samples.begin(), samples.end(), [](TPersistent* p) { return IsStandIn(p); }))
     return StandInCandidates(selection, only);
@@ -131,9 +138,10 @@ std::vector<Inspector::Candidate> Inspector::Candidates(const std::vector<TPersi
     Candidate c{prop, editorClass, nullptr, {}, {}};
     if (makeEditors || count > 1) {
       c.Editor = TPropertyEditor::CreateEditor(editorClass, FDesigner, count);
-      for (int i = 0; i < count; ++i)
-        c.Editor->SetPropEntry(i, selection[static_cast<std::size_t>(i)],
-                               props[classOf[static_cast<std::size_t>(i)]]);
+      for (int i = 0; i < count; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        c.Editor->SetPropEntry(i, selection[at], props[classOf.empty() ? 0 : classOf[at]]);
+      }
       c.Editor->Initialize();
       if (count > 1 && !c.Editor->GetAttributes().Contains(paMultiSelect)) continue;
     }
