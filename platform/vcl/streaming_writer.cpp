@@ -64,6 +64,7 @@ bool IsUtf8(std::string_view s) noexcept {
 namespace {
 
 constexpr std::size_t kStringPiece = 64;  // bytes of a string per line
+constexpr std::size_t kLookAhead = 8;     // items a loop over many asks for ahead
 constexpr std::size_t kBinaryLine = 32;   // bytes of binary data per line
 
 // The code point of the UTF-8 sequence at s[i] (well-formed), and its length in n.
@@ -775,6 +776,14 @@ class Writer {
     std::size_t next = 0;  // the records of a collection read lie in its order
     for (auto& [item, rec] : items) rec = ItemRecordOf(item, collection, next);
     for (int i = 0; i < n; ++i) {
+      // The item and the properties its record read lie apart from the lists walked here:
+      // asked for a few items ahead.
+      if (const std::size_t ahead = static_cast<std::size_t>(i) + kLookAhead;
+          ahead < items.size()) {
+        __builtin_prefetch(items[ahead].first);
+        if (const ItemRecord* later = items[ahead].second)
+          __builtin_prefetch(later->Node->Props.data());
+      }
       const auto [item, rec] = items[static_cast<std::size_t>(i)];
       const FItem* node = rec ? rec->Node : nullptr;
       Line(indent + 2, node && !node->Head.empty() ? node->Head : std::string_view("item"));
