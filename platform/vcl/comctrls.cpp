@@ -79,6 +79,7 @@ TListColumns::~TListColumns() = default;
 // --- rows ------------------------------------------------------------------------------
 
 TListItem::~TListItem() = default;
+static_assert(sizeof(TListItem) == 64 && alignof(TListItem) == 64);
 
 void TListItem::SetCaption(const std::string& caption) {
   if (caption == FCaption) return;
@@ -139,9 +140,8 @@ std::uint64_t Narrow8(const char16_t* wide) noexcept {
 
 // Whether the n wide characters read as the n 8-bit ones when each 8-bit character, widened,
 // is its wide one (else a wide character past 8 bits may still read as a '?' of the text).
-// Up to sixteen characters in two blocks of eight, the last overlapping the first instead of
-// a tail one by one (a refill of many rows mostly finds short captions equal); a longer text
-// apart, so that the short comparison stays short.
+// From eight characters on in blocks of eight, the last overlapping the one before instead of
+// a tail one by one, apart so that the short comparison stays short.
 [[gnu::noinline]] bool SameLongText(const char16_t* wide, const char* text,
                                     std::size_t n) noexcept {
   Long2 differ = {0, 0};
@@ -151,11 +151,7 @@ std::uint64_t Narrow8(const char16_t* wide) noexcept {
 }
 
 bool SameWidened(const char16_t* wide, const char* text, std::size_t n) noexcept {
-  if (n > 16) return SameLongText(wide, text, n);
-  if (n >= 8) {
-    const Long2 differ = WidenedDiffers8(wide, text) | WidenedDiffers8(wide + n - 8, text + n - 8);
-    return (differ[0] | differ[1]) == 0;
-  }
+  if (n >= 8) return SameLongText(wide, text, n);
   char16_t differ = 0;
   for (std::size_t i = 0; i < n; ++i) differ |= wide[i] ^ static_cast<unsigned char>(text[i]);
   return differ == 0;
@@ -218,10 +214,21 @@ void NarrowInto(char* text, const char16_t* wide, std::size_t n, std::size_t fro
 }  // namespace
 
 void TListItem::SetCaptionWide(std::u16string_view caption) {
-  if (caption.size() == FCaption.size() &&
-      SameWidened(caption.data(), FCaption.data(), caption.size()))
-    return;
-  if (!AssignNarrowed(FCaption, caption)) return;
+  const std::size_t n = caption.size();
+  if (n == FCaption.size() && n >= 8 && n <= 16) {
+    // The common caption: two blocks of eight, the second overlapping the first, narrowed
+    // once and compared as they are (the exact comparison), written only when they differ.
+    const char16_t* wide = caption.data();
+    char* text = FCaption.data();
+    const std::uint64_t first = Narrow8(wide);
+    const std::uint64_t last = Narrow8(wide + n - 8);
+    if (((first ^ Load8(text)) | (last ^ Load8(text + n - 8))) == 0) return;
+    Store8(text, first);
+    Store8(text + n - 8, last);
+  } else {
+    if (n == FCaption.size() && SameWidened(caption.data(), FCaption.data(), n)) return;
+    if (!AssignNarrowed(FCaption, caption)) return;
+  }
   if (InList()) FOwner->Changed(this, ctText);
 }
 
@@ -280,7 +287,10 @@ void TListItems::OutOfRange(int index) {
 TListItem* TListItems::Add() {
   // Room first, so a failing allocation leaves the rows as they were.
   if (static_cast<std::size_t>(FCount) == FRows.size()) Grow();
-  TListItem* item = FRows[static_cast<std::size_t>(FCount)];
+  const auto at = static_cast<std::size_t>(FCount);
+  // A refill adds many rows in a row: the spare a few places on is asked for early.
+  if (at + kLookAhead < FRows.size()) PrefetchRow(FRows[at + kLookAhead]);
+  TListItem* item = FRows[at];
   item->FCaption.clear();
   item->FImageIndex = -1;
   item->FSelMark = 0;
@@ -404,8 +414,13 @@ void TListView::SelectRows(const std::vector<int>& rows) {
     throw EInvalidOperation("Cannot select several rows of a single-selection list");
   FItems->NewSelMark();
   int selected = 0;
-  for (int row : rows) {
-    TListItem* item = FItems->FRows[static_cast<std::size_t>(row)];
+  constexpr std::size_t ahead = TListItems::kLookAhead;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    // The rows a few places on among those asked for are fetched early: after other work
+    // they are seldom in the cache, and they need not lie in the order they are asked for.
+    if (k + ahead < rows.size())
+      TListItems::PrefetchRow(FItems->FRows[static_cast<std::size_t>(rows[k + ahead])]);
+    TListItem* item = FItems->FRows[static_cast<std::size_t>(rows[k])];
     if (item->FSelMark != FItems->FSelMark) ++selected;
     item->FSelMark = FItems->FSelMark;
   }

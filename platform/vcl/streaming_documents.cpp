@@ -49,6 +49,49 @@ const ItemRecord* ItemRecords::Find(const TPersistent* item) const noexcept {
   return e == FTable.size() ? nullptr : &FRecords[FTable[e].Place].second;
 }
 
+const ItemRecord* ItemRecords::Find(const TPersistent* item, std::size_t& next) const noexcept {
+  if (item && next < FRecords.size() && FRecords[next].first == item)
+    return &FRecords[next++].second;
+  const std::size_t e = EntryOf(item);
+  if (e == FTable.size()) return nullptr;
+  next = FTable[e].Place + 1;
+  return &FRecords[FTable[e].Place].second;
+}
+
+void ItemRecords::Append(const TPersistent* item, ItemRecord record) {
+  if (item) FRecords.emplace_back(item, std::move(record));
+}
+
+void ItemRecords::Index() {
+  std::size_t size = 16;
+  unsigned shift = 60;
+  while (size < 2 * FRecords.size()) {
+    size *= 2;
+    --shift;
+  }
+  FTable.assign(size, Entry{});
+  FShift = shift;
+  const std::size_t mask = size - 1;
+  // The entries of records a few ahead asked for early: their places are all over the table.
+  constexpr std::size_t kAhead = 16;
+  bool again = false;
+  for (std::size_t place = 0; place < FRecords.size(); ++place) {
+    if (place + kAhead < FRecords.size())
+      __builtin_prefetch(&FTable[Home(FRecords[place + kAhead].first)], 1);
+    const TPersistent* item = FRecords[place].first;
+    std::size_t i = Home(item);
+    while (FTable[i].Item && FTable[i].Item != item) i = (i + 1) & mask;
+    if (FTable[i].Item == item) {
+      FRecords[FTable[i].Place].first = nullptr;  // replaced by this later one
+      again = true;
+    }
+    FTable[i] = {item, place};
+  }
+  if (!again) return;
+  std::erase_if(FRecords, [](const auto& r) { return r.first == nullptr; });
+  Index();
+}
+
 void ItemRecords::Grow(std::size_t count) {
   std::size_t size = 16;
   unsigned shift = 60;
@@ -69,7 +112,6 @@ void ItemRecords::Grow(std::size_t count) {
 
 void ItemRecords::Reserve(std::size_t count) {
   FRecords.reserve(count);
-  Grow(count);
 }
 
 void ItemRecords::Set(const TPersistent* item, ItemRecord record) {

@@ -361,11 +361,18 @@ struct ItemRecord {
 class ItemRecords {
  public:
   const ItemRecord* Find(const TPersistent* item) const noexcept;
+  // As Find, trying first the record at next, the one after the record found before (next
+  // becomes the place after the one found): the items of a collection asked for in turn.
+  const ItemRecord* Find(const TPersistent* item, std::size_t& next) const noexcept;
   // Sets the item's record, replacing the one it had.
   void Set(const TPersistent* item, ItemRecord record);
+  // Records made in one go: appended, then found once Index is called (a later record of
+  // the same item replaces an earlier one). Find and Set wait for Index.
+  void Append(const TPersistent* item, ItemRecord record);
+  void Index();
   // The item's record taken out, or none.
   std::optional<ItemRecord> Take(const TPersistent* item);
-  void Reserve(std::size_t count);
+  void Reserve(std::size_t count);  // room for so many records
   void Clear() noexcept;
   std::size_t Size() const noexcept { return FRecords.size(); }
 

@@ -491,11 +491,12 @@ class Reader {
                     const TBinaryProperty*& binary) {
     // A collection's items name the same few properties over and over: the last plain
     // name's answer for the last class is kept (the names are views into the tree).
-    const bool plain = qualified.find('.') == std::string_view::npos;
-    if (plain && target->ClassType() == FResolved.Class && qualified == FResolved.Name) {
+    // (Only plain names are kept: one equal to the kept name is plain.)
+    if (target->ClassType() == FResolved.Class && qualified == FResolved.Name) {
       binary = FResolved.Binary;
       return FResolved.Prop;
     }
+    const bool plain = qualified.find('.') == std::string_view::npos;
     std::string_view rest = qualified;
     binary = nullptr;
     for (;;) {
@@ -788,9 +789,10 @@ class Reader {
     doc->Items.Reserve(FPendingItems.size());
     for (std::size_t i = 0; i < FPendingItems.size(); ++i) {
       const PendingItem& p = FPendingItems[i];
-      doc->Items.Set(p.Item, ItemRecord{p.Node, p.Collection,
-                                        hashes.subspan(starts[i], starts[i + 1] - starts[i])});
+      doc->Items.Append(p.Item, ItemRecord{p.Node, p.Collection,
+                                           hashes.subspan(starts[i], starts[i + 1] - starts[i])});
     }
+    doc->Items.Index();
     *FDocument = std::move(doc);  // the document held before goes, and its keeper
   }
 

@@ -234,6 +234,12 @@ class Writer {
     if (it == FDoc->Objects.end() || it->second.Class != c->ClassType()) return nullptr;
     return &it->second;
   }
+  const ItemRecord* ItemRecordOf(const TPersistent* item, const TPersistent* collection,
+                                 std::size_t& next) const {
+    if (!FDoc) return nullptr;
+    const ItemRecord* rec = FDoc->Items.Find(item, next);
+    return rec && rec->Collection == collection ? rec : nullptr;
+  }
   const ItemRecord* ItemRecordOf(const TPersistent* item, const TPersistent* collection) const {
     if (!FDoc) return nullptr;
     const ItemRecord* rec = FDoc->Items.Find(item);
@@ -766,7 +772,8 @@ class Writer {
     std::vector<std::pair<TPersistent*, const ItemRecord*>> items(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
       items[static_cast<std::size_t>(i)].first = access->Item(collection, i);
-    for (auto& [item, rec] : items) rec = ItemRecordOf(item, collection);
+    std::size_t next = 0;  // the records of a collection read lie in its order
+    for (auto& [item, rec] : items) rec = ItemRecordOf(item, collection, next);
     for (int i = 0; i < n; ++i) {
       const auto [item, rec] = items[static_cast<std::size_t>(i)];
       const FItem* node = rec ? rec->Node : nullptr;

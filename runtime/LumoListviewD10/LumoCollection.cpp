@@ -314,6 +314,7 @@ void TLumoCollection::PutIn(std::span<Slot* const> items, std::span<const int> p
   // an item given twice is in this collection at its second place and refused there. On a
   // refusal the items taken so far are let go again: nothing has changed.
   std::size_t k = 0;
+  TClass fitting = nullptr;  // the class of the item before, when it fits
   auto refuse = [&](const std::string& message) {
     for (std::size_t i = 0; i < k; ++i)
       static_cast<TLumoCollectionItem*>(items[i])->FCollection = nullptr;
@@ -326,8 +327,12 @@ void TLumoCollection::PutIn(std::span<Slot* const> items, std::span<const int> p
     // The items lie anywhere in memory: the one a few places ahead is asked for early.
     if (k + kLookAhead < items.size()) Prefetch(items[k + kLookAhead]);
     Slot* given = items[k];
-    if (!given || !given->InheritsFrom(FItemClass.get()))
-      refuse("Not an item this collection can take");
+    if (!given) refuse("Not an item this collection can take");
+    // The items mostly share a class: its line of descent is looked at once.
+    if (TClass cls = given->ClassType(); cls != fitting) {
+      if (!cls->InheritsFrom(FItemClass.get())) refuse("Not an item this collection can take");
+      fitting = cls;
+    }
     auto* item = static_cast<TLumoCollectionItem*>(given);
     if (item->FCollection) refuse("Not an item this collection can take");
     item->FCollection = this;

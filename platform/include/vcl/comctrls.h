@@ -63,7 +63,10 @@ class PLATFORM_API TListColumns : public TCollection {
 // One row. Setting its caption or selection tells the list view, which raises OnChange.
 // A row that went (Delete, Clear) is inert: no owner, index -1, not selected, and changing
 // it tells no one.
-class PLATFORM_API TListItem : public TPersistent {
+//
+// A row fills one cache line and starts on one: what a walk over the rows reads of each
+// (owner, place, selection, caption) comes in one fetch.
+class PLATFORM_API __attribute__((aligned(64))) TListItem : public TPersistent {
   DECLARE_CLASS(TListItem, TPersistent)
 
  public:
@@ -94,10 +97,10 @@ class PLATFORM_API TListItem : public TPersistent {
   // The list that made the row; its place among the list's rows, in use or spare.
   TListItems* FOwner = nullptr;
   int FIndex = -1;
-  std::string FCaption;
-  int FImageIndex = -1;
   // Selected while it equals the list's FSelMark (see there); 0 for a row never selected.
   std::uint32_t FSelMark = 0;
+  std::string FCaption;
+  int FImageIndex = -1;
 };
 
 // The rows of a list view. BeginUpdate/EndUpdate bracket many changes so the list
