@@ -129,6 +129,15 @@ struct FParts {
   std::string_view Close;
 };
 
+struct FProp {
+  Place At;
+  std::string_view Name;
+  std::string_view Tail;  // from the end of the name to the end of the value, as read
+  FValue Value;
+  bool Applied = true;  // false: kept as read in a design session, not set
+};
+
+// Defined once FProp is: an FParts holds items, which hold properties.
 inline FParts& FValue::Parts() {
   if (!FMore) FMore = std::make_unique<FParts>();
   return *FMore;
@@ -137,14 +146,6 @@ inline const FParts& FValue::Parts() const noexcept {
   static const FParts kNone;
   return FMore ? *FMore : kNone;
 }
-
-struct FProp {
-  Place At;
-  std::string_view Name;
-  std::string_view Tail;  // from the end of the name to the end of the value, as read
-  FValue Value;
-  bool Applied = true;  // false: kept as read in a design session, not set
-};
 
 enum class Head : std::uint8_t { Object, Inherited, Inline };
 

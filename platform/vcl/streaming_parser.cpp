@@ -482,9 +482,15 @@ class Lexer {
   Token FTok;
 };
 
-// Called for every token against the few keywords: the length rules out most of them.
+// Called for every token against the few keywords (lower-case letters): the length rules
+// out most of them, and a letter matches its keyword's letter in either case when it is it
+// with the case bit set.
 bool IsWord(const Token& t, std::string_view word) {
-  return t.Kind == Tok::Ident && t.Str.size() == word.size() && SameText(t.Str, word);
+  if (t.Kind != Tok::Ident || t.Str.size() != word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if ((static_cast<unsigned char>(t.Str[i]) | 0x20u) != static_cast<unsigned char>(word[i]))
+      return false;
+  return true;
 }
 bool IsSym(const Token& t, char s) {
   return t.Kind == Tok::Symbol && t.Sym == s;
