@@ -743,6 +743,24 @@ bool DesignSession::SelectionStands(const SelectionKey& key) const {
          key.Notifications == FDesigner->Notifications() && key.Selected == FDesigner->Selection();
 }
 
+namespace {
+
+bool SameSelection(const SelectionRecord& a, const SelectionRecord& b) {
+  return std::equal(a.Entries.begin(), a.Entries.end(), b.Entries.begin(), b.Entries.end(),
+                    [](const SelectionRecord::Entry& x, const SelectionRecord::Entry& y) {
+                      return x.Path == y.Path && x.Items == y.Items;
+                    });
+}
+
+// A new change of that kind at the end of out, for its fields to be filled.
+Change& Add(std::vector<Change>& out, ChangeKind kind) {
+  out.emplace_back();
+  out.back().Kind = kind;
+  return out.back();
+}
+
+}  // namespace
+
 std::shared_ptr<const SelectionRecord> DesignSession::TakeSelection() {
   if (!FSelection || !SelectionStands(FSelectionKey)) {
     FSelection = std::make_shared<const SelectionRecord>(KeepSelection());
@@ -754,11 +772,48 @@ std::shared_ptr<const SelectionRecord> DesignSession::TakeSelection() {
 std::shared_ptr<const std::vector<InspectorRowState>> DesignSession::TakeInspector() {
   const std::uint64_t expansions = FIde.inspector().ExpansionChanges();
   if (!FInspector || !SelectionStands(FInspectorKey) || FInspectorExpansions != expansions) {
-    FInspector = std::make_shared<const std::vector<InspectorRowState>>(InspectorRows());
+    const std::shared_ptr<const SelectionRecord> selection = TakeSelection();
+    const auto kept = std::find_if(FRowsAt.begin(), FRowsAt.end(), [&](const RowsAtPlace& r) {
+      return r.Done == FDone && r.Expansions == expansions &&
+             (r.Selection == selection || SameSelection(*r.Selection, *selection));
+    });
+    if (kept != FRowsAt.end()) {
+      FInspector = kept->Rows;
+    } else {
+      FInspector = std::make_shared<const std::vector<InspectorRowState>>(InspectorRows());
+      std::erase_if(FRowsAt, [&](const RowsAtPlace& r) { return r.Done == FDone; });
+      if (FRowsAt.size() >= kPlacesKept) FRowsAt.erase(FRowsAt.begin());
+      FRowsAt.push_back({FDone, selection, expansions, FInspector});
+    }
     FInspectorKey = CurrentSelectionKey();
     FInspectorExpansions = expansions;
   }
   return FInspector;
+}
+
+DesignSession::HistoryMark DesignSession::Mark() const {
+  HistoryMark m{FDone, FSteps.size(), 0, 0};
+  if (FDesigner) {
+    m.Edits = FDesigner->ModifiedCalls();
+    m.Notifications = FDesigner->Notifications();
+  }
+  return m;
+}
+
+void DesignSession::KeepPlaces(const HistoryMark& before, GestureKind kind) {
+  const HistoryMark now = Mark();
+  if (kind == GestureKind::Undo || kind == GestureKind::Redo) {
+    if (now.Steps != before.Steps) FRowsAt.clear();
+    return;
+  }
+  if (now.Done == before.Done + 1 && now.Steps == now.Done) {
+    // A new step: the places from it on are new (the steps undone before it are gone).
+    std::erase_if(FRowsAt, [&](const RowsAtPlace& r) { return r.Done >= now.Done; });
+    return;
+  }
+  if (now.Done != before.Done || now.Steps != before.Steps || now.Edits != before.Edits ||
+      now.Notifications != before.Notifications)
+    FRowsAt.clear();
 }
 
 std::shared_ptr<const DesignSession::ListRows> DesignSession::TakeRows(TCustomForm* window) {
@@ -871,27 +926,11 @@ DesignState DesignSession::FreshState() {
   FComponents.reset();
   FSelection.reset();
   FInspector.reset();
+  // The rows kept for this place too: taken anew, and kept in their stead.
+  std::erase_if(FRowsAt, [&](const RowsAtPlace& r) { return r.Done == FDone; });
   FListRows.clear();
   return State();
 }
-
-namespace {
-
-bool SameSelection(const SelectionRecord& a, const SelectionRecord& b) {
-  return std::equal(a.Entries.begin(), a.Entries.end(), b.Entries.begin(), b.Entries.end(),
-                    [](const SelectionRecord::Entry& x, const SelectionRecord::Entry& y) {
-                      return x.Path == y.Path && x.Items == y.Items;
-                    });
-}
-
-// A new change of that kind at the end of out, for its fields to be filled.
-Change& Add(std::vector<Change>& out, ChangeKind kind) {
-  out.emplace_back();
-  out.back().Kind = kind;
-  return out.back();
-}
-
-}  // namespace
 
 // A window's rows as a change carries them, made from the rows taken when first read (their
 // number told at once), and its selected rows, shared with those taken.
@@ -1071,10 +1110,17 @@ StepResult DesignSession::Run(const Gesture& gesture) {
     FDoubleClickFrom.reset();
     if (gesture.Kind == GestureKind::DoubleClick && FDesigner)
       FDoubleClickFrom = DesignerCounts{FDesigner->ModifiedCalls(), FDesigner->Notifications()};
+    const HistoryMark mark = Mark();
     Capture capture = Begin(gesture);
-    Perform(gesture, result);
-    FIde.desktop().ProcessMessages();
-    Finish(capture);
+    try {
+      Perform(gesture, result);
+      FIde.desktop().ProcessMessages();
+      Finish(capture);
+    } catch (...) {
+      FRowsAt.clear();
+      throw;
+    }
+    KeepPlaces(mark, gesture.Kind);
     if (gesture.Kind == GestureKind::Undo || gesture.Kind == GestureKind::Redo) MarkModified();
     after = Take();
   } catch (const GestureError&) {

@@ -485,6 +485,28 @@ class DesignSession {
   std::shared_ptr<const std::vector<InspectorRowState>> FInspector;
   SelectionKey FInspectorKey;
   std::uint64_t FInspectorExpansions = 0;
+  // The inspector's rows as taken at places of the history (FDone then), each with the
+  // selection and the rows expanded it was taken for. Undo and redo give the form back as it
+  // was at a place, so there a selection of the same names with the same rows expanded shows
+  // those rows again. A new step drops the places from its own on; a change of the form that
+  // makes no step, or a gesture that fails, drops them all (Forget).
+  struct RowsAtPlace {
+    std::size_t Done = 0;
+    std::shared_ptr<const SelectionRecord> Selection;
+    std::uint64_t Expansions = 0;
+    std::shared_ptr<const std::vector<InspectorRowState>> Rows;
+  };
+  std::vector<RowsAtPlace> FRowsAt;
+  static constexpr std::size_t kPlacesKept = 4;
+  // What Run looks at to tell which places still stand after a gesture.
+  struct HistoryMark {
+    std::size_t Done = 0;
+    std::size_t Steps = 0;
+    int Edits = 0;
+    std::uint64_t Notifications = 0;
+  };
+  HistoryMark Mark() const;
+  void KeepPlaces(const HistoryMark& before, GestureKind kind);
   // The rows of each open editor window's list as last taken, with the list (its handle,
   // which no other window has ever had) and its repaint requests and row count then: a list
   // asks for a repaint whenever a row comes, goes, is relabelled or selected, so rows taken

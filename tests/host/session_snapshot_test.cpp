@@ -146,7 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
         SnapshotCase{"Cut", {"select LumoListview1 ImageList1"}, "cut"},
         SnapshotCase{"Paste", {"select LumoListview1", "copy"}, "paste"},
         SnapshotCase{"Show", {"dblclick LumoListview1", "editor select 1"}, "show"},
-        SnapshotCase{"CloseTheDesigner", {"dblclick LumoListview1"}, "close-designer"}),
+        SnapshotCase{"CloseTheDesigner", {"dblclick LumoListview1"}, "close-designer"},
+        // Another change where one was undone: the place it makes is new.
+        SnapshotCase{
+            "SetAgainAfterAnUndo", {"select LumoListview2", "set Left 50", "undo"}, "set Left 70"},
+        SnapshotCase{"SetItemsAgainAfterAnUndo",
+                     {"dblclick LumoListview1", "editor select 0,2", "set ImageIndex 3", "undo"},
+                     "set ImageIndex 5"},
+        SnapshotCase{"ARefusedSetAfterAnUndo",
+                     {"select LumoListview2", "set Left 50", "undo", "set Left x"},
+                     "redo"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The session keeps a window's rows while its list asks for no repaint: every change of
