@@ -110,10 +110,6 @@ void ItemRecords::Grow(std::size_t count) {
   }
 }
 
-void ItemRecords::Reserve(std::size_t count) {
-  FRecords.reserve(count);
-}
-
 void ItemRecords::Set(const TPersistent* item, ItemRecord record) {
   if (!item) return;
   if (const std::size_t e = EntryOf(item); e != FTable.size()) {

@@ -373,7 +373,6 @@ class ItemRecords {
   void Index();
   // The item's record taken out, or none.
   std::optional<ItemRecord> Take(const TPersistent* item);
-  void Reserve(std::size_t count);  // room for so many records
   void Clear() noexcept;
   std::size_t Size() const noexcept { return FRecords.size(); }
 
@@ -386,7 +385,9 @@ class ItemRecords {
   std::size_t EntryOf(const TPersistent* item) const noexcept;  // FTable.size() for none
   void Grow(std::size_t count);
 
-  std::vector<std::pair<const TPersistent*, ItemRecord>> FRecords;
+  // In small blocks rather than one array: a form's many records take no large block of
+  // fresh memory, which would be faulted in page by page on each read.
+  std::deque<std::pair<const TPersistent*, ItemRecord>> FRecords;
   std::vector<Entry> FTable;  // a power of two long, at most half full
   unsigned FShift = 64;
 };

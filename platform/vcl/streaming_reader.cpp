@@ -786,7 +786,6 @@ class Reader {
     }
     starts.push_back(doc->ItemHashes.size());
     const std::span<const std::uint64_t> hashes(doc->ItemHashes);
-    doc->Items.Reserve(FPendingItems.size());
     for (std::size_t i = 0; i < FPendingItems.size(); ++i) {
       const PendingItem& p = FPendingItems[i];
       doc->Items.Append(p.Item, ItemRecord{p.Node, p.Collection,
