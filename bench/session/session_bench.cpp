@@ -166,6 +166,27 @@ Gesture Make(GestureKind kind) {
   return g;
 }
 
+// The list view's double-click, which opens its collection editor.
+Gesture OpenEditor() {
+  Gesture g = Make(GestureKind::DoubleClick);
+  g.Names = {kListView};
+  return g;
+}
+
+// The rows 0, 2, 4, ... of n selected in the editor window, each as a range of its own.
+Gesture SelectEveryOther(int n) {
+  Gesture g = Make(GestureKind::EditorSelect);
+  for (int row = 0; row < n; row += 2) g.Rows.Ranges.push_back({row, row});
+  return g;
+}
+
+// A session on the file of n items whose collection editor shows the n rows with every
+// other one selected.
+void ShowEveryOtherSelected(DesignSession& session, int n) {
+  session.Run(OpenEditor());
+  session.Run(SelectEveryOther(n));
+}
+
 // The steps of one session, each timed on its own; the counters carry each step's time per
 // session in seconds, the benchmark's own time is the whole session (open to save).
 // Deleting every other row is "select even" and "delete" (the rows 0, 2, 4, ... as one range
@@ -185,12 +206,10 @@ void BM_Session(benchmark::State& state) {
   host::Ide ide;
   ide.LoadDefaultPackages(IDE_BIN_DIR);
 
-  Gesture dblclick = Make(GestureKind::DoubleClick);
-  dblclick.Names = {kListView};
+  const Gesture dblclick = OpenEditor();
   Gesture selectAll = Make(GestureKind::EditorSelect);
   selectAll.Rows.All = true;
-  Gesture selectEveryOther = Make(GestureKind::EditorSelect);
-  for (int row = 0; row < n; row += 2) selectEveryOther.Rows.Ranges.push_back({row, row});
+  const Gesture selectEveryOther = SelectEveryOther(n);
   Gesture selectOne = Make(GestureKind::EditorSelect);
   selectOne.Rows.Ranges.push_back({n / 4, n / 4});  // a row in the middle of what is left
   Gesture save = Make(GestureKind::Save);
@@ -250,12 +269,7 @@ void BM_UndoRedoDelete(benchmark::State& state) {
   host::Ide ide;
   ide.LoadDefaultPackages(IDE_BIN_DIR);
   DesignSession session(ide, FormFile(n));
-  Gesture dblclick = Make(GestureKind::DoubleClick);
-  dblclick.Names = {kListView};
-  session.Run(dblclick);
-  Gesture selectEveryOther = Make(GestureKind::EditorSelect);
-  for (int row = 0; row < n; row += 2) selectEveryOther.Rows.Ranges.push_back({row, row});
-  session.Run(selectEveryOther);
+  ShowEveryOtherSelected(session, n);
   session.Run(Make(GestureKind::EditorDelete));
   Step undo{"undo, in turn"}, redo{"redo, in turn"};
   using Clock = std::chrono::steady_clock;
@@ -287,12 +301,7 @@ void BM_GestureOnHalfSelected(benchmark::State& state) {
   host::Ide ide;
   ide.LoadDefaultPackages(IDE_BIN_DIR);
   DesignSession session(ide, FormFile(n));
-  Gesture dblclick = Make(GestureKind::DoubleClick);
-  dblclick.Names = {kListView};
-  session.Run(dblclick);
-  Gesture selectEveryOther = Make(GestureKind::EditorSelect);
-  for (int row = 0; row < n; row += 2) selectEveryOther.Rows.Ranges.push_back({row, row});
-  session.Run(selectEveryOther);
+  ShowEveryOtherSelected(session, n);
   const Gesture inspect = Make(GestureKind::Inspect);
   for (auto _ : state) benchmark::DoNotOptimize(session.Run(inspect).Rows.data());
   if (session.State().Selection.size() != static_cast<std::size_t>((n + 1) / 2))
@@ -365,9 +374,7 @@ void BM_MemoryOverEditorGestures(benchmark::State& state) {
     host::Ide ide;
     ide.LoadDefaultPackages(IDE_BIN_DIR);
     DesignSession session(ide, FormFile(100));
-    Gesture dblclick = Make(GestureKind::DoubleClick);
-    dblclick.Names = {kListView};
-    session.Run(dblclick);
+    session.Run(OpenEditor());
     Gesture pick = Make(GestureKind::EditorSelect);
     pick.Rows.Ranges.push_back({100, 100});
     const Gesture cycle[] = {Make(GestureKind::EditorAdd), pick, Make(GestureKind::EditorDelete)};
@@ -406,9 +413,7 @@ void BM_HistoryOf100Steps(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     DesignSession session(ide, FormFile(n));
-    Gesture dblclick = Make(GestureKind::DoubleClick);
-    dblclick.Names = {kListView};
-    session.Run(dblclick);
+    session.Run(OpenEditor());
     std::vector<Gesture> selects;
     for (int step = 0; step < kSteps; ++step) {
       Gesture pick = Make(GestureKind::EditorSelect);
