@@ -126,7 +126,7 @@ void ItemRecords::Set(const TPersistent* item, ItemRecord record) {
 }
 
 std::optional<ItemRecord> ItemRecords::Take(const TPersistent* item) {
-  std::size_t e = EntryOf(item);
+  const std::size_t e = EntryOf(item);
   if (e == FTable.size()) return std::nullopt;
   const std::size_t place = FTable[e].Place;
   std::optional<ItemRecord> taken(std::move(FRecords[place].second));
@@ -136,6 +136,25 @@ std::optional<ItemRecord> ItemRecords::Take(const TPersistent* item) {
     FTable[EntryOf(FRecords[place].first)].Place = place;
   }
   FRecords.pop_back();
+  Unlink(e);
+  return taken;
+}
+
+ItemRecord* ItemRecords::Move(const TPersistent* item, const TPersistent* to) {
+  if (!to || EntryOf(item) == FTable.size()) return nullptr;
+  if (item != to) Take(to);  // a record left at to's address by an item freed before
+  const std::size_t e = EntryOf(item);
+  const std::size_t place = FTable[e].Place;
+  Unlink(e);
+  const std::size_t mask = FTable.size() - 1;
+  std::size_t i = Home(to);
+  while (FTable[i].Item) i = (i + 1) & mask;
+  FTable[i] = {to, place};
+  FRecords[place].first = to;
+  return &FRecords[place].second;
+}
+
+void ItemRecords::Unlink(std::size_t e) {
   // The entries after the freed one that could have stood in it move back (linear probing
   // without markers of deleted entries).
   const std::size_t mask = FTable.size() - 1;
@@ -149,7 +168,6 @@ std::optional<ItemRecord> ItemRecords::Take(const TPersistent* item) {
     FTable[i] = Entry{};
     e = i;
   }
-  return taken;
 }
 
 void ItemRecords::Clear() noexcept {

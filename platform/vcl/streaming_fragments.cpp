@@ -39,9 +39,5 @@ void MoveItemRecord(TFormDocument& document, const TPersistent* item, TPersisten
                     TPersistent* collection) {
   Document* doc = TFormDocumentAccess::Of(document).get();
   if (!doc || !item || !to) return;
-  std::optional<ItemRecord> record = doc->Items.Take(item);
-  if (!record) return;
-  record->Collection = collection;
-  // A record left at to's address by an item freed before is not to's.
-  doc->Items.Set(to, std::move(*record));
+  if (ItemRecord* record = doc->Items.Move(item, to)) record->Collection = collection;
 }

@@ -373,6 +373,9 @@ class ItemRecords {
   void Index();
   // The item's record taken out, or none.
   std::optional<ItemRecord> Take(const TPersistent* item);
+  // The item's record made to's where it lies (a record to had goes), or null when the item
+  // has none: the records keep their order.
+  ItemRecord* Move(const TPersistent* item, const TPersistent* to);
   void Clear() noexcept;
   std::size_t Size() const noexcept { return FRecords.size(); }
 
@@ -384,6 +387,7 @@ class ItemRecords {
   std::size_t Home(const TPersistent* item) const noexcept;
   std::size_t EntryOf(const TPersistent* item) const noexcept;  // FTable.size() for none
   void Grow(std::size_t count);
+  void Unlink(std::size_t entry);  // the entry freed, those after it moved back
 
   // In small blocks rather than one array: a form's many records take no large block of
   // fresh memory, which would be faulted in page by page on each read.
