@@ -286,7 +286,10 @@ TEST(ItemRecords, FollowTheirItemsToCopiesInAnyOrder) {
     const bool kept = i >= kItems && (i - kItems) % 5 != 4;
     const bool original = i < kItems && i % 5 == 4;
     expected += "      item\n        Number = ";
-    expected += kept || original ? "$" + Hex(i % kItems + 1) : IntToStr(i % kItems + 1);
+    if (kept || original)
+      expected.append("$").append(Hex(i % kItems + 1));
+    else
+      expected += IntToStr(i % kItems + 1);
     expected += i + 1 < 2 * kItems ? "\n      end\n" : "\n      end>\n";
   }
   expected += "  end\nend\n";
@@ -297,7 +300,10 @@ TEST(ItemRecords, FollowTheirItemsToCopiesInAnyOrder) {
   std::string left = "object Form1: TSampleForm\n  object Thing1: TSampleThing\n    Items = <\n";
   for (int i = 0; i < kItems; ++i) {
     left += "      item\n        Number = ";
-    left += i % 5 != 4 ? "$" + Hex(i + 1) : IntToStr(i + 1);
+    if (i % 5 != 4)
+      left.append("$").append(Hex(i + 1));
+    else
+      left += IntToStr(i + 1);
     left += i + 1 < kItems ? "\n      end\n" : "\n      end>\n";
   }
   left += "  end\nend\n";
