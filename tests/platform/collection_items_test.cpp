@@ -313,32 +313,27 @@ TEST(ItemRecords, FollowTheirItemsToCopiesInAnyOrder) {
 // A record moved onto an item that has one of its own replaces it: the item writes what the
 // moved record kept, and the records around it stay where they were.
 TEST(ItemRecords, AMovedRecordReplacesTheOneItsNewItemHad) {
-  const std::string text =
-      "object Form1: TSampleForm\n  object Thing1: TSampleThing\n    Items = <\n"
-      "      item\n        Number = $01\n      end\n"
-      "      item\n        Number = $02\n      end\n"
-      "      item\n        Number = $03\n      end>\n  end\nend\n";
+  // The form's text with its three items' numbers as written.
+  auto text = [](const char* first, const char* second, const char* third) {
+    std::string out = "object Form1: TSampleForm\n  object Thing1: TSampleThing\n    Items = <\n";
+    for (const char* number : {first, second, third})
+      out.append("      item\n        Number = ").append(number).append("\n      end\n");
+    out.insert(out.size() - 1, ">");
+    return out.append("  end\nend\n");
+  };
   auto form = NewSampleForm();
   TFormDocument doc;
-  ReadComponentText(text, form.get(), Session(), doc);
+  ReadComponentText(text("$01", "$02", "$03"), form.get(), Session(), doc);
   TCollection* items = ObjectAs<TSampleThing>(form->FindComponent("Thing1"))->Items;
   auto number = [&](int i) -> int& { return static_cast<TSampleItem*>(items->Items(i))->Number; };
   number(1) = 1;
   MoveItemRecord(doc, items->Items(0), items->Items(1), items);
-  EXPECT_EQ(WriteComponentText(form.get(), doc),
-            "object Form1: TSampleForm\n  object Thing1: TSampleThing\n    Items = <\n"
-            "      item\n        Number = 1\n      end\n"
-            "      item\n        Number = $01\n      end\n"
-            "      item\n        Number = $03\n      end>\n  end\nend\n");
+  EXPECT_EQ(WriteComponentText(form.get(), doc), text("1", "$01", "$03"));
   // And back onto the first item, which has none now.
   number(0) = 1;
   number(1) = 2;
   MoveItemRecord(doc, items->Items(1), items->Items(0), items);
-  EXPECT_EQ(WriteComponentText(form.get(), doc),
-            "object Form1: TSampleForm\n  object Thing1: TSampleThing\n    Items = <\n"
-            "      item\n        Number = $01\n      end\n"
-            "      item\n        Number = 2\n      end\n"
-            "      item\n        Number = $03\n      end>\n  end\nend\n");
+  EXPECT_EQ(WriteComponentText(form.get(), doc), text("$01", "2", "$03"));
 }
 
 }  // namespace
