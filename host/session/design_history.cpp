@@ -669,11 +669,7 @@ void DesignSession::Replay(const Step& step, bool forward) {
       std::sort(rows.begin(), rows.end());
       rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     }
-    // As a person selects them: one row is a click, several are selected at once.
-    if (rows.size() == 1)
-      list->SetSelected(list->Items()->Item(rows.front()));
-    else if (!rows.empty())
-      list->SelectRows(rows);
+    PickRows(list, rows);
   }
   // Compared in place: the selection of many items is not listed to be compared.
   const std::vector<TPersistent*>& now = FDesigner->Selection();

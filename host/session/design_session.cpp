@@ -709,8 +709,6 @@ void DesignSession::SelectRows(TCustomForm* window, const RowSelection& rows) {
     list->ClearSelection();
     return;
   }
-  // One row is a click; several are the rows selected at once, as Ctrl+A selects them, so
-  // the window hands the designer the whole selection once rather than once per row.
   std::vector<int> picked;
   std::size_t rowsGiven = 0;
   for (const RowRange& r : rows.Ranges)
@@ -723,10 +721,16 @@ void DesignSession::SelectRows(TCustomForm* window, const RowSelection& rows) {
         taken[static_cast<std::size_t>(row)] = true;
         picked.push_back(row);
       }
-  if (picked.size() == 1)
-    list->SetSelected(list->Items()->Item(picked.front()));
-  else
-    list->SelectRows(picked);
+  PickRows(list, picked);
+}
+
+// One row is a click; several are the rows selected at once, as Ctrl+A selects them, so the
+// window hands the designer the whole selection once rather than once per row.
+void DesignSession::PickRows(TListView* list, const std::vector<int>& rows) {
+  if (rows.size() == 1)
+    list->SetSelected(list->Items()->Item(rows.front()));
+  else if (!rows.empty())
+    list->SelectRows(rows);
 }
 
 // --- state --------------------------------------------------------------------------------

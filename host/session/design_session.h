@@ -422,6 +422,8 @@ class DesignSession {
   TListView* ListOf(TCustomForm* window) const;
   void Press(TCustomForm* window, const char* action);
   void SelectRows(TCustomForm* window, const RowSelection& rows);
+  // Selects rows (distinct, in range) of list as a person does.
+  static void PickRows(TListView* list, const std::vector<int>& rows);
   void Save(const std::filesystem::path& target, StepResult& result);
   void Drop(const Gesture& g);
   // Move, Size, Bounds: each component the gesture names to its place or size, or none.
@@ -489,7 +491,7 @@ class DesignSession {
   // selection and the rows expanded it was taken for. Undo and redo give the form back as it
   // was at a place, so there a selection of the same names with the same rows expanded shows
   // those rows again. A new step drops the places from its own on; a change of the form that
-  // makes no step, or a gesture that fails, drops them all (Forget).
+  // makes no step, or a gesture that fails, drops them all (KeepPlaces).
   struct RowsAtPlace {
     std::size_t Done = 0;
     std::shared_ptr<const SelectionRecord> Selection;
